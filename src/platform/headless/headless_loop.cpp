@@ -1,0 +1,24 @@
+// Headless frames: input, step, end of frame.
+#include "platform/headless/headless_loop.h"
+
+#include "platform/input.h"
+
+namespace openhouse {
+
+void StepHeadlessFrame(FrameHost& host) {
+    host.BeforeInput();
+    Input::BeginFrame();
+    host.Step(kHeadlessFrameSeconds);
+    host.EndOfFrame();
+}
+
+int64_t RunHeadless(FrameHost& host, const LoopOptions& options) {
+    int64_t frames = 0;
+    while (!host.WantsQuit() && (options.maxFrames < 0 || frames < options.maxFrames)) {
+        StepHeadlessFrame(host);
+        ++frames;
+    }
+    return frames;
+}
+
+}  // namespace openhouse

@@ -1,0 +1,108 @@
+// The table of every component, asset and record type: name, base, factory, authored fields
+// and named operations. The scene loader, the developer overlay and the player bot read it.
+//
+//   const TypeInfo* t = TypeRegistry::Find("TransitionScreen");
+//   if (t && t->IsA(UICanvasElement::StaticType())) ...
+//   if (auto* op = t->FindOperation("FadeOut")) op->call(component, {});
+//
+// Types add themselves with OPENHOUSE_REGISTER (type_builder.h) from static initialisers; the
+// table only grows and lives for the process. Lookups by name are exact and case-sensitive.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace openhouse {
+
+class Object;
+struct TypeInfo;
+using TypeInfoFn = const TypeInfo& (*)();
+
+enum class FieldKind : int32_t {
+    Bool, Int, Float, String, Vec2, Vec3, Rotation, Color, Enum,
+    ObjectRef,     // Handle<GameObject>
+    ComponentRef,  // Handle<T>, T a component type
+    AssetRef,      // Handle<T>, T a data asset type (prefabs and animator controllers too)
+    Record,        // a plain struct with its own fields, stored by value
+    List,          // std::vector of any of the above
+};
+
+const char* FieldKindName(FieldKind k);
+
+struct EnumInfo {
+    std::string name;
+    std::vector<std::pair<std::string, int32_t>> values;
+    const char* NameOf(int32_t v) const;  // null when v has no name
+    bool ValueOf(std::string_view name, int32_t& out) const;
+};
+
+// How one authored field is found and written. `address` maps an owner to the field's
+// storage: the owner is an Object* (as void*) for objects, the struct itself for records.
+struct FieldInfo {
+    std::string name;
+    FieldKind kind = FieldKind::Int;
+    TypeInfoFn refType = nullptr;  // ComponentRef, AssetRef: the required type; Record: its type
+    const EnumInfo* enumInfo = nullptr;
+    std::shared_ptr<const FieldInfo> element;  // List: the element, addressed by listAt
+    std::function<void*(void* owner)> address;
+    // Reference fields: read and write the handle at a field's storage.
+    std::function<void(void* storage, Object* target)> setRef;
+    std::function<Object*(const void* storage)> getRef;
+    // List fields: the vector at a field's storage.
+    std::function<size_t(const void* storage)> listSize;
+    std::function<void(void* storage, size_t n)> listResize;
+    std::function<void*(void* storage, size_t i)> listAt;
+    // Authored-data invariants, checked when the data is loaded.
+    bool required = false;  // a reference that must be set
+    size_t minCount = 0;    // a list that must hold at least this many entries
+};
+
+using OpArg = std::variant<std::monostate, bool, int32_t, float, std::string>;
+
+struct OperationInfo {
+    std::string name;
+    // Kind of the single argument (Bool, Int, Float, String), or List for "no argument".
+    FieldKind argKind = FieldKind::List;
+    bool takesArg = false;
+    std::function<void(Object& self, const OpArg& arg)> call;
+};
+
+enum class TypeCategory : int32_t { Component, Asset, Record, GameObject };
+
+struct TypeInfo {
+    std::string name;
+    TypeInfoFn baseFn = nullptr;
+    TypeCategory category = TypeCategory::Component;
+    bool abstract = false;
+    std::function<std::unique_ptr<Object>()> factory;  // components and assets, unless abstract
+    std::vector<FieldInfo> fields;                     // declared by this type, in order
+    std::vector<OperationInfo> operations;             // declared by this type
+
+    const TypeInfo* Base() const { return baseFn ? &baseFn() : nullptr; }
+    bool IsA(const TypeInfo& other) const;
+    // Searches this type, then its bases.
+    const FieldInfo* FindField(std::string_view field) const;
+    const OperationInfo* FindOperation(std::string_view op) const;
+    // Every field, the root base's first.
+    void ForEachField(const std::function<void(const FieldInfo&)>& f) const;
+};
+
+// Names of an authored enum's values; specialised with OPENHOUSE_DECLARE_ENUM and
+// OPENHOUSE_REGISTER_ENUM (type_builder.h).
+template <class E>
+const EnumInfo& EnumInfoOf();
+
+class TypeRegistry {
+public:
+    static const TypeInfo* Find(std::string_view name);
+    static const std::vector<const TypeInfo*>& All();
+    static void Add(const TypeInfo* type);  // called by registration
+};
+
+}  // namespace openhouse
