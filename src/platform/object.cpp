@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/log.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
 #include "platform/type_builder.h"

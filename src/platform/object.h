@@ -161,13 +161,7 @@ public:
     void SetSceneRecursive(Scene* s);
     void SetActiveSilently(bool active) { activeSelf_ = active; }
     template <class F>
-    void CollectComponents(const TypeInfo& type, bool includeInactive, F&& f) const {
-        if (!includeInactive && !activeInHierarchy()) return;
-        for (auto& c : components_)
-            if (c->IsAlive() && c->IsA(type)) f(c.get());
-        for (auto& ch : children_)
-            if (ch->IsAlive()) ch->CollectComponents(type, includeInactive, f);
-    }
+    void CollectComponents(const TypeInfo& type, bool includeInactive, F&& f) const;
     void MarkDestroyed();  // handles read as empty from now on
     std::unique_ptr<Component> DetachComponent(Component* c);
     // False while the loader is still filling a freshly built object: lifecycle calls wait
@@ -235,6 +229,15 @@ private:
     GameObject* gameObject_ = nullptr;
     bool enabled_ = true;
 };
+
+template <class F>
+void GameObject::CollectComponents(const TypeInfo& type, bool includeInactive, F&& f) const {
+    if (!includeInactive && !activeInHierarchy()) return;
+    for (auto& c : components_)
+        if (c->IsAlive() && c->IsA(type)) f(c.get());
+    for (auto& ch : children_)
+        if (ch->IsAlive()) ch->CollectComponents(type, includeInactive, f);
+}
 
 // Declares the registry hooks of a component or asset class; pair with OPENHOUSE_REGISTER.
 #define OPENHOUSE_TYPE(Class)                                            \

@@ -216,11 +216,6 @@ public:                         \
         (Class::StaticType(), true);                                                         \
     static void openhouse_describe_##Class([[maybe_unused]] ::openhouse::TypeBuilder<Class>& r)
 
-// Beside the enum's declaration, at namespace openhouse scope.
-#define OPENHOUSE_DECLARE_ENUM(Enum) \
-    template <>                      \
-    const ::openhouse::EnumInfo& EnumInfoOf<Enum>();
-
 // In one .cpp file: OPENHOUSE_REGISTER_ENUM(GameState, "GameState", {{"Start", 0}, ...})
 #define OPENHOUSE_REGISTER_ENUM(Enum, Name, ...)                                    \
     template <>                                                                    \

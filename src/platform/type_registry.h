@@ -98,6 +98,11 @@ struct TypeInfo {
 template <class E>
 const EnumInfo& EnumInfoOf();
 
+// Beside the enum's declaration, at namespace openhouse scope.
+#define OPENHOUSE_DECLARE_ENUM(Enum) \
+    template <>                      \
+    const ::openhouse::EnumInfo& EnumInfoOf<Enum>();
+
 class TypeRegistry {
 public:
     static const TypeInfo* Find(std::string_view name);

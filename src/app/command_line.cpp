@@ -1,0 +1,125 @@
+// Command-line parsing for the game executable.
+#include "app/command_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace openhouse {
+
+namespace {
+bool ParseInt(const char* text, int64_t min, int64_t max, int64_t& out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+bool ParseSeed(const char* text, uint64_t& out) {
+    if (!text || !*text || text[0] == '-') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+const char* UsageText() {
+    return "usage: openhouse [options]\n"
+           "  (no options)         play in a window (portrait, resizable)\n"
+           "  --headless           no window: fixed 60 Hz frames, nothing drawn\n"
+           "  --frames N           stop after N frames\n"
+           "  --screenshot FILE    save frame N (with --frames) as PNG and exit\n"
+           "  --autoplay           a player bot presses the on-screen controls\n"
+           "  --levels N           stop after N completed levels\n"
+           "  --seed N             seed every random source (default: time-based)\n"
+           "  --trace FILE         one JSON line per level event\n"
+           "  --save-dir DIR       settings and analytics files\n"
+           "                       (default: $XDG_DATA_HOME/openhouse)\n"
+           "  --data DIR           authored content (default: the built-in data/)\n"
+           "  --help, --version\n";
+}
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char*& v) {
+            if (i + 1 >= argc) {
+                error = a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        int64_t n = 0;
+        if (a == "--headless") {
+            cl.headless = true;
+        } else if (a == "--autoplay") {
+            cl.autoplay = true;
+        } else if (a == "--help" || a == "-h") {
+            cl.help = true;
+        } else if (a == "--version") {
+            cl.version = true;
+        } else if (a == "--frames") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, INT64_MAX / 2, n)) {
+                error = "--frames expects a whole number of frames from 1, not \"" +
+                        std::string(v) + "\"";
+                return false;
+            }
+            cl.frames = n;
+        } else if (a == "--levels") {
+            if (!value(v)) return false;
+            if (!ParseInt(v, 1, INT32_MAX, n)) {
+                error = "--levels expects a whole number of levels from 1, not \"" +
+                        std::string(v) + "\"";
+                return false;
+            }
+            cl.levels = static_cast<int32_t>(n);
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            if (!ParseSeed(v, cl.seed)) {
+                error = "--seed expects a non-negative whole number, not \"" + std::string(v) + "\"";
+                return false;
+            }
+            cl.seeded = true;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            cl.screenshot = v;
+        } else if (a == "--trace") {
+            if (!value(v)) return false;
+            cl.trace = v;
+        } else if (a == "--save-dir") {
+            if (!value(v)) return false;
+            cl.saveDir = v;
+        } else if (a == "--data") {
+            if (!value(v)) return false;
+            cl.dataDir = v;
+        } else {
+            error = "unknown option \"" + a + "\" (see --help)";
+            return false;
+        }
+    }
+    if (!cl.screenshot.empty() && cl.frames < 0) {
+        error = "--screenshot needs --frames N: the frame to save";
+        return false;
+    }
+    if (!cl.screenshot.empty() && cl.headless) {
+        error = "--screenshot draws a window; it cannot be used with --headless";
+        return false;
+    }
+    return true;
+}
+
+std::string DefaultSaveDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/openhouse";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/openhouse";
+    return "openhouse-save";
+}
+
+}  // namespace openhouse

@@ -1,0 +1,34 @@
+// The command line of the openhouse executable, parsed without side effects.
+//
+//   CommandLine cl;  std::string error;
+//   if (!ParseCommandLine(argc, argv, cl, error)) { print(error); return 2; }
+//
+// Unknown options, missing values and numbers out of range are errors, never ignored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace openhouse {
+
+struct CommandLine {
+    bool headless = false;
+    int64_t frames = -1;  // -1: no limit
+    std::string screenshot;
+    bool autoplay = false;
+    int32_t levels = -1;  // -1: no limit
+    bool seeded = false;
+    uint64_t seed = 0;
+    std::string trace;
+    std::string saveDir;  // empty: the default save folder
+    std::string dataDir;  // empty: the built-in data folder
+    bool help = false;
+    bool version = false;
+};
+
+bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
+const char* UsageText();
+// $XDG_DATA_HOME/openhouse, else $HOME/.local/share/openhouse, else ./openhouse-save.
+std::string DefaultSaveDir();
+
+}  // namespace openhouse

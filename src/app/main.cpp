@@ -1,0 +1,107 @@
+// openhouse: parses the command line, boots the engine and runs a frame loop.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/player_bot.h"
+#include "platform/engine.h"
+#include "platform/headless/headless_loop.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/sdl/sdl_loop.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
+
+using namespace openhouse;
+
+namespace {
+
+std::string DefaultDataDir() {
+    // An installed or copied build keeps data/ beside the executable; a build tree uses the
+    // source tree's.
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        auto beside = exe.parent_path() / "data";
+        if (std::filesystem::exists(beside / "scenes" / "build.json")) return beside.string();
+    }
+    return OPENHOUSE_DEFAULT_DATA_DIR;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, cl, error)) {
+        std::fprintf(stderr, "openhouse: %s\n%s", error.c_str(), UsageText());
+        return 2;
+    }
+    if (cl.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::printf("openhouse %s\n", OPENHOUSE_VERSION);
+        return 0;
+    }
+    if (!cl.headless && !WindowedAvailable(&error)) {
+        std::fprintf(stderr,
+                     "openhouse: no display to open a window on (%s).\n"
+                     "Run it without a window instead: openhouse --headless --autoplay\n",
+                     error.c_str());
+        return 3;
+    }
+
+    if (!cl.trace.empty() && !Trace::Open(cl.trace, &error)) {
+        std::fprintf(stderr, "openhouse: %s\n", error.c_str());
+        return 2;
+    }
+
+    EngineOptions opt;
+    opt.dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
+    opt.saveDir = cl.saveDir.empty() ? DefaultSaveDir() : cl.saveDir;
+    opt.seeded = cl.seeded;
+    opt.seed = cl.seed;
+    if (cl.headless) opt.windowPixels = {540, 960};
+
+    Engine engine(opt);
+    std::vector<std::string> errors;
+    if (!engine.Boot(errors)) {
+        for (auto& e : errors) std::fprintf(stderr, "openhouse: %s\n", e.c_str());
+        std::fprintf(stderr, "openhouse: the game data has %zu fault%s; not starting.\n",
+                     errors.size(), errors.size() == 1 ? "" : "s");
+        return 1;
+    }
+
+    PlayerBot bot(cl.seeded ? cl.seed ^ 0x5eedb07ull : RandomSeeds::NextSeed());
+    if (cl.autoplay) engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
+    if (cl.levels > 0) {
+        // The counter rises just before the reload; stop once the reloaded scene has run a frame.
+        const int32_t startLevel = Settings::GetInt("Level", 0);
+        int32_t framesAfter = -1;
+        engine.AddBeforeFrameHook([&, startLevel](Engine& e) {
+            if (framesAfter >= 0) {
+                if (++framesAfter >= 2) e.RequestQuit();
+            } else if (Settings::GetInt("Level", 0) - startLevel >= cl.levels) {
+                framesAfter = 0;
+            }
+        });
+    }
+
+    LoopOptions loop;
+    loop.maxFrames = cl.frames;
+    loop.screenshotPath = cl.screenshot;
+    loop.dataDir = opt.dataDir;
+    int status = 0;
+    if (cl.headless) {
+        RunHeadless(engine, loop);
+    } else {
+        status = RunWindowed(engine, loop, &error);
+        if (status != 0) std::fprintf(stderr, "openhouse: %s\n", error.c_str());
+    }
+    Trace::Close();
+    return status;
+}
