@@ -200,11 +200,6 @@ constexpr TypeCategory CategoryOf() {
         (Class::StaticType(), true);                                                         \
     static void openhouse_describe_##Class([[maybe_unused]] ::openhouse::TypeBuilder<Class>& r)
 
-// A plain struct kept by value in authored lists; no base.
-#define OPENHOUSE_RECORD(Class) \
-public:                         \
-    static const ::openhouse::TypeInfo& StaticType();
-
 #define OPENHOUSE_REGISTER_RECORD(Class)                                                      \
     static void openhouse_describe_##Class(::openhouse::TypeBuilder<Class>& r);               \
     const ::openhouse::TypeInfo& Class::StaticType() {                                        \

@@ -98,6 +98,11 @@ struct TypeInfo {
 template <class E>
 const EnumInfo& EnumInfoOf();
 
+// A plain struct kept by value in authored lists; no base.
+#define OPENHOUSE_RECORD(Class) \
+public:                         \
+    static const ::openhouse::TypeInfo& StaticType();
+
 // Beside the enum's declaration, at namespace openhouse scope.
 #define OPENHOUSE_DECLARE_ENUM(Enum) \
     template <>                      \

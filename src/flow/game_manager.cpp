@@ -1,0 +1,225 @@
+// The level state machine: advances, entry and exit steps, pause, the level counter.
+#include "flow/game_manager.h"
+
+#include "platform/game_time.h"
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/settings.h"
+#include "platform/trace.h"
+#include "platform/type_builder.h"
+#include "presentation/camera_control.h"
+#include "presentation/singleton.h"
+#include "presentation/transition_screen.h"
+#include "presentation/ui_canvas_manager.h"
+#include "startup/analytics_event_manager.h"
+
+namespace openhouse {
+
+OPENHOUSE_REGISTER_ENUM(GameState, "GameState",
+                        {{"Start", 0},
+                         {"Paused", 1},
+                         {"CustomerProfile", 2},
+                         {"HouseSelect", 3},
+                         {"Dialogue", 4},
+                         {"Design", 5},
+                         {"EndGame", 6},
+                         {"Realtor", 7}})
+
+OPENHOUSE_REGISTER_RECORD(PlayerStats) { r.Field("money", &PlayerStats::money); }
+
+OPENHOUSE_REGISTER(MenuManager, Component) {}
+
+OPENHOUSE_REGISTER(GameManager, Component) {
+    r.Field("gameState", &GameManager::gameState);
+    r.Field("previousState", &GameManager::previousState);
+    r.Field("playerStats", &GameManager::playerStats);
+    r.Field("rewardsPanel", &GameManager::rewardsPanel).Required();
+    r.Field("transitionScreen", &GameManager::transitionScreen).Required();
+    r.Operation("NextState", &GameManager::NextState);
+    r.Operation("AdvanceState", &GameManager::AdvanceState);
+    r.Operation("Pause", &GameManager::Pause);
+    r.Operation("Unpause", &GameManager::Unpause);
+    r.Operation("Transition", &GameManager::Transition);
+    r.Operation("CloseDialogue", &GameManager::CloseDialogue);
+    r.Operation("CloseRealtorScene", &GameManager::CloseRealtorScene);
+    r.Operation("OpenRealtorScene", &GameManager::OpenRealtorScene);
+    r.Operation("OpenInteriorDecorator", &GameManager::OpenInteriorDecorator);
+    r.Operation("ReloadScene", &GameManager::ReloadScene);
+}
+
+Event<GameState> GameManager::GameStateChangeEvent;
+
+namespace {
+const char* const kLevelKey = "Level";
+// Seconds between the fade and the next step; the fade itself covers the change.
+constexpr float kStepDelay = 1.0f;
+constexpr float kReloadDelay = 2.0f;
+constexpr float kResponseDelay = 0.5f;
+}  // namespace
+
+// The exact plain dialogue screen; its chat-message variant does not count.
+bool HasPlainDialoguePanel() {
+    UICanvasManager* canvases = UICanvasManager::Instance();
+    return canvases && canvases->GetCanvasOfType("DialoguePanel");
+}
+
+const char* GameStateName(GameState s) {
+    const char* n = EnumInfoOf<GameState>().NameOf(static_cast<int32_t>(s));
+    return n ? n : "?";
+}
+
+GameManager* GameManager::Instance() { return Singleton<GameManager>::Get(); }
+
+int32_t GameManager::GlobalLevel() { return Settings::GetInt(kLevelKey, 0); }
+
+void GameManager::SetGlobalLevel(int32_t level) { Settings::SetInt(kLevelKey, level); }
+
+CameraControl* GameManager::Camera() const { return CameraControl::Instance(); }
+
+void GameManager::Awake() {
+    Time::SetTargetFrameRate(Time::displayRefreshRate());
+    Singleton<GameManager>::Register(this);
+}
+
+void GameManager::Start() {
+    AnalyticsEventManager::StartLevel(GlobalLevel());
+    NextState();
+}
+
+void GameManager::Update() {
+    if (!Input::GetKeyDown(Key::Escape)) return;
+    if (gameState == GameState::Paused) {
+        Unpause();
+    } else {
+        Pause();
+    }
+}
+
+void GameManager::SetState(GameState next) {
+    if (next == gameState) return;
+    Trace::Write("state", {{"from", GameStateName(gameState)}, {"to", GameStateName(next)}});
+    gameState = next;
+}
+
+void GameManager::Pause() {
+    // A second pause would make "paused" the state to return to and lock the level.
+    if (gameState == GameState::Paused) return;
+    previousState = gameState;
+    SetState(GameState::Paused);
+    Time::SetTimeScale(0);
+}
+
+void GameManager::Unpause() {
+    SetState(previousState);
+    Time::SetTimeScale(1);
+}
+
+void GameManager::NextState() {
+    if (advancePending_) return;
+    GameStateChangeEvent.Invoke(gameState);
+    switch (gameState) {
+        case GameState::Start:
+        case GameState::Realtor:
+            OpenCustomerProfile();
+            break;
+        case GameState::Paused:
+            break;
+        case GameState::CustomerProfile:
+            OpenHouseSelect();
+            break;
+        case GameState::HouseSelect:
+            HouseSelectExit();
+            break;
+        case GameState::Dialogue:
+            if (TransitionScreen* t = transitionScreen.Get()) t->Transition();
+            advancePending_ = true;
+            Invoke("CloseDialogue", kStepDelay);
+            Invoke("OpenInteriorDecorator", kStepDelay);
+            break;
+        case GameState::Design:
+            OpenRewards();
+            break;
+        case GameState::EndGame:
+            CloseRewards();
+            if (TransitionScreen* t = transitionScreen.Get()) t->FadeOut();
+            advancePending_ = true;
+            Invoke("ReloadScene", kReloadDelay);
+            break;
+    }
+}
+
+void GameManager::HouseSelectExit() {
+    CloseHouseSelect();
+    float delay = 0;
+    if (HasPlainDialoguePanel()) {
+        if (TransitionScreen* t = transitionScreen.Get()) t->Transition();
+        delay = kStepDelay;
+    }
+    bool positive = false;
+    std::string message = positive ? "Perfect!" : "Not That!";
+    advancePending_ = true;
+    StartRoutine(ClientResponse(std::move(message), delay, positive));
+}
+
+Routine GameManager::ClientResponse(std::string message, float delay, bool isPositive) {
+    co_await WaitForSeconds{delay};
+    advancePending_ = false;
+    OpenDialogue();
+    if (!HasPlainDialoguePanel()) co_return;
+    OpenRealtorScene(false);
+    co_await WaitForSeconds{kResponseDelay};
+    (void)message;
+    (void)isPositive;
+}
+
+void GameManager::OpenCustomerProfile() {
+    SetState(GameState::CustomerProfile);
+    OpenRealtorScene(false);
+}
+
+void GameManager::OpenHouseSelect() { SetState(GameState::HouseSelect); }
+
+void GameManager::OpenDialogue() { SetState(GameState::Dialogue); }
+
+void GameManager::OpenInteriorDecorator() {
+    advancePending_ = false;
+    SetState(GameState::Design);
+    if (CameraControl* cam = CameraControl::Instance())
+        cam->SetCameraState(CameraState::Design, true);
+}
+
+void GameManager::OpenRewards() {
+    SetState(GameState::EndGame);
+    if (UICanvasManager* canvases = UICanvasManager::Instance())
+        canvases->SetActiveCanvas("RewardsCanvas");
+    if (GameObject* r = rewardsPanel.Get()) r->SetActive(true);
+}
+
+void GameManager::OpenRealtorScene(bool changeState) {
+    if (changeState) SetState(GameState::Realtor);
+    if (CameraControl* cam = CameraControl::Instance())
+        cam->SetCameraState(CameraState::Realtor, true);
+}
+
+void GameManager::CloseRealtorScene() {}
+
+void GameManager::CloseHouseSelect() {}
+
+void GameManager::CloseDialogue() {}
+
+void GameManager::CloseRewards() {
+    if (GameObject* r = rewardsPanel.Get()) r->SetActive(false);
+}
+
+void GameManager::Transition() {
+    if (TransitionScreen* t = transitionScreen.Get()) t->Transition();
+}
+
+void GameManager::ReloadScene() {
+    AnalyticsEventManager::WinLevel(GlobalLevel());
+    SetGlobalLevel(GlobalLevel() + 1);
+    if (Scene* active = SceneManager::GetActiveScene()) SceneManager::LoadScene(active->name());
+}
+
+}  // namespace openhouse

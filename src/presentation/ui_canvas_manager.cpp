@@ -1,0 +1,81 @@
+// The canvas registry's lookups and its type guard.
+#include "presentation/ui_canvas_manager.h"
+
+#include "customers/customer_profile_panel.h"
+#include "platform/scene.h"
+#include "platform/type_builder.h"
+
+namespace openhouse {
+
+OPENHOUSE_REGISTER(UICanvasElement, Component) {}
+
+OPENHOUSE_REGISTER(UICanvasManager, Component) {
+    r.Field("allCanvases", &UICanvasManager::allCanvases);
+}
+
+namespace {
+Handle<UICanvasManager> g_instance;
+
+bool IsCanvasBase(const TypeInfo* t) { return t == &UICanvasElement::StaticType(); }
+
+// A canvas class one or two levels below the base.
+bool PassesGuard(const TypeInfo& t) {
+    const TypeInfo* base = t.Base();
+    return IsCanvasBase(base) || (base && IsCanvasBase(base->Base()));
+}
+}  // namespace
+
+UICanvasManager* UICanvasManager::Instance() {
+    if (!g_instance.Get()) g_instance = SceneManager::FindFirstObjectOfType<UICanvasManager>();
+    return g_instance.Get();
+}
+
+void UICanvasManager::SetInstance(UICanvasManager* registry) { g_instance = registry; }
+
+UICanvasElement* UICanvasManager::GetCanvasOfType(std::string_view typeName) {
+    const TypeInfo* t = TypeRegistry::Find(typeName);
+    return t ? GetCanvasOfType(*t) : nullptr;
+}
+
+UICanvasElement* UICanvasManager::SetActiveCanvas(std::string_view typeName) {
+    if (const TypeInfo* t = TypeRegistry::Find(typeName)) return SetActiveCanvas(*t);
+    DeactivateAllCanvas(nullptr);
+    return nullptr;
+}
+
+UICanvasElement* UICanvasManager::GetCanvasOfType(const TypeInfo& type) {
+    if (!PassesGuard(type)) return nullptr;
+    // A destroyed entry has no class left to compare, so it never matches.
+    for (auto& c : allCanvases)
+        if (UICanvasElement* canvas = c.Get(); canvas && &canvas->Type() == &type) return canvas;
+    return nullptr;
+}
+
+UICanvasElement* UICanvasManager::SetActiveCanvas(const TypeInfo& type) {
+    if (!PassesGuard(type)) return nullptr;
+    DeactivateAllCanvas(&type);
+    UICanvasElement* c = GetCanvasOfType(type);
+    if (c) c->Activate();
+    return c;
+}
+
+void UICanvasManager::DeactivateCanvas(const TypeInfo& type) {
+    if (!IsCanvasBase(type.Base())) return;
+    if (UICanvasElement* c = GetCanvasOfType(type)) c->Deactivate();
+}
+
+void UICanvasManager::DeactivateAllCanvas(const TypeInfo* ignoreType) {
+    for (size_t i = 0; i < allCanvases.size(); ++i) {
+        UICanvasElement* c = allCanvases[i].Get();
+        if (!c) continue;
+        if (ignoreType && &c->Type() == ignoreType) continue;
+        c->Deactivate();
+    }
+}
+
+void UICanvasManager::Awake() {
+    g_instance = this;
+    SetActiveCanvas<CustomerProfilePanel>();
+}
+
+}  // namespace openhouse
