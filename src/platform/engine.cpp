@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/analytics.h"
+#include "platform/asset.h"
 #include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/game_time.h"
@@ -38,16 +39,23 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)), scheduler_(std::make_unique<RoutineScheduler>()) {
     g_engine = this;
     windowPixels_ = options_.windowPixels;
+    // Process-wide services start clean for every engine, so tests do not leak into each other.
+    Time::Reset();
+    Input::Reset();
+    Settings::OpenInMemory();
     frameList_.reserve(1024);
 }
 
 Engine::~Engine() {
     SceneManager::Shutdown();
     scheduler_->Clear();
+    Assets::Clear();
     if (g_engine == this) g_engine = nullptr;
 }
 
 bool Engine::Boot(std::vector<std::string>& errors) {
+    Assets::Clear();
+    Input::Reset();
     Time::Reset();
     Time::SetTimeScale(1);
     if (options_.seeded) {
@@ -55,7 +63,7 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         EngineRandom::Seed(RandomSeeds::NextSeed());
     }
     logSink_ = Log::AddSink([](LogLevel level, const std::string& message) {
-        Trace::Write("log", {{"level", level == LogLevel::Error ? "error" : "info"},
+        Trace::Write("log", {{"severity", level == LogLevel::Error ? "error" : "info"},
                              {"message", message}});
     });
     if (options_.saveDir.empty()) {

@@ -227,6 +227,16 @@ void SceneManager::LoadScene(int32_t buildIndex) {
     LoadScene(b[static_cast<size_t>(buildIndex)]);
 }
 
+Scene* SceneManager::CreateScene(const std::string& name) {
+    Manager& m = M();
+    auto scene = std::make_unique<Scene>(name, BuildIndexOf(name));
+    Scene* s = scene.get();
+    s->SetLoaded(true);
+    m.scenes.push_back(std::move(scene));
+    if (!m.active) m.active = s;
+    return s;
+}
+
 bool SceneManager::SetActiveScene(Scene* scene) {
     if (!scene || !scene->isLoaded()) return false;
     M().active = scene;

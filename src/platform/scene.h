@@ -83,6 +83,8 @@ public:
     // Replaces every loaded scene (except the persistent one) at the end of this frame.
     static void LoadScene(const std::string& name);
     static void LoadScene(int32_t buildIndex);
+    // An empty loaded scene made by code (tests, tools); it becomes active if none is.
+    static Scene* CreateScene(const std::string& name);
     static bool SetActiveScene(Scene* scene);
     static Scene* GetActiveScene();
     static Scene* GetSceneByName(const std::string& name);

@@ -1,0 +1,96 @@
+// A headless engine for tests: fixed 1/60 s frames, a fresh save folder, captured log lines.
+//
+//   EngineFixture f;                      // code-built scenes: f.scene is an empty scene
+//   f.BootData(OPENHOUSE_SOURCE_DIR "/data");   // or the game's own data
+//   f.Frames(60);  f.Seconds(1.5);
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/engine.h"
+#include "platform/headless/headless_loop.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+
+namespace openhouse::testing {
+
+inline std::string MakeTempDir(const std::string& tag) {
+    std::random_device rd;
+    auto dir = std::filesystem::temp_directory_path() /
+               ("openhouse-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+struct LogLine {
+    LogLevel level;
+    std::string message;
+};
+
+class EngineFixture {
+public:
+    explicit EngineFixture(bool withSaveDir = false, uint64_t seed = 1) {
+        Log::SetQuiet(true);
+        sink_ = Log::AddSink([this](LogLevel l, const std::string& m) { logs.push_back({l, m}); });
+        if (withSaveDir) saveDir = MakeTempDir("save");
+        options.saveDir = saveDir;
+        options.seeded = true;
+        options.seed = seed;
+        options.windowPixels = {540, 960};
+        engine = std::make_unique<Engine>(options);
+    }
+    ~EngineFixture() {
+        engine.reset();
+        if (!saveDir.empty()) std::filesystem::remove_all(saveDir);
+    }
+
+    // Boots the engine on a data folder; fails the test with the loader's messages.
+    bool BootData(const std::string& dataDir) {
+        engine.reset();
+        options.dataDir = dataDir;
+        engine = std::make_unique<Engine>(options);
+        errors.clear();
+        bool ok = engine->Boot(errors);
+        for (auto& e : errors) ADD_FAILURE() << e;
+        return ok;
+    }
+    // An empty scene for objects built in code.
+    Scene& CodeScene() {
+        if (!scene) scene = SceneManager::CreateScene("Test");
+        return *scene;
+    }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) StepHeadlessFrame(*engine);
+    }
+    void Seconds(double s) { Frames(static_cast<int>(s * 60.0 + 0.5)); }
+
+    bool Logged(const std::string& message) const {
+        for (auto& l : logs)
+            if (l.message == message) return true;
+        return false;
+    }
+    int CountLogged(const std::string& message) const {
+        int n = 0;
+        for (auto& l : logs) n += l.message == message;
+        return n;
+    }
+
+    EngineOptions options;
+    std::string saveDir;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::string> errors;
+    std::vector<LogLine> logs;
+    Scene* scene = nullptr;
+
+private:
+    std::shared_ptr<void> sink_;
+};
+
+}  // namespace openhouse::testing
