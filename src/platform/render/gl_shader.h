@@ -1,0 +1,23 @@
+// Small GL helpers shared by the scene and UI passes: the GLSL version line of the running
+// context and program building with readable errors. Needs a current GL context.
+//
+//   GLuint prog = BuildProgram(kVertexBody, kFragmentBody, &error);   // 0 on failure
+//
+// Shader bodies are written once, valid both as GLSL 3.30 core and as GLSL ES 3.00; only the
+// prefix differs, so a GLES3 or WebGL2 build compiles the same text.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace openhouse {
+
+bool IsGles();
+// "#version 330 core" or "#version 300 es": what ImGui's GL3 backend wants.
+const char* GlslVersionLine();
+// The version line plus the default precision an ES fragment shader needs.
+std::string GlslPrefix();
+GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string* error);
+
+}  // namespace openhouse

@@ -1,0 +1,35 @@
+// Triangle meshes of the unit primitive shapes, built on the CPU once at start-up (no GL).
+//
+//   MeshData box = BuildPrimitiveMesh(PrimitiveShape::Box);
+//   upload(box.vertices, box.indices);        // the renderer keeps one GPU copy per shape
+//
+// Shapes follow PrimitiveShape's sizes. Flat faces (box, roof, plane, caps, cone base) get
+// their own vertices so edges stay crisp; round sides share smooth normals. Every triangle
+// is wound so that Cross(b - a, c - a) points out of the shape (the renderer accounts for the
+// left-handed view). Segment counts are low on purpose: the game's look is low-poly.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/render_frame.h"
+
+namespace openhouse {
+
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;  // unit length
+    Vec2 uv;      // 0..1 across each face or around each round side
+};
+
+struct MeshData {
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;  // triangle list
+};
+
+inline constexpr int kPrimitiveShapeCount = static_cast<int>(PrimitiveShape::Cone) + 1;
+
+MeshData BuildPrimitiveMesh(PrimitiveShape shape);
+
+}  // namespace openhouse

@@ -1,0 +1,60 @@
+// Draws a RenderFrame with OpenGL: sky gradient, lit low-poly primitives, then the UI.
+//
+//   Renderer r;  if (!r.Init(dataDir, &error)) fail(error);   // with a current GL context
+//   r.Draw(frame, widthPx, heightPx);                          // every frame, before swapping
+//   r.SaveScreenshot("shot.png", widthPx, heightPx, &error);   // reads the frame just drawn
+//
+// GL 3.3 core or GLES 3.0; every call stays within GLES 3.0. The primitive meshes are built
+// once in Init; pictures are loaded on first use and kept. Draw() only reads the frame and
+// does not allocate once the scene's pictures and the frame's sizes have been seen.
+// Not here: windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/render_frame.h"
+
+namespace openhouse {
+
+struct RendererInfo {
+    std::string glVersion, glRenderer;
+    bool gles = false;
+    int samples = 0;  // multisample count of the framebuffer drawn into, 0 for none
+};
+
+// Whether the current context's window really antialiases. Some drivers (Xvfb's software GL
+// among them) report a multisampled window that draws hard edges; a window loop should then
+// reopen without multisampling, and the Renderer antialiases into a target of its own.
+// Draws into and clears a corner of the back buffer.
+bool WindowMultisamplingWorks();
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    bool Init(const std::string& dataDir, std::string* error);
+    void Draw(const RenderFrame& frame, int widthPx, int heightPx);
+    // Reads the back buffer just drawn and writes it as PNG (atomically: a temporary, then a
+    // rename). Call after Draw() and before the buffers are swapped.
+    bool SaveScreenshot(const std::string& path, int widthPx, int heightPx, std::string* error);
+    void Shutdown();  // while the GL context is still current; Init may follow again
+
+    // The developer overlay: an ImGui window with `text`, drawn over everything.
+    void SetDeveloperOverlay(bool visible, std::string_view text);
+    bool DeveloperOverlayVisible() const;
+
+    const RendererInfo& Info() const;
+    // Non-fatal problems found by Init, one a line (a missing font, for instance).
+    const std::string& Warnings() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace openhouse

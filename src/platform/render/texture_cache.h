@@ -1,0 +1,42 @@
+// Pictures for materials and UI images, loaded once per path and kept until Clear().
+//
+//   TextureCache cache;  cache.SetRoot(dataDir);
+//   const GpuTexture& t = cache.Get("pictures/brick.png");   // relative to the data folder
+//   glBindTexture(GL_TEXTURE_2D, t.id);
+//
+// A picture that cannot be read is reported once on stderr and drawn as plain white, so the
+// material's colour still shows. Needs a current GL context; owns the GL textures it made.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <unordered_map>
+
+namespace openhouse {
+
+struct GpuTexture {
+    GLuint id = 0;
+    int width = 1, height = 1;
+};
+
+class TextureCache {
+public:
+    TextureCache() = default;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+    ~TextureCache() = default;  // GL objects go in Clear(), while the context is current
+
+    void SetRoot(const std::string& dataDir) { root_ = dataDir; }
+    const GpuTexture& Get(const std::string& path);
+    const GpuTexture& White();
+    void Clear();
+    size_t Size() const { return textures_.size(); }
+
+private:
+    std::string root_;
+    GpuTexture white_;
+    std::unordered_map<std::string, GpuTexture> textures_;
+};
+
+}  // namespace openhouse

@@ -1,0 +1,298 @@
+// UI draw commands onto an ImGui draw list: fonts, panels, text layout, icons, pictures.
+#include "platform/render/ui_draw.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+#include "platform/render/texture_cache.h"
+
+namespace openhouse {
+namespace {
+
+// Pixel sizes of the text atlas, about 1.4x apart: text is drawn from the next size up, so
+// it is scaled down by at most that much and stays crisp.
+constexpr float kFontPixelSizes[] = {18, 26, 36, 50, 70, 98};
+// Line advance as a share of the font size; Quicksand's own metrics sit a little tight.
+constexpr float kLineSpacing = 1.12f;
+// Soft shadows: stacked rounded rects; together they reach this opacity under the panel.
+constexpr int kShadowLayers = 8;
+constexpr float kShadowOpacity = 0.32f;
+constexpr float kShadowDrop = 0.35f;  // share of the shadow size it falls below the panel
+
+const ImWchar kTextRanges[] = {
+    0x0020, 0x017F,  // Latin, Latin-1, Latin Extended-A
+    0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
+    0x2030, 0x203A,  // per mille, angle quotes
+    0x20AC, 0x20AC,  // euro
+    0x2122, 0x2122,  // trade mark
+    0,
+};
+const ImWchar kIconRanges[] = {0xF000, 0xF2FF, 0};
+
+const char* const kTextFontFiles[] = {
+    "fonts/Quicksand-Bold.ttf",
+    "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf",
+};
+const char* const kIconFontFiles[] = {
+    "fonts/fa-solid-900.ttf",
+    "fonts/fontawesome-webfont.ttf",
+    "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf",
+};
+
+bool Readable(const std::string& path) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
+template <size_t N>
+std::string FindFont(const char* const (&candidates)[N], const std::string& dataDir) {
+    for (const char* c : candidates) {
+        std::string path = c[0] == '/' ? std::string(c) : (dataDir.empty() ? "." : dataDir) + "/" + c;
+        if (Readable(path)) return path;
+    }
+    return {};
+}
+
+ImU32 ToU32(Color c) {
+    auto ch = [](float v) { return static_cast<ImU32>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+    return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a));
+}
+
+ImTextureID ToTextureId(unsigned int glId) {
+    return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(glId));
+}
+
+bool IsSpace(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x00A0; }
+
+}  // namespace
+
+void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::string* warnings) {
+    fonts_.clear();
+    std::string textPath = FindFont(kTextFontFiles, dataDir);
+    std::string iconPath = FindFont(kIconFontFiles, dataDir);
+    hasTextFont_ = !textPath.empty();
+    hasIconFont_ = !iconPath.empty();
+    if (warnings) {
+        if (!hasTextFont_) *warnings += "text font Quicksand-Bold.ttf not found; using ImGui's own\n";
+        if (!hasIconFont_) *warnings += "icon font (Font Awesome) not found; icons will not show\n";
+    }
+    atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+    for (float size : kFontPixelSizes) {
+        ImFontConfig cfg;
+        cfg.SizePixels = size;
+        // Horizontal oversampling only pays off for small sizes; large glyphs are detailed enough.
+        cfg.OversampleH = size <= 30 ? 2 : 1;
+        cfg.OversampleV = 1;
+        ImFont* font = hasTextFont_
+                           ? atlas->AddFontFromFileTTF(textPath.c_str(), size, &cfg, kTextRanges)
+                           : atlas->AddFontDefault(&cfg);
+        if (hasIconFont_) {
+            ImFontConfig icons;
+            icons.MergeMode = true;
+            icons.OversampleH = 1;
+            icons.OversampleV = 1;
+            icons.GlyphMinAdvanceX = size;  // icons line up in columns
+            atlas->AddFontFromFileTTF(iconPath.c_str(), size, &icons, kIconRanges);
+        }
+        fonts_.push_back(font);
+    }
+}
+
+ImFont* UiDraw::FontFor(float pixelSize) const {
+    for (ImFont* f : fonts_)
+        if (f->FontSize >= pixelSize * 0.97f) return f;
+    return fonts_.empty() ? nullptr : fonts_.back();
+}
+
+void UiDraw::Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures) {
+    const float s = ui.scale;
+    for (const UIDrawCmd& cmd : ui.cmds) {
+        switch (cmd.kind) {
+            case UIDrawCmd::Kind::Rect: DrawRect(cmd, s, list); break;
+            case UIDrawCmd::Kind::Text: DrawText(cmd, s, list); break;
+            case UIDrawCmd::Kind::Icon: DrawIcon(cmd, s, list); break;
+            case UIDrawCmd::Kind::Picture: DrawPicture(cmd, s, list, textures); break;
+        }
+    }
+}
+
+void UiDraw::DrawFade(ImDrawList* list, Color color, float widthPx, float heightPx) {
+    if (color.a <= 0) return;
+    list->AddRectFilled(ImVec2(0, 0), ImVec2(widthPx, heightPx), ToU32(color));
+}
+
+void UiDraw::DrawRect(const UIDrawCmd& cmd, float s, ImDrawList* list) {
+    ImVec2 p0(cmd.rect.x * s, cmd.rect.y * s);
+    ImVec2 p1((cmd.rect.x + cmd.rect.w) * s, (cmd.rect.y + cmd.rect.h) * s);
+    float w = p1.x - p0.x, h = p1.y - p0.y;
+    if (w <= 0 || h <= 0) return;
+    float radius = std::min(cmd.cornerRadius * s, std::min(w, h) * 0.5f);
+
+    if (cmd.shadowSize > 0 && cmd.color.a > 0) {
+        float size = cmd.shadowSize * s;
+        float drop = size * kShadowDrop;
+        // Per-layer opacity so that all layers together make kShadowOpacity at the core.
+        float layer = 1.0f - std::pow(1.0f - kShadowOpacity, 1.0f / kShadowLayers);
+        ImU32 col = ToU32({0.05f, 0.06f, 0.12f, layer * cmd.color.a});
+        for (int k = kShadowLayers; k >= 1; --k) {
+            float e = size * static_cast<float>(k) / kShadowLayers - size * 0.5f;
+            e = std::max(e, 1.0f - std::min(w, h) * 0.5f);  // never turn the rect inside out
+            list->AddRectFilled(ImVec2(p0.x - e, p0.y - e + drop), ImVec2(p1.x + e, p1.y + e + drop),
+                                col, std::max(0.0f, radius + e));
+        }
+    }
+    if (cmd.color.a > 0) list->AddRectFilled(p0, p1, ToU32(cmd.color), radius);
+    if (cmd.borderWidth > 0 && cmd.borderColor.a > 0) {
+        // ImGui strokes on the path; inset by half the width so the border stays inside.
+        float bw = std::min(cmd.borderWidth * s, std::min(w, h) * 0.5f);
+        float half = bw * 0.5f;
+        list->AddRect(ImVec2(p0.x + half, p0.y + half), ImVec2(p1.x - half, p1.y - half),
+                      ToU32(cmd.borderColor), std::max(0.0f, radius - half), 0, bw);
+    }
+}
+
+void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
+    if (!cmd.text || cmd.text->empty() || cmd.color.a <= 0 || cmd.maxVisibleCharacters == 0) return;
+    const float px = cmd.fontSize * s;
+    ImFont* font = FontFor(px);
+    if (!font || px < 1) return;
+    const float fs = px / font->FontSize;
+    const float boldShift = std::max(1.0f, px * 0.035f);
+    const std::string_view text(*cmd.text);
+
+    // Glyphs with their colours and advances.
+    ParseRichText(text, runs_);
+    glyphs_.clear();
+    const float spaceAdvance = font->GetCharAdvance(' ') * fs;
+    for (const RichTextRun& run : runs_) {
+        Color c = run.colored ? Color{run.color.r, run.color.g, run.color.b, run.color.a * cmd.color.a}
+                              : cmd.color;
+        ImU32 col = ToU32(c);
+        std::string_view bounded = text.substr(0, run.end);
+        size_t pos = run.begin;
+        while (pos < run.end) {
+            uint32_t cp = DecodeUtf8(bounded, pos);
+            float adv = 0;
+            if (cp == '\t')
+                adv = spaceAdvance * 4;
+            else if (cp != '\n')
+                adv = (cp <= 0xFFFF ? font->GetCharAdvance(static_cast<ImWchar>(cp))
+                                    : font->FallbackAdvanceX) * fs;
+            if (run.bold && cp != '\n') adv += boldShift;
+            glyphs_.push_back({cp, adv, col, run.bold, 0, 0});
+        }
+    }
+
+    // Lines: break at the last space that fits, or inside a word longer than the line.
+    const float maxWidth = cmd.rect.w * s;
+    const bool wrap = cmd.wrap && maxWidth > 0;
+    lines_.clear();
+    auto emit = [&](size_t begin, size_t end) {
+        size_t last = end;
+        while (last > begin && IsSpace(glyphs_[last - 1].codepoint)) --last;
+        float width = 0;
+        for (size_t i = begin; i < last; ++i) width += glyphs_[i].advance;
+        lines_.push_back({begin, end, width});
+    };
+    size_t lineStart = 0;
+    size_t lastSpace = std::numeric_limits<size_t>::max();
+    float x = 0;
+    for (size_t i = 0; i < glyphs_.size(); ++i) {
+        const Glyph& g = glyphs_[i];
+        if (g.codepoint == '\n') {
+            emit(lineStart, i);
+            lineStart = i + 1, x = 0, lastSpace = std::numeric_limits<size_t>::max();
+            continue;
+        }
+        if (wrap && !IsSpace(g.codepoint) && x + g.advance > maxWidth && i > lineStart) {
+            if (lastSpace != std::numeric_limits<size_t>::max() && lastSpace >= lineStart) {
+                emit(lineStart, lastSpace);
+                lineStart = lastSpace + 1;
+            } else {
+                emit(lineStart, i);
+                lineStart = i;
+            }
+            lastSpace = std::numeric_limits<size_t>::max();
+            x = 0;
+            for (size_t k = lineStart; k < i; ++k) x += glyphs_[k].advance;
+        }
+        if (IsSpace(g.codepoint)) lastSpace = i;
+        x += g.advance;
+    }
+    emit(lineStart, glyphs_.size());
+
+    // Block placement inside the rect.
+    const float lineHeight = px * kLineSpacing;
+    const float blockHeight = static_cast<float>(lines_.size() - 1) * lineHeight + px;
+    const float rx = cmd.rect.x * s, ry = cmd.rect.y * s, rw = cmd.rect.w * s, rh = cmd.rect.h * s;
+    float y = ry;
+    if (cmd.valign == TextVAlign::Middle) y = ry + (rh - blockHeight) * 0.5f;
+    if (cmd.valign == TextVAlign::Bottom) y = ry + rh - blockHeight;
+
+    const size_t visible = cmd.maxVisibleCharacters < 0
+                               ? glyphs_.size()
+                               : std::min(glyphs_.size(), static_cast<size_t>(cmd.maxVisibleCharacters));
+    for (const Line& line : lines_) {
+        float lx = rx;
+        if (cmd.align == TextAlign::Center) lx = rx + (rw - line.width) * 0.5f;
+        if (cmd.align == TextAlign::Right) lx = rx + rw - line.width;
+        float gx = lx;
+        const float gy = std::round(y);
+        for (size_t i = line.begin; i < line.end && i < visible; ++i) {
+            const Glyph& g = glyphs_[i];
+            if (!IsSpace(g.codepoint) && g.codepoint <= 0xFFFF && (g.color & IM_COL32_A_MASK)) {
+                ImWchar c = static_cast<ImWchar>(g.codepoint);
+                font->RenderChar(list, px, ImVec2(std::round(gx), gy), g.color, c);
+                if (g.bold) font->RenderChar(list, px, ImVec2(std::round(gx + boldShift), gy), g.color, c);
+            }
+            gx += g.advance;
+        }
+        y += lineHeight;
+    }
+}
+
+void UiDraw::DrawIcon(const UIDrawCmd& cmd, float s, ImDrawList* list) {
+    if (!hasIconFont_ || cmd.color.a <= 0 || cmd.iconCodepoint == 0 || cmd.iconCodepoint > 0xFFFF)
+        return;
+    const float w = cmd.rect.w * s, h = cmd.rect.h * s;
+    if (w <= 0 || h <= 0) return;
+    ImFont* font = FontFor(std::min(w, h));
+    const ImFontGlyph* g = font ? font->FindGlyphNoFallback(static_cast<ImWchar>(cmd.iconCodepoint))
+                                : nullptr;
+    if (!g || !g->Visible) return;
+    // Fit the glyph's inked box into the rect, keeping its shape.
+    const float inkW = g->X1 - g->X0, inkH = g->Y1 - g->Y0;
+    if (inkW <= 0 || inkH <= 0) return;
+    const float k = std::min(w / inkW, h / inkH);
+    const float cx = (cmd.rect.x + cmd.rect.w * 0.5f) * s, cy = (cmd.rect.y + cmd.rect.h * 0.5f) * s;
+    ImVec2 a(std::round(cx - inkW * k * 0.5f), std::round(cy - inkH * k * 0.5f));
+    ImVec2 b(a.x + inkW * k, a.y + inkH * k);
+    list->AddImage(font->ContainerAtlas->TexID, a, b, ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1),
+                   ToU32(cmd.color));
+}
+
+void UiDraw::DrawPicture(const UIDrawCmd& cmd, float s, ImDrawList* list, TextureCache& textures) {
+    if (!cmd.picture || cmd.color.a <= 0) return;
+    ImVec2 p0(cmd.rect.x * s, cmd.rect.y * s);
+    ImVec2 p1((cmd.rect.x + cmd.rect.w) * s, (cmd.rect.y + cmd.rect.h) * s);
+    if (p1.x <= p0.x || p1.y <= p0.y) return;
+    const GpuTexture& tex = cmd.picture->empty() ? textures.White() : textures.Get(*cmd.picture);
+    // Pictures are stored bottom row first (as the 3D pass wants), so v runs upwards.
+    ImVec2 uv0(0, 1), uv1(1, 0);
+    float radius = std::min(cmd.cornerRadius * s, std::min(p1.x - p0.x, p1.y - p0.y) * 0.5f);
+    if (radius > 0)
+        list->AddImageRounded(ToTextureId(tex.id), p0, p1, uv0, uv1, ToU32(cmd.color), radius);
+    else
+        list->AddImage(ToTextureId(tex.id), p0, p1, uv0, uv1, ToU32(cmd.color));
+}
+
+}  // namespace openhouse

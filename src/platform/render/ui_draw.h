@@ -1,0 +1,71 @@
+// Draws the game's UI draw commands with Dear ImGui's rasteriser: rounded panels with soft
+// shadows and borders, rich text, icons and pictures.
+//
+//   UiDraw ui;  ui.BuildFonts(ImGui::GetIO().Fonts, dataDir);      // before the atlas uploads
+//   ui.Draw(frame.ui, ImGui::GetBackgroundDrawList(), textures);   // between NewFrame/Render
+//
+// Only ImGui's draw lists and font atlas are used here, never its widgets. Canvas units are
+// turned into pixels with UIFrame::scale. Text is laid out whole (alignment and wrapping do
+// not move while a label reveals itself) and then drawn up to its visible-character limit.
+// Fonts: Quicksand Bold at a few pixel sizes with Font Awesome merged in for icon code
+// points, found below the data folder's fonts/ first and then where the system keeps them.
+// The font atlas belongs to the ImGui context; this class only keeps pointers into it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/render_frame.h"
+#include "platform/rich_text.h"
+
+struct ImDrawList;
+struct ImFont;
+struct ImFontAtlas;
+
+namespace openhouse {
+
+class TextureCache;
+
+class UiDraw {
+public:
+    // Adds the fonts to `atlas`. Missing font files are reported in `warnings` (one line
+    // each) and replaced by ImGui's built-in font, so text still shows.
+    void BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::string* warnings);
+
+    void Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures);
+
+    // One full-window rect, for fades drawn over everything.
+    static void DrawFade(ImDrawList* list, Color color, float widthPx, float heightPx);
+
+    // The font used for `pixelSize`: the smallest one at least that big, else the largest.
+    ImFont* FontFor(float pixelSize) const;
+    bool HasTextFont() const { return hasTextFont_; }
+    bool HasIconFont() const { return hasIconFont_; }
+
+private:
+    struct Glyph {
+        uint32_t codepoint;
+        float advance;  // pixels
+        uint32_t color;
+        bool bold;
+        float x, y;  // pixel position, set by layout
+    };
+    struct Line {
+        size_t begin, end;  // glyph range, trailing spaces excluded from width
+        float width;
+    };
+
+    void DrawRect(const UIDrawCmd& cmd, float scale, ImDrawList* list);
+    void DrawText(const UIDrawCmd& cmd, float scale, ImDrawList* list);
+    void DrawIcon(const UIDrawCmd& cmd, float scale, ImDrawList* list);
+    void DrawPicture(const UIDrawCmd& cmd, float scale, ImDrawList* list, TextureCache& textures);
+
+    std::vector<ImFont*> fonts_;  // ascending pixel size
+    bool hasTextFont_ = false, hasIconFont_ = false;
+    // Scratch kept between frames so a steady frame does not allocate.
+    std::vector<RichTextRun> runs_;
+    std::vector<Glyph> glyphs_;
+    std::vector<Line> lines_;
+};
+
+}  // namespace openhouse

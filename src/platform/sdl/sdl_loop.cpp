@@ -1,0 +1,278 @@
+// SDL2 window, GL context, event translation and the real-time frame loop.
+#include "platform/sdl/sdl_loop.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/render/renderer.h"
+
+namespace openhouse {
+namespace {
+
+constexpr float kMaxFrameSeconds = 0.1f;  // a stall must not turn into one huge step
+constexpr double kFallbackFrameSeconds = 1.0 / 60.0;  // pacing when vsync is unavailable
+
+std::string NoDisplayMessage(const char* sdlError) {
+    return std::string("no display found (") + (sdlError && *sdlError ? sdlError : "unknown reason") +
+           "); run with --headless --autoplay to play without a window";
+}
+
+// Owns what SDL hands out, releasing it in reverse order on every way out of the loop.
+struct Session {
+    bool videoUp = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    ~Session() {
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+bool OpenWindow(Session& s, const LoopOptions& opt, bool multisample) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+    s.window = SDL_CreateWindow("Open House", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(opt.windowWidth, 64), std::max(opt.windowHeight, 64),
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!s.window) return false;
+    s.context = SDL_GL_CreateContext(s.window);
+    if (!s.context) {
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+        return false;
+    }
+    SDL_GL_MakeCurrent(s.window, s.context);
+    return true;
+}
+
+// Window points to drawable pixels.
+struct PixelScale {
+    float x = 1, y = 1;
+    Vec2 Apply(float px, float py) const { return {px * x, py * y}; }
+};
+
+PixelScale MeasureScale(SDL_Window* window, int& drawW, int& drawH) {
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(window, &winW, &winH);
+    SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+    PixelScale s;
+    if (winW > 0 && winH > 0) {
+        s.x = static_cast<float>(drawW) / static_cast<float>(winW);
+        s.y = static_cast<float>(drawH) / static_cast<float>(winH);
+    }
+    return s;
+}
+
+// Puts SDL's pointer grab in line with what the game asked of Input.
+struct CursorState {
+    CursorLockMode lock = CursorLockMode::None;
+    bool visible = true;
+    void Apply(SDL_Window* window) {
+        CursorLockMode want = Input::CursorLock();
+        if (want != lock) {
+            SDL_SetRelativeMouseMode(want == CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowGrab(window, want == CursorLockMode::Confined ? SDL_TRUE : SDL_FALSE);
+            lock = want;
+        }
+        bool wantVisible = Input::CursorVisible();
+        if (wantVisible != visible) {
+            SDL_ShowCursor(wantVisible ? SDL_ENABLE : SDL_DISABLE);
+            visible = wantVisible;
+        }
+    }
+};
+
+struct EventState {
+    bool quit = false;
+    bool overlay = false;
+    bool hasPrimaryFinger = false;
+    SDL_FingerID primaryFinger = 0;
+};
+
+void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH, EventState& st) {
+    switch (e.type) {
+        case SDL_QUIT: st.quit = true; break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) st.quit = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;
+            const bool down = e.type == SDL_KEYDOWN;
+            Key k = KeyFromSdlKeycode(e.key.keysym.sym);
+            if (k == Key::None) break;
+            if (k == Key::F1 && down) st.overlay = !st.overlay;
+            Input::InjectKey(k, down);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // Touches arrive as fingers below; SDL's mouse copies of them would count twice.
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            Input::InjectPointer(scale.Apply(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                                 e.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            Input::InjectPointerMove(scale.Apply(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            Input::InjectMouseDelta(scale.Apply(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            TouchPoint t;
+            t.id = static_cast<int64_t>(e.tfinger.fingerId);
+            t.position = {e.tfinger.x * static_cast<float>(drawW), e.tfinger.y * static_cast<float>(drawH)};
+            t.phase = e.type == SDL_FINGERDOWN   ? TouchPoint::Phase::Began
+                      : e.type == SDL_FINGERUP ? TouchPoint::Phase::Ended
+                                               : TouchPoint::Phase::Moved;
+            Input::InjectTouch(t);
+            if (e.type == SDL_FINGERDOWN && !st.hasPrimaryFinger) {
+                st.hasPrimaryFinger = true;
+                st.primaryFinger = e.tfinger.fingerId;
+                Input::InjectPointer(t.position, true);
+            } else if (st.hasPrimaryFinger && e.tfinger.fingerId == st.primaryFinger) {
+                if (e.type == SDL_FINGERUP) {
+                    Input::InjectPointer(t.position, false);
+                    st.hasPrimaryFinger = false;
+                } else {
+                    Input::InjectPointerMove(t.position);
+                }
+            }
+            break;
+        }
+        default: break;
+    }
+}
+
+}  // namespace
+
+Key KeyFromSdlKeycode(int32_t keycode) {
+    if (keycode >= SDLK_a && keycode <= SDLK_z)
+        return static_cast<Key>(static_cast<int32_t>(Key::A) + (keycode - SDLK_a));
+    if (keycode >= SDLK_0 && keycode <= SDLK_9)
+        return static_cast<Key>(static_cast<int32_t>(Key::Num0) + (keycode - SDLK_0));
+    if (keycode >= SDLK_F1 && keycode <= SDLK_F12)
+        return static_cast<Key>(static_cast<int32_t>(Key::F1) + (keycode - SDLK_F1));
+    switch (keycode) {
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_BACKSPACE:
+        case SDLK_AC_BACK: return Key::Backspace;  // Android's back button
+        case SDLK_TAB: return Key::Tab;
+        default: return Key::None;
+    }
+}
+
+bool WindowedAvailable(std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = NoDisplayMessage(SDL_GetError());
+        return false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error) *error = message;
+        return 1;
+    };
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    Session s;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(NoDisplayMessage(SDL_GetError()));
+    s.videoUp = true;
+    bool multisample = OpenWindow(s, opt, true);
+    if (multisample && !WindowMultisamplingWorks()) {
+        SDL_GL_DeleteContext(s.context);
+        SDL_DestroyWindow(s.window);
+        s.context = nullptr, s.window = nullptr;
+        multisample = false;
+    }
+    if (!multisample && !OpenWindow(s, opt, false)) return fail(NoDisplayMessage(SDL_GetError()));
+
+    bool vsync = SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync) SDL_GL_SetSwapInterval(0);
+
+    Renderer renderer;
+    std::string initError;
+    if (!renderer.Init(opt.dataDir, &initError)) return fail("cannot draw in this window: " + initError);
+    if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
+    SDL_ShowWindow(s.window);
+
+    RenderFrame frame;
+    EventState events;
+    CursorState cursor;
+    std::string overlay;
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double frameSeconds = kFallbackFrameSeconds;
+    bool first = true;
+    int status = 0;
+
+    while (true) {
+        int drawW = 0, drawH = 0;
+        PixelScale scale = MeasureScale(s.window, drawW, drawH);
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Translate(e, scale, drawW, drawH, events);
+        if (events.quit) break;
+
+        const Uint64 now = SDL_GetPerformanceCounter();
+        frameSeconds = first ? kFallbackFrameSeconds : static_cast<double>(now - last) / ticksPerSecond;
+        last = now;
+        first = false;
+
+        Input::BeginFrame();
+        host.Step(std::min(static_cast<float>(frameSeconds), kMaxFrameSeconds));
+        cursor.Apply(s.window);
+        host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
+        if (events.overlay) {
+            char timing[96];
+            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s", frameSeconds * 1000.0,
+                          vsync ? "on" : "off");
+            overlay = host.DebugSummary();
+            overlay += timing;
+        }
+        renderer.SetDeveloperOverlay(events.overlay, overlay);
+        renderer.Draw(frame, drawW, drawH);
+        host.EndOfFrame();
+
+        const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
+        if (lastFrame && !opt.screenshotPath.empty()) {
+            std::string shotError;
+            if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError)) {
+                status = fail("screenshot failed: " + shotError);
+            }
+            break;
+        }
+        SDL_GL_SwapWindow(s.window);
+        if (lastFrame || host.WantsQuit()) break;
+        if (!vsync) {
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
+            if (spent < kFallbackFrameSeconds)
+                SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
+        }
+    }
+    renderer.Shutdown();
+    return status;
+}
+
+}  // namespace openhouse

@@ -1,0 +1,34 @@
+// The windowed frame loop: an SDL2 window with a GL context, real time, drawn and presented.
+//
+//   std::string error;
+//   int status = RunWindowed(engine, options, &error);   // returns when the game quits
+//   if (status != 0) report(error);                        // e.g. no display here
+//
+// Each frame: events into Input, Input::BeginFrame(), host.Step(real seconds, at most 0.1),
+// host.BuildRenderFrame() at the drawable size in pixels, draw, host.EndOfFrame(), present.
+// Pointer positions and deltas are given in drawable pixels (the same pixels the frame is
+// laid out in), so on a high-density screen they are the window's points times its density.
+// A finger is a touch and, while it is the first one down, the pointer too. F1 shows the
+// developer overlay. With options.screenshotPath and options.maxFrames the frame that
+// reaches maxFrames is saved as PNG before it is presented, and the loop returns.
+// Not here: what a frame does (the host) and how it is drawn (platform/render/renderer.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/frame_loop.h"
+#include "platform/input.h"
+
+namespace openhouse {
+
+// Whether a window can be opened here (a display is reachable); `why` says why not.
+bool WindowedAvailable(std::string* why = nullptr);
+
+// 0 when the game quit or the frame limit was reached; otherwise non-zero with `error` set.
+int RunWindowed(FrameHost& host, const LoopOptions& options, std::string* error);
+
+// The game key for an SDL key code (SDL_Keycode), Key::None for keys the game has no name for.
+Key KeyFromSdlKeycode(int32_t keycode);
+
+}  // namespace openhouse

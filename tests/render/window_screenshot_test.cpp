@@ -1,0 +1,162 @@
+// Drawing checks in a real window (Xvfb in CI): the harness scene is drawn, saved and read
+// back, and the picture must show sky, the house, the UI panel's coloured text and its badge.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/sdl_loop.h"
+#include "render/harness_scene.h"
+
+namespace openhouse {
+namespace {
+
+struct Image {
+    int w = 0, h = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> px{nullptr, stbi_image_free};
+    Color At(int x, int y) const {
+        const unsigned char* p = px.get() + (static_cast<size_t>(y) * w + x) * 3;
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+    }
+    // Canvas units to pixels, with the harness's fit of 1080 x 1920.
+    float Scale() const { return std::min(w / 1080.0f, h / 1920.0f); }
+    int CountIn(UIRectF r, bool (*match)(Color)) const {
+        const float s = Scale();
+        int n = 0;
+        for (int y = static_cast<int>(r.y * s); y < static_cast<int>((r.y + r.h) * s); ++y)
+            for (int x = static_cast<int>(r.x * s); x < static_cast<int>((r.x + r.w) * s); ++x)
+                n += match(At(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+float ColorDistance(Color a, Color b) {
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+}
+
+bool IsBudgetGreen(Color c) { return ColorDistance(c, harness::kBudgetGreen) < 0.12f; }
+
+class WindowScreenshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: drawing checks need a window";
+        std::string why;
+        if (!WindowedAvailable(&why)) GTEST_SKIP() << why;
+        dir_ = ::testing::TempDir();
+        // A 4 x 4 checker picture for the sign and the panel: red and white.
+        unsigned char checker[4 * 4 * 3];
+        for (int i = 0; i < 16; ++i) {
+            bool red = ((i % 4) + (i / 4)) % 2 == 0;
+            checker[i * 3 + 0] = 230;
+            checker[i * 3 + 1] = red ? 40 : 230;
+            checker[i * 3 + 2] = red ? 40 : 230;
+        }
+        picture_ = dir_ + "/harness_checker.png";
+        ASSERT_TRUE(stbi_write_png(picture_.c_str(), 4, 4, 3, checker, 12));
+    }
+
+    Image Shoot(harness::HarnessHost& host, const std::string& name) {
+        LoopOptions opt;
+        opt.windowWidth = 540;
+        opt.windowHeight = 960;
+        opt.maxFrames = 3;
+        opt.screenshotPath = dir_ + "/" + name;
+        opt.dataDir = OPENHOUSE_SOURCE_DIR "/data";
+        std::string error;
+        EXPECT_EQ(RunWindowed(host, opt, &error), 0) << error;
+        EXPECT_EQ(host.FrameCount(), 3);
+        Image img;
+        int channels = 0;
+        img.px.reset(stbi_load(opt.screenshotPath.c_str(), &img.w, &img.h, &channels, 3));
+        return img;
+    }
+
+    std::string dir_, picture_;
+};
+
+TEST_F(WindowScreenshot, ShowsSkyHouseAndPanel) {
+    harness::HarnessHost host;
+    host.picturePath = picture_;
+    Image img = Shoot(host, "harness.png");
+    ASSERT_TRUE(img.px) << "screenshot was not written";
+    ASSERT_GT(img.w, 0);
+    EXPECT_NEAR(static_cast<float>(img.h) / img.w, 960.0f / 540.0f, 0.01f);
+
+    // Not blank: the luminance varies across the picture.
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (int y = 0; y < img.h; y += 4)
+        for (int x = 0; x < img.w; x += 4) {
+            Color c = img.At(x, y);
+            double l = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+            sum += l, sum2 += l * l, ++n;
+        }
+    const double mean = sum / n;
+    EXPECT_GT(std::sqrt(sum2 / n - mean * mean), 0.08);
+
+    // The sky at the top corner (left of the panel) lies on the gradient between the frame's
+    // horizon and zenith colours; the house in the middle of the screen does not.
+    auto skyDistance = [](Color c) {
+        RenderView sky;
+        float best = 1e9f;
+        for (float t = 0; t <= 1.0f; t += 0.02f) {
+            Color g{Lerp(sky.skyHorizon.r, sky.skyTop.r, t), Lerp(sky.skyHorizon.g, sky.skyTop.g, t),
+                    Lerp(sky.skyHorizon.b, sky.skyTop.b, t), 1};
+            best = std::min(best, ColorDistance(c, g));
+        }
+        return best;
+    };
+    EXPECT_LT(skyDistance(img.At(2, 2)), 0.05f);
+    EXPECT_LT(skyDistance(img.At(img.w - 3, 2)), 0.05f);
+    Color middle = img.At(img.w / 2, img.h / 2);
+    EXPECT_GT(skyDistance(middle), 0.15f);
+    EXPECT_LT(middle.g, middle.r + 0.05f) << "lawn green where the house should be";
+
+    // The badge is black.
+    const float s = img.Scale();
+    Color badge = img.At(static_cast<int>((harness::kBadge.x + harness::kBadge.w / 2) * s),
+                         static_cast<int>((harness::kBadge.y + harness::kBadge.h / 2) * s));
+    EXPECT_LT(badge.r + badge.g + badge.b, 0.05f);
+
+    // The open colour tag paints the amount green; the label's own text is not green.
+    EXPECT_GT(img.CountIn(harness::kBudgetLine, IsBudgetGreen), 60);
+    UIRectF titleRect{100, 110, 880, 120};
+    EXPECT_EQ(img.CountIn(titleRect, IsBudgetGreen), 0);
+
+    // The picture shows its red checks.
+    EXPECT_GT(img.CountIn(harness::kPictureRect, [](Color c) { return c.r > 0.8f && c.g < 0.3f; }), 100);
+    // The button is orange with white text on it.
+    EXPECT_GT(img.CountIn(harness::kButton, [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }),
+              200);
+}
+
+TEST_F(WindowScreenshot, TextWithNoVisibleCharactersDrawsNothing) {
+    harness::HarnessHost host;
+    host.hideText = true;
+    Image img = Shoot(host, "harness_hidden.png");
+    ASSERT_TRUE(img.px);
+    EXPECT_EQ(img.CountIn(harness::kBudgetLine, IsBudgetGreen), 0);
+    EXPECT_EQ(img.CountIn(harness::kButton, [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }),
+              img.CountIn({harness::kButton.x + 60, harness::kButton.y + 45, 90, 80},
+                          [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }))
+        << "only the icon is white on the button";
+}
+
+TEST(SdlKeys, MapToGameKeys) {
+    struct Row {
+        int32_t sdl;
+        Key key;
+    };
+    // SDL key codes: letters and digits are their ASCII codes; F1 is 0x4000003A.
+    const Row rows[] = {{'a', Key::A}, {'z', Key::Z},          {'0', Key::Num0}, {'9', Key::Num9},
+                        {27, Key::Escape}, {13, Key::Enter},   {' ', Key::Space}, {0x4000003A, Key::F1},
+                        {0x40000045, Key::F12}, {0x4000004F, Key::Right}, {'[', Key::None}};
+    for (const Row& r : rows) EXPECT_EQ(KeyFromSdlKeycode(r.sdl), r.key) << r.sdl;
+}
+
+}  // namespace
+}  // namespace openhouse
