@@ -125,7 +125,8 @@ void Animator::UpdateAll(float deltaTime) {
     // Animators made by this frame's events start in the next update.
     for (size_t i = 0, n = all.size(); i < n; ++i) {
         Animator* a = all[i];
-        if (a && a->isActiveAndEnabled()) a->Tick(deltaTime);
+        // Objects still being built by the loader have not been enabled yet.
+        if (a && a->enabledCalled && a->isActiveAndEnabled()) a->Tick(deltaTime);
     }
     g_updating = false;
 }

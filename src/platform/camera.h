@@ -42,8 +42,8 @@ public:
     Vec3 followOffset;          // world units
 
     CameraPose Pose() const;
-    // Enabled and active in the hierarchy: a candidate for the brain.
-    bool IsCandidate() const { return isActiveAndEnabled(); }
+    // Enabled, active in the hierarchy and woken: a candidate for the brain.
+    bool IsCandidate() const { return enabledCalled && isActiveAndEnabled(); }
     uint64_t EnableOrder() const { return enableOrder_; }  // later enables are larger
     void OnEnable() override;
 
