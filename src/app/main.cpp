@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     loop.maxFrames = cl.frames;
     loop.screenshotPath = cl.screenshot;
     loop.dataDir = opt.dataDir;
+    loop.fixedStep = !cl.screenshot.empty();
     int status = 0;
     if (cl.headless) {
         RunHeadless(engine, loop);

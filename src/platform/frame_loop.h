@@ -37,6 +37,7 @@ struct LoopOptions {
     std::string screenshotPath;   // windowed: save frame maxFrames as PNG, then stop
     int windowWidth = 540, windowHeight = 960;
     std::string dataDir;          // fonts and pictures are found below it
+    bool fixedStep = false;       // windowed: step 1/60 s per frame whatever the clock says
 };
 
 }  // namespace openhouse
