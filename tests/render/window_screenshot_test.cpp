@@ -99,7 +99,8 @@ TEST_F(WindowScreenshot, ShowsSkyHouseAndPanel) {
     EXPECT_GT(std::sqrt(sum2 / n - mean * mean), 0.08);
 
     // The sky at the top corner (left of the panel) lies on the gradient between the frame's
-    // horizon and zenith colours; the house in the middle of the screen does not.
+    // horizon and zenith colours. The middle of the screen is the house's warm wall: neither
+    // the blue sky nor the green lawn.
     auto skyDistance = [](Color c) {
         RenderView sky;
         float best = 1e9f;
@@ -113,8 +114,8 @@ TEST_F(WindowScreenshot, ShowsSkyHouseAndPanel) {
     EXPECT_LT(skyDistance(img.At(2, 2)), 0.05f);
     EXPECT_LT(skyDistance(img.At(img.w - 3, 2)), 0.05f);
     Color middle = img.At(img.w / 2, img.h / 2);
-    EXPECT_GT(skyDistance(middle), 0.15f);
-    EXPECT_LT(middle.g, middle.r + 0.05f) << "lawn green where the house should be";
+    EXPECT_GT(middle.r, middle.b + 0.03f) << middle.r << "," << middle.g << "," << middle.b;
+    EXPECT_LT(middle.g, middle.r + 0.03f) << middle.r << "," << middle.g << "," << middle.b;
 
     // The badge is black.
     const float s = img.Scale();

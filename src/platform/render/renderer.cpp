@@ -298,6 +298,7 @@ void Renderer::Shutdown() {
         m.imgui = nullptr;
     }
     m.fontPixelsFreed = false;
+    m.ui.Shutdown();
     m.textures.Clear();
     m.scene.Shutdown();
     m.msaa.Release();

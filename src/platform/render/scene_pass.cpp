@@ -58,9 +58,13 @@ out vec4 outColor;
 
 const float kShadowStrength = 0.8;  // shadows keep a little sun: softer, not black
 
+// Rolls brightness above 0.9 off towards 1 by scaling the whole colour, so a bright lit
+// face keeps its hue and saturation instead of washing out to white.
 vec3 Shoulder(vec3 c) {
-    vec3 over = max(c - 0.9, 0.0);
-    return min(c, vec3(0.9)) + over / (1.0 + over * 10.0);
+    float peak = max(c.r, max(c.g, c.b));
+    if (peak <= 0.9) return c;
+    float over = peak - 0.9;
+    return c * ((0.9 + over / (1.0 + over * 10.0)) / peak);
 }
 
 // Twelve taps on a disc a few texels wide, each filtered by the hardware comparison: soft

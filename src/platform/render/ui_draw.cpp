@@ -26,14 +26,15 @@ constexpr float kShadowOpacity = 0.32f;
 constexpr float kShadowDrop = 0.35f;  // share of the shadow size it falls below the panel
 
 const ImWchar kTextRanges[] = {
-    0x0020, 0x017F,  // Latin, Latin-1, Latin Extended-A
+    0x0020, 0x00FF,  // Latin, Latin-1
     0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
     0x2030, 0x203A,  // per mille, angle quotes
     0x20AC, 0x20AC,  // euro
     0x2122, 0x2122,  // trade mark
     0,
 };
-const ImWchar kIconRanges[] = {0xF000, 0xF2FF, 0};
+// Font Awesome keeps its icons in the Private Use Area.
+bool IsIconCodepoint(uint32_t cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
 
 const char* const kTextFontFiles[] = {
     "fonts/Quicksand-Bold.ttf",
@@ -80,10 +81,10 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::str
     std::string textPath = FindFont(kTextFontFiles, dataDir);
     std::string iconPath = FindFont(kIconFontFiles, dataDir);
     hasTextFont_ = !textPath.empty();
-    hasIconFont_ = !iconPath.empty();
+    const bool icons = !iconPath.empty() && icons_.Load(iconPath);
     if (warnings) {
         if (!hasTextFont_) *warnings += "text font Quicksand-Bold.ttf not found; using ImGui's own\n";
-        if (!hasIconFont_) *warnings += "icon font (Font Awesome) not found; icons will not show\n";
+        if (!icons) *warnings += "icon font (Font Awesome) not found; icons will not show\n";
     }
     atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     for (float size : kFontPixelSizes) {
@@ -95,14 +96,6 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::str
         ImFont* font = hasTextFont_
                            ? atlas->AddFontFromFileTTF(textPath.c_str(), size, &cfg, kTextRanges)
                            : atlas->AddFontDefault(&cfg);
-        if (hasIconFont_) {
-            ImFontConfig icons;
-            icons.MergeMode = true;
-            icons.OversampleH = 1;
-            icons.OversampleV = 1;
-            icons.GlyphMinAdvanceX = size;  // icons line up in columns
-            atlas->AddFontFromFileTTF(iconPath.c_str(), size, &icons, kIconRanges);
-        }
         fonts_.push_back(font);
     }
 }
@@ -182,13 +175,19 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
         while (pos < run.end) {
             uint32_t cp = DecodeUtf8(bounded, pos);
             float adv = 0;
-            if (cp == '\t')
+            bool icon = false;
+            if (cp == '\t') {
                 adv = spaceAdvance * 4;
-            else if (cp != '\n')
+            } else if (IsIconCodepoint(cp) && icons_.Has(cp)) {
+                const IconGlyph* g = icons_.Get(cp, px);
+                adv = g ? g->advance * px / g->size : 0;
+                icon = true;
+            } else if (cp != '\n') {
                 adv = (cp <= 0xFFFF ? font->GetCharAdvance(static_cast<ImWchar>(cp))
                                     : font->FallbackAdvanceX) * fs;
+            }
             if (run.bold && cp != '\n') adv += boldShift;
-            glyphs_.push_back({cp, adv, col, run.bold, 0, 0});
+            glyphs_.push_back({cp, adv, col, run.bold, icon});
         }
     }
 
@@ -249,7 +248,15 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
         const float gy = std::round(y);
         for (size_t i = line.begin; i < line.end && i < visible; ++i) {
             const Glyph& g = glyphs_[i];
-            if (!IsSpace(g.codepoint) && g.codepoint <= 0xFFFF && (g.color & IM_COL32_A_MASK)) {
+            if (g.icon && (g.color & IM_COL32_A_MASK)) {
+                // Icons sit on the text's baseline.
+                if (const IconGlyph* ig = icons_.Get(g.codepoint, px)) {
+                    const float k = px / ig->size, base = gy + font->Ascent * fs;
+                    list->AddImage(ToTextureId(ig->texture), ImVec2(std::round(gx) + ig->x0 * k, base + ig->y0 * k),
+                                   ImVec2(std::round(gx) + ig->x1 * k, base + ig->y1 * k), ImVec2(ig->u0, ig->v0),
+                                   ImVec2(ig->u1, ig->v1), g.color);
+                }
+            } else if (!IsSpace(g.codepoint) && g.codepoint <= 0xFFFF && (g.color & IM_COL32_A_MASK)) {
                 ImWchar c = static_cast<ImWchar>(g.codepoint);
                 font->RenderChar(list, px, ImVec2(std::round(gx), gy), g.color, c);
                 if (g.bold) font->RenderChar(list, px, ImVec2(std::round(gx + boldShift), gy), g.color, c);
@@ -261,23 +268,19 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
 }
 
 void UiDraw::DrawIcon(const UIDrawCmd& cmd, float s, ImDrawList* list) {
-    if (!hasIconFont_ || cmd.color.a <= 0 || cmd.iconCodepoint == 0 || cmd.iconCodepoint > 0xFFFF)
-        return;
+    if (cmd.color.a <= 0 || cmd.iconCodepoint == 0) return;
     const float w = cmd.rect.w * s, h = cmd.rect.h * s;
     if (w <= 0 || h <= 0) return;
-    ImFont* font = FontFor(std::min(w, h));
-    const ImFontGlyph* g = font ? font->FindGlyphNoFallback(static_cast<ImWchar>(cmd.iconCodepoint))
-                                : nullptr;
-    if (!g || !g->Visible) return;
-    // Fit the glyph's inked box into the rect, keeping its shape.
-    const float inkW = g->X1 - g->X0, inkH = g->Y1 - g->Y0;
-    if (inkW <= 0 || inkH <= 0) return;
-    const float k = std::min(w / inkW, h / inkH);
+    // The size at which the glyph's inked box fits the rect, keeping its shape.
+    const float size = icons_.SizeToFit(cmd.iconCodepoint, w, h);
+    const IconGlyph* g = size > 0 ? icons_.Get(cmd.iconCodepoint, size) : nullptr;
+    if (!g) return;
+    const float k = size / g->size;
+    const float inkW = (g->x1 - g->x0) * k, inkH = (g->y1 - g->y0) * k;
     const float cx = (cmd.rect.x + cmd.rect.w * 0.5f) * s, cy = (cmd.rect.y + cmd.rect.h * 0.5f) * s;
-    ImVec2 a(std::round(cx - inkW * k * 0.5f), std::round(cy - inkH * k * 0.5f));
-    ImVec2 b(a.x + inkW * k, a.y + inkH * k);
-    list->AddImage(font->ContainerAtlas->TexID, a, b, ImVec2(g->U0, g->V0), ImVec2(g->U1, g->V1),
-                   ToU32(cmd.color));
+    ImVec2 a(std::round(cx - inkW * 0.5f), std::round(cy - inkH * 0.5f));
+    list->AddImage(ToTextureId(g->texture), a, ImVec2(a.x + inkW, a.y + inkH), ImVec2(g->u0, g->v0),
+                   ImVec2(g->u1, g->v1), ToU32(cmd.color));
 }
 
 void UiDraw::DrawPicture(const UIDrawCmd& cmd, float s, ImDrawList* list, TextureCache& textures) {

@@ -7,14 +7,17 @@
 // Only ImGui's draw lists and font atlas are used here, never its widgets. Canvas units are
 // turned into pixels with UIFrame::scale. Text is laid out whole (alignment and wrapping do
 // not move while a label reveals itself) and then drawn up to its visible-character limit.
-// Fonts: Quicksand Bold at a few pixel sizes with Font Awesome merged in for icon code
-// points, found below the data folder's fonts/ first and then where the system keeps them.
+// Fonts: Quicksand Bold at a few pixel sizes in ImGui's atlas; Font Awesome code points
+// (icons, also inside text) come from an IconCache at the exact size drawn. Both are looked
+// for below the data folder's fonts/ first, then where the system keeps them.
 // The font atlas belongs to the ImGui context; this class only keeps pointers into it.
+// Needs a current GL context from BuildFonts() on (the icon pages are GL textures).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "platform/render/icon_cache.h"
 #include "platform/render_frame.h"
 #include "platform/rich_text.h"
 
@@ -28,8 +31,8 @@ class TextureCache;
 
 class UiDraw {
 public:
-    // Adds the fonts to `atlas`. Missing font files are reported in `warnings` (one line
-    // each) and replaced by ImGui's built-in font, so text still shows.
+    // Adds the text fonts to `atlas` and loads the icon font. Missing font files are reported
+    // in `warnings` (one line each); ImGui's built-in font stands in for a missing text font.
     void BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::string* warnings);
 
     void Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures);
@@ -40,7 +43,8 @@ public:
     // The font used for `pixelSize`: the smallest one at least that big, else the largest.
     ImFont* FontFor(float pixelSize) const;
     bool HasTextFont() const { return hasTextFont_; }
-    bool HasIconFont() const { return hasIconFont_; }
+    bool HasIconFont() const { return icons_.Loaded(); }
+    void Shutdown() { icons_.Clear(); }
 
 private:
     struct Glyph {
@@ -48,7 +52,7 @@ private:
         float advance;  // pixels
         uint32_t color;
         bool bold;
-        float x, y;  // pixel position, set by layout
+        bool icon;  // drawn from the icon cache
     };
     struct Line {
         size_t begin, end;  // glyph range, trailing spaces excluded from width
@@ -61,7 +65,8 @@ private:
     void DrawPicture(const UIDrawCmd& cmd, float scale, ImDrawList* list, TextureCache& textures);
 
     std::vector<ImFont*> fonts_;  // ascending pixel size
-    bool hasTextFont_ = false, hasIconFont_ = false;
+    bool hasTextFont_ = false;
+    IconCache icons_;
     // Scratch kept between frames so a steady frame does not allocate.
     std::vector<RichTextRun> runs_;
     std::vector<Glyph> glyphs_;

@@ -240,8 +240,12 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         last = now;
         first = false;
 
+        host.BeforeInput();
         Input::BeginFrame();
-        host.Step(std::min(static_cast<float>(frameSeconds), kMaxFrameSeconds));
+        // Screenshot runs step fixed 1/60 s frames so frame N shows the same moment anywhere.
+        const float stepSeconds = opt.fixedStep ? 1.0f / 60.0f
+                                                : std::min(static_cast<float>(frameSeconds), kMaxFrameSeconds);
+        host.Step(stepSeconds);
         cursor.Apply(s.window);
         host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
         if (events.overlay) {
