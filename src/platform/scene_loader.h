@@ -1,11 +1,14 @@
-// Reads authored JSON (assets, prefabs, scenes) through the type registry, validating first.
+// Reads authored JSON (data assets, prefabs, scenes) through the type registry, validating first.
 //
 //   std::vector<std::string> errors;
 //   if (!SceneLoader::LoadAllAssets(dataDir, errors)) { report(errors); exit(1); }
 //   SceneLoader::BuildScene(dataDir, "SampleScene", scene, created, errors);
 //
-// Every fault is one message "<file>: <JSON path>: <what was expected>". A build that finds a
-// fault leaves nothing behind. Built objects are not woken: the caller runs AwakenObjects.
+// The formats are in docs/authored-data.md. Every fault is one message
+// "<file>: <JSON pointer>: <what was expected>"; a build that finds a fault leaves nothing
+// behind. Built objects are not woken: the caller runs AwakenObjects. Run-time instances of
+// prefabs go through Instantiate (scene.h), which wakes them. Assets are owned by the asset
+// database; built objects by their scene. Main thread only.
 #pragma once
 
 #include <string>
@@ -19,12 +22,20 @@ class Scene;
 
 class SceneLoader {
 public:
+    // Animator controllers (data/animations), then every data asset (data/assets) and prefab
+    // (data/prefabs), each prefab checked once here so that building one later cannot fail.
+    // On any fault nothing is added to the asset database.
     static bool LoadAllAssets(const std::string& dataDir, std::vector<std::string>& errors);
+    // data/scenes/<sceneName>.json into scene: every object created, every field set, every
+    // reference resolved. created lists the objects in file order (a prefab instance's objects
+    // in its place).
     static bool BuildScene(const std::string& dataDir, const std::string& sceneName, Scene& scene,
                            std::vector<GameObject*>& created, std::vector<std::string>& errors);
+    // The prefab's objects under parent (null: as a root of scene); null when it did not load.
     static GameObject* BuildPrefab(const Prefab& prefab, GameObject* parent, Scene& scene,
                                    std::vector<GameObject*>& created,
                                    std::vector<std::string>& errors);
+    // Every check BuildScene makes, without building; needs the assets loaded.
     static bool ValidateScene(const std::string& dataDir, const std::string& sceneName,
                               std::vector<std::string>& errors);
 };

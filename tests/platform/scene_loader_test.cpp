@@ -1,0 +1,491 @@
+// The authored-data loader: data assets, prefabs and scenes read through the type registry.
+#include "platform/scene_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/animator.h"
+#include "platform/asset.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/type_builder.h"
+
+namespace openhouse {
+
+// Small types that exist only for these tests: one field of every kind.
+enum class LoaderMood : int32_t { Happy = 0, Calm = 1, Sad = 5 };
+OPENHOUSE_DECLARE_ENUM(LoaderMood)
+OPENHOUSE_REGISTER_ENUM(LoaderMood, "LoaderMood", {{"Happy", 0}, {"Calm", 1}, {"Sad", 5}})
+
+class LoaderProbe;
+class LoaderProfile;
+
+struct LoaderDetail {
+    OPENHOUSE_RECORD(LoaderDetail)
+    std::string name;
+    float weight = 0;
+    Handle<GameObject> target;
+    Handle<LoaderProbe> probe;
+};
+
+class LoaderProfile final : public Asset {
+    OPENHOUSE_TYPE(LoaderProfile)
+public:
+    std::string title;
+    int32_t budget = 0;
+    Handle<LoaderProfile> buddy;
+    Handle<Prefab> model;
+    Handle<AnimatorController> controller;
+    std::vector<LoaderMood> moods;
+    std::vector<LoaderDetail> details;
+    int afterLoadCalls = 0;
+    bool buddySetBeforeAfterLoad = false;
+    void OnAfterLoad() override {
+        ++afterLoadCalls;
+        buddySetBeforeAfterLoad = buddy.Get() != nullptr;
+    }
+};
+
+class LoaderProbe final : public Component {
+    OPENHOUSE_TYPE(LoaderProbe)
+public:
+    bool flag = false;
+    int32_t count = 0;
+    float speed = 0;
+    std::string label;
+    Vec2 offset;
+    Vec3 point;
+    Quat turn;
+    Color tint;
+    Color shade;
+    LoaderMood mood = LoaderMood::Happy;
+    Handle<GameObject> target;
+    Handle<LoaderProbe> buddy;
+    Handle<LoaderProfile> profile;
+    std::vector<LoaderDetail> details;
+    std::vector<int32_t> numbers;
+    int awakeCalls = 0;
+    bool buddySetAtAwake = false;
+    void Awake() override {
+        ++awakeCalls;
+        buddySetAtAwake = buddy.Get() != nullptr;
+    }
+};
+
+class LoaderNeeds final : public Component {
+    OPENHOUSE_TYPE(LoaderNeeds)
+public:
+    Handle<LoaderProbe> probe;
+    std::vector<int32_t> items;
+};
+
+class LoaderShape : public Component {
+    OPENHOUSE_TYPE(LoaderShape)
+public:
+    virtual float Volume() const = 0;
+};
+
+class LoaderBox final : public LoaderShape {
+    OPENHOUSE_TYPE(LoaderBox)
+public:
+    Vec3 size{1, 1, 1};
+    float Volume() const override { return size.x * size.y * size.z; }
+};
+
+OPENHOUSE_REGISTER_RECORD(LoaderDetail) {
+    r.Field("name", &LoaderDetail::name);
+    r.Field("weight", &LoaderDetail::weight);
+    r.Field("target", &LoaderDetail::target);
+    r.Field("probe", &LoaderDetail::probe);
+}
+
+OPENHOUSE_REGISTER(LoaderProfile, Asset) {
+    r.Field("title", &LoaderProfile::title);
+    r.Field("budget", &LoaderProfile::budget);
+    r.Field("buddy", &LoaderProfile::buddy);
+    r.Field("model", &LoaderProfile::model).Required();
+    r.Field("controller", &LoaderProfile::controller);
+    r.Field("moods", &LoaderProfile::moods);
+    r.Field("details", &LoaderProfile::details);
+}
+
+OPENHOUSE_REGISTER(LoaderProbe, Component) {
+    r.Field("flag", &LoaderProbe::flag);
+    r.Field("count", &LoaderProbe::count);
+    r.Field("speed", &LoaderProbe::speed);
+    r.Field("label", &LoaderProbe::label);
+    r.Field("offset", &LoaderProbe::offset);
+    r.Field("point", &LoaderProbe::point);
+    r.Field("turn", &LoaderProbe::turn);
+    r.Field("tint", &LoaderProbe::tint);
+    r.Field("shade", &LoaderProbe::shade);
+    r.Field("mood", &LoaderProbe::mood);
+    r.Field("target", &LoaderProbe::target);
+    r.Field("buddy", &LoaderProbe::buddy);
+    r.Field("profile", &LoaderProbe::profile);
+    r.Field("details", &LoaderProbe::details);
+    r.Field("numbers", &LoaderProbe::numbers);
+}
+
+OPENHOUSE_REGISTER(LoaderNeeds, Component) {
+    r.Field("probe", &LoaderNeeds::probe).Required();
+    r.Field("items", &LoaderNeeds::items).NonEmpty();
+}
+
+OPENHOUSE_REGISTER(LoaderShape, Component) {}
+
+OPENHOUSE_REGISTER(LoaderBox, LoaderShape) {
+    r.Field("size", &LoaderBox::size);
+}
+
+namespace {
+
+const std::string kData = OPENHOUSE_SOURCE_DIR "/tests/platform/data";
+
+bool Near(float a, float b) {
+    return std::fabs(a - b) < 1e-5f;
+}
+bool Near(Quat a, Quat b) {
+    return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z) && Near(a.w, b.w);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (auto& l : lines) out += l + "\n";
+    return out;
+}
+
+class SceneLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Assets::Clear();
+        ASSERT_TRUE(SceneLoader::LoadAllAssets(kData, errors)) << Joined(errors);
+    }
+    void TearDown() override { Assets::Clear(); }
+
+    GameObject* Built(const std::string& id) const { return scene.FindObjectById(id); }
+    template <class T>
+    T* On(const std::string& id) const {
+        GameObject* go = Built(id);
+        return go ? go->GetComponent<T>() : nullptr;
+    }
+
+    std::vector<std::string> errors;
+    Scene scene{"LoaderTest", -1};
+    std::vector<GameObject*> created;
+};
+
+TEST_F(SceneLoaderTest, AssetsReferToEachOtherInAnyOrderBeforeTheirAfterLoad) {
+    auto* anna = Assets::Find<LoaderProfile>("assets/loader/anna");
+    auto* bob = Assets::Find<LoaderProfile>("assets/loader/bob");
+    ASSERT_TRUE(anna && bob);
+    EXPECT_EQ(anna->assetId, "assets/loader/anna");
+    EXPECT_EQ(anna->title, "Anna");
+    EXPECT_EQ(anna->budget, 300000);
+    EXPECT_EQ(anna->buddy.Get(), bob);
+    EXPECT_EQ(bob->buddy.Get(), anna);
+    EXPECT_EQ(anna->model.Get(), Assets::Find<Prefab>("prefabs/loader/crate"));
+    EXPECT_EQ(anna->controller.Get(),
+              Assets::Find<AnimatorController>("animations/animator_test_panel"));
+    EXPECT_EQ(anna->moods, (std::vector<LoaderMood>{LoaderMood::Calm, LoaderMood::Sad}));
+    EXPECT_EQ(anna->afterLoadCalls, 1);
+    EXPECT_TRUE(anna->buddySetBeforeAfterLoad);
+    EXPECT_TRUE(bob->buddySetBeforeAfterLoad);
+
+    auto* second = Assets::Find<LoaderProfile>("assets/loader/pair#second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->buddy.Get(), Assets::Find<LoaderProfile>("assets/loader/pair#first"));
+    EXPECT_EQ(Assets::AllOfType(LoaderProfile::StaticType()).size(), 4u);
+}
+
+TEST_F(SceneLoaderTest, SceneSetsEveryFieldKindAndResolvesReferences) {
+    ASSERT_TRUE(SceneLoader::BuildScene(kData, "loader/good", scene, created, errors))
+        << Joined(errors);
+    auto* p = On<LoaderProbe>("level");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->flag);
+    EXPECT_EQ(p->count, -7);
+    EXPECT_FLOAT_EQ(p->speed, 2.5f);
+    EXPECT_EQ(p->label, "hello");
+    EXPECT_EQ(p->offset, (Vec2{1, 2}));
+    EXPECT_EQ(p->point, (Vec3{1, 2, 3}));
+    EXPECT_TRUE(Near(p->turn, Quat::Euler(0, 90, 0)));
+    EXPECT_TRUE(Near(p->tint.r, 1) && Near(p->tint.g, 128 / 255.0f) && Near(p->tint.b, 0));
+    EXPECT_EQ(p->shade, (Color{0, 0.5f, 1, 0.25f}));
+    EXPECT_EQ(p->mood, LoaderMood::Sad);
+    EXPECT_EQ(p->target.Get(), Built("child"));
+    EXPECT_EQ(p->buddy.Get(), On<LoaderProbe>("stack/crate/lid"));
+    EXPECT_EQ(p->profile.Get(), Assets::Find<LoaderProfile>("assets/loader/anna"));
+    ASSERT_EQ(p->details.size(), 2u);
+    EXPECT_EQ(p->details[0].name, "first");
+    EXPECT_FLOAT_EQ(p->details[0].weight, 1.5f);
+    EXPECT_EQ(p->details[0].target.Get(), Built("level"));
+    EXPECT_EQ(p->details[0].probe.Get(), On<LoaderProbe>("stack/crate"));
+    EXPECT_EQ(p->details[1].name, "second");
+    EXPECT_FALSE(p->details[1].target.WasSet());
+    EXPECT_EQ(p->numbers, (std::vector<int32_t>{3, 1, 2}));
+
+    GameObject* child = Built("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->name, "Child");
+    EXPECT_EQ(child->parent(), Built("level"));
+    EXPECT_FALSE(child->activeSelf());
+    EXPECT_EQ(child->transform().localPosition, (Vec3{1, 2, 3}));
+    EXPECT_TRUE(Near(child->transform().localRotation, Quat::Euler(0, 0, 90)));
+    EXPECT_EQ(child->transform().localScale, (Vec3{2, 2, 2}));
+    ASSERT_EQ(child->components().size(), 2u);
+    EXPECT_FALSE(child->components()[0]->enabled());
+    EXPECT_EQ(child->GetComponent<LoaderBox>()->size, (Vec3{4, 5, 6}));
+    // A required component reference naming its type explicitly.
+    EXPECT_EQ(On<LoaderNeeds>("needs")->probe.Get(), On<LoaderProbe>("stack/crate"));
+}
+
+TEST_F(SceneLoaderTest, PrefabInstancesNestAndTakeOverridesFromOutside) {
+    ASSERT_TRUE(SceneLoader::BuildScene(kData, "loader/good", scene, created, errors))
+        << Joined(errors);
+    GameObject* stack = Built("stack");
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->name, "Pallet");  // the template root's name unless the instance names it
+    EXPECT_EQ(stack->parent(), Built("level"));
+    EXPECT_EQ(stack->transform().localPosition, (Vec3{5, 0, 0}));
+    ASSERT_NE(stack->GetComponent<LoaderBox>(), nullptr);
+
+    GameObject* crate = Built("stack/crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(crate->name, "Top Crate");  // named by the pallet's instance
+    EXPECT_EQ(crate->parent(), stack);
+    EXPECT_EQ(crate->transform().localPosition, (Vec3{0, 1, 0}));  // the crate's own root pose
+
+    auto* lid = On<LoaderProbe>("stack/crate/lid");
+    ASSERT_NE(lid, nullptr);
+    EXPECT_EQ(lid->gameObject()->parent(), crate);
+    EXPECT_EQ(lid->label, "pallet lid");           // the pallet's override
+    EXPECT_EQ(lid->count, 42);                     // the scene's override
+    EXPECT_EQ(lid->target.Get(), Built("child"));  // overridden, resolved in the scene
+    EXPECT_EQ(crate->GetComponent<LoaderProbe>()->buddy.Get(), lid);  // inside the prefab
+    EXPECT_EQ(Built("needs")->parent(), crate);  // parented inside the instance
+}
+
+TEST_F(SceneLoaderTest, BuildsInFileOrderWithoutWakingAnything) {
+    ASSERT_TRUE(SceneLoader::BuildScene(kData, "loader/good", scene, created, errors))
+        << Joined(errors);
+    std::vector<std::string> ids;
+    for (GameObject* go : created) ids.push_back(go->id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"level", "child", "stack", "stack/crate",
+                                             "stack/crate/lid", "needs"}));
+    EXPECT_EQ(On<LoaderProbe>("level")->awakeCalls, 0);
+    AwakenObjects(created);
+    EXPECT_EQ(On<LoaderProbe>("level")->awakeCalls, 1);
+    EXPECT_TRUE(On<LoaderProbe>("stack/crate")->buddySetAtAwake);  // fields come before Awake
+}
+
+TEST_F(SceneLoaderTest, InstantiateBuildsAFreshWokenCopyUnderTheParent) {
+    auto* prefab = Assets::Find<Prefab>("prefabs/loader/crate");
+    ASSERT_NE(prefab, nullptr);
+    GameObject* holder = scene.CreateObject("Holder");
+    GameObject* first = Instantiate(*prefab, holder);
+    GameObject* second = Instantiate(*prefab, holder);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->parent(), holder);
+    EXPECT_EQ(first->name, "Crate");
+    EXPECT_EQ(first->id, "crate");
+    auto* a = first->GetComponent<LoaderProbe>();
+    auto* b = second->GetComponent<LoaderProbe>();
+    ASSERT_TRUE(a && b);
+    // Each copy's references point into that copy.
+    EXPECT_EQ(a->buddy.Get(), first->FindChild("Lid")->GetComponent<LoaderProbe>());
+    EXPECT_EQ(b->buddy.Get(), second->FindChild("Lid")->GetComponent<LoaderProbe>());
+    EXPECT_EQ(a->awakeCalls, 1);
+    EXPECT_TRUE(a->buddySetAtAwake);
+}
+
+TEST_F(SceneLoaderTest, FaultsAreReportedWithFileAndJsonPath) {
+    EXPECT_FALSE(SceneLoader::ValidateScene(kData, "loader_bad/wrong_kind", errors));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "data/scenes/loader_bad/wrong_kind.json: "
+                  "/objects/0/components/0/fields/speed: expected a number, found a string"}));
+}
+
+struct BadScene {
+    const char* scene;
+    const char* fragment;
+};
+
+// Each file holds exactly one fault, and is reported exactly once.
+const BadScene kBadScenes[] = {
+    {"malformed", "malformed JSON at line 3, column"},
+    {"duplicate_key", "/objects/0/name: duplicate key"},
+    {"unknown_type",
+     "/objects/0/components/0/type: unknown component type \"LoaderProbee\" (did you mean "
+     "\"LoaderProbe\"?)"},
+    {"abstract_type", "\"LoaderShape\" is abstract and can't be created; use one of LoaderBox"},
+    {"asset_type_as_component", "\"LoaderProfile\" is a data asset type, not a component type"},
+    {"unknown_field",
+     "fields/speeed: unknown field \"speeed\" of LoaderProbe (did you mean "
+     "\"speed\"?)"},
+    {"int_out_of_range", "fields/count: expected a 32-bit whole number"},
+    {"int_not_whole", "fields/count: expected a whole number, found 2.5"},
+    {"unknown_enum_value",
+     "fields/mood: unknown LoaderMood value \"Angry\"; expected one of Happy, Calm, Sad"},
+    {"short_vector", "fields/point: expected [x, y, z], found an array of 2"},
+    {"bad_colour", "fields/tint: expected a colour"},
+    {"dangling_object", "fields/target/object: no object \"nobody\" in this scene"},
+    {"missing_component",
+     "fields/buddy/object: object \"plain\" has no LoaderProbe component (it has none)"},
+    {"wrong_component_type", "fields/buddy/component: LoaderNeeds is not a LoaderProbe"},
+    {"dangling_asset",
+     "fields/profile/asset: no asset \"assets/loader/anah\" (did you mean "
+     "\"assets/loader/anna\"?)"},
+    {"asset_of_wrong_type", "asset \"prefabs/loader/crate\" is a Prefab, expected a LoaderProfile"},
+    {"dangling_prefab", "/objects/0/prefab: no prefab \"prefabs/loader/crat\""},
+    {"unknown_parent", "/objects/0/parent: no object \"ghost\" in this file"},
+    {"parent_listed_later", "/objects/0/parent: parent \"b\" is listed after this object"},
+    {"duplicate_id", "/objects/1/id: duplicate id \"a\""},
+    {"required_missing", "fields/probe: required field is missing"},
+    {"required_null", "fields/probe: required reference is null"},
+    {"list_too_short", "fields/items: expected at least 1 entry, found 0"},
+    {"unknown_object_key", "/objects/0/possition: unknown key \"possition\" of an object"},
+    {"unknown_component_key",
+     "/objects/0/components/0/feilds: unknown key \"feilds\" of a component"},
+    {"record_unknown_field", "fields/details/1/nmae: unknown field \"nmae\" of LoaderDetail"},
+    {"override_unknown_object",
+     "/objects/0/overrides/lidd: no object \"lidd\" in prefab \"prefabs/loader/crate\""},
+    {"override_missing_component",
+     "overrides/lid/LoaderBox: object \"lid\" of prefab \"prefabs/loader/crate\" has no "
+     "LoaderBox component"},
+    {"instance_with_components", "/objects/0/components: a prefab instance can't add components"},
+    {"id_with_slash", "/objects/0/id: an id can't contain \"/\""},
+    {"no_such_scene", "data/scenes/loader_bad/no_such_scene.json: no such scene file"},
+};
+
+TEST_F(SceneLoaderTest, BrokenScenesReportOneFaultAndBuildNothing) {
+    for (const BadScene& c : kBadScenes) {
+        SCOPED_TRACE(c.scene);
+        std::vector<std::string> found;
+        std::vector<GameObject*> made;
+        std::string name = std::string("loader_bad/") + c.scene;
+        EXPECT_FALSE(SceneLoader::BuildScene(kData, name, scene, made, found));
+        ASSERT_EQ(found.size(), 1u) << Joined(found);
+        EXPECT_NE(found[0].find(c.fragment), std::string::npos) << found[0];
+        EXPECT_NE(found[0].find("data/scenes/" + name + ".json: "), std::string::npos);
+        EXPECT_TRUE(made.empty());
+        EXPECT_TRUE(scene.roots().empty());
+        std::vector<std::string> validated;
+        EXPECT_FALSE(SceneLoader::ValidateScene(kData, name, validated));
+        EXPECT_EQ(validated, found);
+    }
+}
+
+// Asset and prefab faults stop the whole start-up load, so each case gets its own data folder.
+struct BadFiles {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> files;  // path below data/, contents
+    const char* fragment;
+};
+
+const char* const kGoodProfile =
+    R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" } } })";
+const char* const kOneObject = R"({ "objects": [ { "id": "one" } ] })";
+
+const BadFiles kBadFiles[] = {
+    {"two roots",
+     {{"prefabs/two.json", R"({ "objects": [ { "id": "a" }, { "id": "b" } ] })"}},
+     "prefabs/two.json: /objects: a prefab needs exactly one root object (one without "
+     "\"parent\"); found 2: a, b"},
+    {"no root",
+     {{"prefabs/empty.json", R"({ "objects": [] })"}},
+     "prefabs/empty.json: /objects: a prefab needs exactly one root object"},
+    {"instance cycle",
+     {{"prefabs/a.json",
+       R"({ "objects": [ { "id": "r" }, { "id": "b", "prefab": "prefabs/b", "parent": "r" } ] })"},
+      {"prefabs/b.json",
+       R"({ "objects": [ { "id": "r" }, { "id": "a", "prefab": "prefabs/a", "parent": "r" } ] })"}},
+     "prefab instance cycle: prefabs/a -> prefabs/b -> prefabs/a"},
+    {"prefab instance of itself",
+     {{"prefabs/self.json", R"({ "objects": [ { "id": "me", "prefab": "prefabs/self" } ] })"}},
+     "prefabs/self.json: /objects/0/prefab: prefab instance cycle: prefabs/self -> prefabs/self"},
+    {"dangling reference inside a prefab",
+     {{"prefabs/ref.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "target": { "object": "gone" } } } ] } ] })"}},
+     "/objects/0/components/0/fields/target/object: no object \"gone\" in this prefab"},
+    {"unknown asset type",
+     {{"assets/x.json", R"({ "type": "LoaderProfil" })"}},
+     "assets/x.json: /type: unknown data asset type \"LoaderProfil\" (did you mean "
+     "\"LoaderProfile\"?)"},
+    {"component type as asset",
+     {{"assets/x.json", R"({ "type": "LoaderProbe" })"}},
+     "\"LoaderProbe\" is a component type, not a data asset type"},
+    {"prefab as asset",
+     {{"assets/x.json", R"({ "type": "Prefab" })"}},
+     "/type: prefabs are files in data/prefabs, not data assets"},
+    {"asset required reference missing",
+     {{"assets/x.json", R"({ "type": "LoaderProfile", "fields": { "title": "X" } })"}},
+     "assets/x.json: /fields/model: required field is missing"},
+    {"asset refers to a scene object",
+     {{"assets/x.json",
+       R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" }, "details": [ { "target": { "object": "a" } } ] } })"}},
+     "/fields/details/0/target: a data asset can't refer to scene objects"},
+    {"asset refers to a missing asset",
+     {{"assets/x.json",
+       R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" }, "buddy": { "asset": "assets/gone" } } })"}},
+     "/fields/buddy/asset: no asset \"assets/gone\""},
+    {"malformed asset",
+     {{"assets/x.json", "{\n  \"type\": \"LoaderProfile\"\n  \"fields\": {}\n}"}},
+     "assets/x.json: malformed JSON at line 3, column"},
+    {"named assets in a file",
+     {{"assets/x.json", R"({ "assets": { "a": { "type": "LoaderProfile", "feilds": {} } } })"}},
+     "assets/x.json: /assets/a/feilds: unknown key \"feilds\" of an asset"},
+};
+
+TEST(SceneLoaderStartup, BrokenAssetsAndPrefabsReportOneFaultAndLoadNothing) {
+    for (const BadFiles& c : kBadFiles) {
+        SCOPED_TRACE(c.name);
+        namespace fs = std::filesystem;
+        std::random_device rd;
+        fs::path dir = fs::temp_directory_path() /
+                       ("openhouse-loader-" + std::to_string(rd()) + std::to_string(rd())) / "data";
+        // A good asset and prefab beside the broken file: neither may be loaded.
+        std::vector<std::pair<const char*, const char*>> files = c.files;
+        files.push_back({"assets/good.json", kGoodProfile});
+        files.push_back({"prefabs/one.json", kOneObject});
+        for (auto& [path, text] : files) {
+            fs::create_directories((dir / path).parent_path());
+            std::ofstream(dir / path) << text;
+        }
+        Assets::Clear();
+        std::vector<std::string> found;
+        EXPECT_FALSE(SceneLoader::LoadAllAssets(dir.string(), found));
+        ASSERT_EQ(found.size(), 1u) << Joined(found);
+        EXPECT_NE(found[0].find(c.fragment), std::string::npos) << found[0];
+        EXPECT_EQ(found[0].rfind("data/", 0), 0u) << found[0];
+        EXPECT_EQ(Assets::FindAny("assets/good"), nullptr);
+        EXPECT_EQ(Assets::FindAny("prefabs/one"), nullptr);
+        fs::remove_all(dir.parent_path());
+    }
+    Assets::Clear();
+}
+
+TEST(SceneLoaderStartup, BrokenPrefabCannotBeBuiltOrInstantiated) {
+    Prefab unloaded;
+    unloaded.assetId = "prefabs/unloaded";
+    Scene scene("LoaderTest", -1);
+    std::vector<GameObject*> created;
+    std::vector<std::string> errors;
+    EXPECT_EQ(SceneLoader::BuildPrefab(unloaded, nullptr, scene, created, errors), nullptr);
+    EXPECT_EQ(errors.size(), 1u);
+    Log::SetQuiet(true);
+    std::vector<std::string> logged;
+    auto sink = Log::AddSink([&](LogLevel level, const std::string& line) {
+        if (level == LogLevel::Error) logged.push_back(line);
+    });
+    EXPECT_EQ(Instantiate(unloaded, scene.CreateObject("Holder")), nullptr);
+    EXPECT_EQ(logged, errors);
+    EXPECT_EQ(scene.roots().size(), 1u);  // only the holder
+}
+
+}  // namespace
+}  // namespace openhouse
