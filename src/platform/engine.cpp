@@ -9,6 +9,7 @@
 #include "platform/camera.h"
 #include "platform/game_time.h"
 #include "platform/input.h"
+#include "platform/inspector.h"
 #include "platform/log.h"
 #include "platform/mesh_renderer.h"
 #include "platform/random.h"
@@ -150,6 +151,7 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
     windowPixels_ = windowPixels;
     frame.items.clear();
     if (CameraBrain* brain = CameraBrain::Main()) frame.view = brain->View();
+    lastView_ = frame.view;
     CollectComponents();
     bool lit = false;
     for (Component* c : frameList_) {
@@ -182,7 +184,17 @@ std::string Engine::DebugSummary() const {
     std::string out = "frame " + std::to_string(frame_) + "\n";
     if (Scene* s = SceneManager::GetActiveScene()) out += "scene " + s->name() + "\n";
     for (auto& hook : DebugHooks()) out += hook();
+    if (CameraBrain* brain = CameraBrain::Main()) {
+        VirtualCamera* live = brain->ActiveCamera();
+        out += "live camera: " + std::string(live ? live->gameObject()->name : "none") +
+               (brain->IsBlending() ? " (blending)" : "") + "\n";
+    }
+    out += "\npicked (click with the overlay open):\n" + Inspector::Describe(picked_.Get());
     return out;
+}
+
+void Engine::DebugPick(Vec2 windowPos) {
+    picked_ = Inspector::Pick(windowPos, windowPixels_, lastView_);
 }
 
 }  // namespace openhouse

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/frame_loop.h"
+#include "platform/object.h"
 #include "platform/routine.h"
 
 namespace openhouse {
@@ -51,6 +52,7 @@ public:
     bool WantsQuit() const override { return quit_; }
     int64_t FrameCount() const override { return frame_; }
     std::string DebugSummary() const override;
+    void DebugPick(Vec2 windowPos) override;
 
     void RequestQuit() { quit_ = true; }
     const EngineOptions& options() const { return options_; }
@@ -73,6 +75,8 @@ private:
     std::vector<FrameHook> beforeFrame_;
     std::shared_ptr<void> logSink_;
     Vec2 windowPixels_;
+    RenderView lastView_;
+    Handle<GameObject> picked_;
     double fixedAccumulator_ = 0;
     int64_t frame_ = 0;
     bool quit_ = false;

@@ -30,6 +30,8 @@ public:
     virtual int64_t FrameCount() const = 0;
     // Lines for the developer overlay (F1): level state, canvas, live camera, picked object.
     virtual std::string DebugSummary() const { return {}; }
+    // The overlay is open and the pointer went down here: pick what is under it.
+    virtual void DebugPick(Vec2 /*windowPos*/) {}
 };
 
 struct LoopOptions {
