@@ -6,6 +6,8 @@
 
 #include "app/command_line.h"
 #include "app/player_bot.h"
+#include "flow/game_manager.h"
+#include "presentation/ui_canvas_manager.h"
 #include "platform/engine.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/log.h"
@@ -75,6 +77,20 @@ int main(int argc, char** argv) {
                      errors.size(), errors.size() == 1 ? "" : "s");
         return 1;
     }
+
+    Engine::AddDebugHook([] {
+        std::string out;
+        if (GameManager* gm = GameManager::Instance())
+            out += "level " + std::to_string(GameManager::GlobalLevel()) + ", state " +
+                   GameStateName(gm->CurrentState()) + "\n";
+        if (UICanvasManager* canvases = UICanvasManager::Instance()) {
+            out += "canvas:";
+            for (auto& c : canvases->AllCanvases())
+                if (c.Get() && c->gameObject()->activeInHierarchy()) out += " " + c->Type().name;
+            out += "\n";
+        }
+        return out;
+    });
 
     PlayerBot bot(cl.seeded ? cl.seed ^ 0x5eedb07ull : RandomSeeds::NextSeed());
     if (cl.autoplay) engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
