@@ -1,11 +1,11 @@
 // Data assets: authored records (customer profiles, house profiles, materials, prefabs,
 // animator controllers) that live for the whole process, found by id.
 //
-//   const CustomerProfile* p = Assets::Find<CustomerProfile>("customer/young_couple");
+//   const CustomerProfile* p = Assets::Find<CustomerProfile>("assets/customers/young_couple");
 //   Handle<Prefab> model = ...;  world.Instantiate(*model.Get(), parent);
 //
-// The asset database owns every asset; ids are the file path below data/assets (without
-// ".json") plus "#name" when a file holds several. Assets are loaded and validated once at
+// The asset database owns every asset; ids are the file path below data/ (without ".json"),
+// plus "#name" when a file holds several. Assets are loaded and validated once at
 // start-up, before any scene, and never change afterwards unless game code writes them.
 #pragma once
 
