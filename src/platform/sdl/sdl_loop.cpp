@@ -269,7 +269,8 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         }
         SDL_GL_SwapWindow(s.window);
         if (lastFrame || host.WantsQuit()) break;
-        if (!vsync) {
+        // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
+        if (!vsync && !opt.fixedStep) {
             const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
             if (spent < kFallbackFrameSeconds)
                 SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));

@@ -4,8 +4,9 @@
 //   int status = RunWindowed(engine, options, &error);   // returns when the game quits
 //   if (status != 0) report(error);                        // e.g. no display here
 //
-// Each frame: events into Input, Input::BeginFrame(), host.Step(real seconds, at most 0.1),
-// host.BuildRenderFrame() at the drawable size in pixels, draw, host.EndOfFrame(), present.
+// Each frame: events into Input, host.BeforeInput(), Input::BeginFrame(), host.Step(real
+// seconds, at most 0.1; 1/60 s with options.fixedStep), host.BuildRenderFrame() at the
+// drawable size in pixels, draw, host.EndOfFrame(), present.
 // Pointer positions and deltas are given in drawable pixels (the same pixels the frame is
 // laid out in), so on a high-density screen they are the window's points times its density.
 // A finger is a touch and, while it is the first one down, the pointer too. F1 shows the
