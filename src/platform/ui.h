@@ -29,6 +29,7 @@
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/render_frame.h"
+#include "platform/type_builder.h"
 #include "platform/type_registry.h"
 
 namespace openhouse {
@@ -43,7 +44,7 @@ public:
     Handle<GameObject> target;
     std::string component;  // type name on target; empty: the first component with `operation`
     std::string operation;
-    std::string argument;   // converted to the operation's argument kind when it takes one
+    std::string argument;  // converted to the operation's argument kind when it takes one
     // Calls the operation now. A missing target, component or operation, or an argument that
     // does not convert, is logged as an error and nothing is called.
     void Invoke() const;
@@ -61,8 +62,8 @@ public:
     Vec2 anchorMin{0, 0}, anchorMax{1, 1};  // fractions of the parent rect, top-left origin
     Vec2 offsetMin{0, 0}, offsetMax{0, 0};  // canvas units added to the anchored corners
     Vec2 pivot{0.5f, 0.5f};
-    float alpha = 1;                        // multiplies into this subtree
-    bool blocksRaycasts = true;             // false: nothing in this subtree catches the pointer
+    float alpha = 1;             // multiplies into this subtree
+    bool blocksRaycasts = true;  // false: nothing in this subtree catches the pointer
     void SetAlpha(float a) { alpha = a; }
     // Laid out each drawn frame (and on demand by Raycast): canvas units, top-left origin.
     UIRectF worldRect;
@@ -80,10 +81,10 @@ public:
 class UIImage : public UIGraphic {
     OPENHOUSE_TYPE(UIImage)
 public:
-    std::string picture;       // path below data/, or empty for a plain panel
-    int32_t icon = 0;          // a Font Awesome code point drawn instead of a picture
-    float cornerRadius = 0;    // canvas units
-    float shadowSize = 0;      // soft shadow below the panel, canvas units
+    std::string picture;     // path below data/, or empty for a plain panel
+    int32_t icon = 0;        // a Font Awesome code point drawn instead of a picture
+    float cornerRadius = 0;  // canvas units
+    float shadowSize = 0;    // soft shadow below the panel, canvas units
     float borderWidth = 0;
     Color borderColor{0, 0, 0, 0};
 };
@@ -91,8 +92,8 @@ public:
 class UILabel : public UIGraphic {
     OPENHOUSE_TYPE(UILabel)
 public:
-    std::string text;          // rich text: <color=#RRGGBB>, </color>, <b>, </b>
-    float fontSize = 48;       // canvas units
+    std::string text;     // rich text: <color=#RRGGBB>, </color>, <b>, </b>
+    float fontSize = 48;  // canvas units
     TextAlign align = TextAlign::Left;
     TextVAlign valign = TextVAlign::Middle;
     bool wrap = true;
@@ -138,10 +139,10 @@ public:
 class UIVerticalLayout : public Component {
     OPENHOUSE_TYPE(UIVerticalLayout)
 public:
-    float spacing = 0;                 // canvas units between children
-    Vec2 padding{0, 0};                // left/right, top/bottom
-    bool controlChildWidth = true;     // children span the width minus padding
-    float childHeight = 0;             // 0: keep each child's own height
+    float spacing = 0;              // canvas units between children
+    Vec2 padding{0, 0};             // left/right, top/bottom
+    bool controlChildWidth = true;  // children span the width minus padding
+    float childHeight = 0;          // 0: keep each child's own height
 };
 
 // Lays out every canvas, handles pointer presses on buttons and builds the UI draw list.

@@ -1,10 +1,11 @@
 #include "platform/ui_query.h"
 
+#include "platform/ui.h"
+
 namespace openhouse {
 
-// Stand-in until the UI service answers: nothing is hit.
 bool UiPointerOverAnyElement() {
-    return false;
+    return UISystem::PointerOverAnyElement();
 }
 
 }  // namespace openhouse
