@@ -24,7 +24,12 @@ void SetWait(RoutineSlot* slot, RoutineWait::Kind kind, double seconds,
 }
 }  // namespace detail
 
-RoutineScheduler::RoutineScheduler() { g_current = this; }
+RoutineScheduler::RoutineScheduler() {
+    g_current = this;
+    // A new engine counts frames from 0 again; a frame number left by the previous one would
+    // hold every wait set before the first frame until that frame came round again.
+    g_frame = 0;
+}
 
 RoutineScheduler::~RoutineScheduler() {
     Clear();
