@@ -87,10 +87,10 @@ public:
         item(PrimitiveShape::Cylinder, {-4.4f, 0.4f, 0.5f}, {0.35f, 0.8f, 0.35f}, trunk_);
         item(PrimitiveShape::Cone, {-4.4f, 2.2f, 0.5f}, {2.0f, 3.0f, 2.0f}, pine_);
         item(PrimitiveShape::Capsule, {2.0f, 0.9f, -5.0f}, {0.7f, 0.9f, 0.7f}, customer_);
-        item(PrimitiveShape::Box, {-2.2f, 0.9f, -5.2f}, {1.2f, 0.8f, 0.08f}, sign_,
+        item(PrimitiveShape::Box, {-1.9f, 1.1f, -3.6f}, {1.2f, 0.8f, 0.08f}, sign_,
              Quat::Euler(0, -15, 0));
-        item(PrimitiveShape::Box, {-2.2f, 0.35f, -5.2f}, {0.08f, 0.7f, 0.08f}, trunk_);
-        item(PrimitiveShape::Sphere, {-1.0f, 0.5f, -7.0f}, {1, 1, 1}, glass_);
+        item(PrimitiveShape::Box, {-1.9f, 0.35f, -3.6f}, {0.08f, 0.7f, 0.08f}, trunk_);
+        item(PrimitiveShape::Sphere, {3.6f, 0.6f, -4.0f}, {1.2f, 1.2f, 1.2f}, glass_);
 
         // UI: the 1080 x 1920 canvas fitted to the window.
         f.ui.scale = std::min(px.x / 1080.0f, px.y / 1920.0f);

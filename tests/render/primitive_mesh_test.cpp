@@ -12,19 +12,34 @@ namespace {
 struct ShapeCase {
     const char* name;
     PrimitiveShape shape;
-    Vec3 min, max;   // the documented bounds of the unit shape
-    float volume;    // of the ideal shape; 0 for the open plane
-    bool flat;       // every triangle's normals equal its face normal
+    Vec3 min, max;  // the documented bounds of the unit shape
+    float volume;   // of the ideal shape; 0 for the open plane
+    bool flat;      // every triangle's normals equal its face normal
 };
 
 const ShapeCase kShapes[] = {
     {"Box", PrimitiveShape::Box, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 1.0f, true},
     {"GableRoof", PrimitiveShape::GableRoof, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, 0.5f, true},
-    {"Cylinder", PrimitiveShape::Cylinder, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi * 0.25f, false},
+    {"Cylinder",
+     PrimitiveShape::Cylinder,
+     {-0.5f, -0.5f, -0.5f},
+     {0.5f, 0.5f, 0.5f},
+     kPi * 0.25f,
+     false},
     {"Sphere", PrimitiveShape::Sphere, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi / 6, false},
-    {"Capsule", PrimitiveShape::Capsule, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}, kPi * 0.25f + kPi / 6, false},
+    {"Capsule",
+     PrimitiveShape::Capsule,
+     {-0.5f, -1, -0.5f},
+     {0.5f, 1, 0.5f},
+     kPi * 0.25f + kPi / 6,
+     false},
     {"Plane", PrimitiveShape::Plane, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, 0, true},
-    {"Cone", PrimitiveShape::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, kPi * 0.25f / 3, false},
+    {"Cone",
+     PrimitiveShape::Cone,
+     {-0.5f, -0.5f, -0.5f},
+     {0.5f, 0.5f, 0.5f},
+     kPi * 0.25f / 3,
+     false},
 };
 
 class PrimitiveMeshShapes : public ::testing::TestWithParam<ShapeCase> {};
@@ -41,8 +56,10 @@ TEST_P(PrimitiveMeshShapes, FillTheirDocumentedBoundsWithUnitNormals) {
         EXPECT_LE(v.uv.x, 1.0f);
         EXPECT_GE(v.uv.y, 0.0f);
         EXPECT_LE(v.uv.y, 1.0f);
-        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
-        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y),
+              std::min(lo.z, v.position.z)};
+        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y),
+              std::max(hi.z, v.position.z)};
     }
     for (uint16_t i : m.indices) ASSERT_LT(i, m.vertices.size());
     const float eps = 1e-5f;
@@ -81,7 +98,9 @@ TEST_P(PrimitiveMeshShapes, AreClosedAndWoundOutward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, PrimitiveMeshShapes, ::testing::ValuesIn(kShapes),
-                         [](const ::testing::TestParamInfo<ShapeCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<ShapeCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(PrimitiveMesh, RoundSidesAreSmooth) {
     // On the sphere every normal points away from the centre; on the cylinder's side it is

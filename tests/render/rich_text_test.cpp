@@ -78,8 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BadColourShowsAsTyped", "<color=#12>x", {{"<color=#12>x", false, 0, false}}, 12},
         Case{"LoneAngleBracketsAreText", "a < b > c", {{"a < b > c", false, 0, false}}, 9},
         Case{"UnmatchedClosingTagIsDropped", "</color>x</b>", {{"x", false, 0, false}}, 1},
-        Case{"MultiByteCharactersCountOnce", "caf\xC3\xA9 \xE2\x82\xAC" "5",
-             {{"caf\xC3\xA9 \xE2\x82\xAC" "5", false, 0, false}}, 7},
+        Case{"MultiByteCharactersCountOnce",
+             "caf\xC3\xA9 \xE2\x82\xAC"
+             "5",
+             {{"caf\xC3\xA9 \xE2\x82\xAC"
+               "5",
+               false, 0, false}},
+             7},
         Case{"OnlyTags", "<color=#FFFFFF></color>", {}, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 

@@ -35,10 +35,13 @@ struct Image {
 };
 
 float ColorDistance(Color a, Color b) {
-    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+    return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
+                     (a.b - b.b) * (a.b - b.b));
 }
 
-bool IsBudgetGreen(Color c) { return ColorDistance(c, harness::kBudgetGreen) < 0.12f; }
+bool IsBudgetGreen(Color c) {
+    return ColorDistance(c, harness::kBudgetGreen) < 0.12f;
+}
 
 class WindowScreenshot : public ::testing::Test {
 protected:
@@ -105,7 +108,8 @@ TEST_F(WindowScreenshot, ShowsSkyHouseAndPanel) {
         RenderView sky;
         float best = 1e9f;
         for (float t = 0; t <= 1.0f; t += 0.02f) {
-            Color g{Lerp(sky.skyHorizon.r, sky.skyTop.r, t), Lerp(sky.skyHorizon.g, sky.skyTop.g, t),
+            Color g{Lerp(sky.skyHorizon.r, sky.skyTop.r, t),
+                    Lerp(sky.skyHorizon.g, sky.skyTop.g, t),
                     Lerp(sky.skyHorizon.b, sky.skyTop.b, t), 1};
             best = std::min(best, ColorDistance(c, g));
         }
@@ -129,9 +133,11 @@ TEST_F(WindowScreenshot, ShowsSkyHouseAndPanel) {
     EXPECT_EQ(img.CountIn(titleRect, IsBudgetGreen), 0);
 
     // The picture shows its red checks.
-    EXPECT_GT(img.CountIn(harness::kPictureRect, [](Color c) { return c.r > 0.8f && c.g < 0.3f; }), 100);
+    EXPECT_GT(img.CountIn(harness::kPictureRect, [](Color c) { return c.r > 0.8f && c.g < 0.3f; }),
+              100);
     // The button is orange with white text on it.
-    EXPECT_GT(img.CountIn(harness::kButton, [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }),
+    EXPECT_GT(img.CountIn(harness::kButton,
+                          [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }),
               200);
 }
 
@@ -141,7 +147,8 @@ TEST_F(WindowScreenshot, TextWithNoVisibleCharactersDrawsNothing) {
     Image img = Shoot(host, "harness_hidden.png");
     ASSERT_TRUE(img.px);
     EXPECT_EQ(img.CountIn(harness::kBudgetLine, IsBudgetGreen), 0);
-    EXPECT_EQ(img.CountIn(harness::kButton, [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }),
+    EXPECT_EQ(img.CountIn(harness::kButton,
+                          [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }),
               img.CountIn({harness::kButton.x + 60, harness::kButton.y + 45, 90, 80},
                           [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }))
         << "only the icon is white on the button";
@@ -153,9 +160,12 @@ TEST(SdlKeys, MapToGameKeys) {
         Key key;
     };
     // SDL key codes: letters and digits are their ASCII codes; F1 is 0x4000003A.
-    const Row rows[] = {{'a', Key::A}, {'z', Key::Z},          {'0', Key::Num0}, {'9', Key::Num9},
-                        {27, Key::Escape}, {13, Key::Enter},   {' ', Key::Space}, {0x4000003A, Key::F1},
-                        {0x40000045, Key::F12}, {0x4000004F, Key::Right}, {'[', Key::None}};
+    const Row rows[] = {{'a', Key::A},          {'z', Key::Z},
+                        {'0', Key::Num0},       {'9', Key::Num9},
+                        {27, Key::Escape},      {13, Key::Enter},
+                        {' ', Key::Space},      {0x4000003A, Key::F1},
+                        {0x40000045, Key::F12}, {0x4000004F, Key::Right},
+                        {'[', Key::None}};
     for (const Row& r : rows) EXPECT_EQ(KeyFromSdlKeycode(r.sdl), r.key) << r.sdl;
 }
 

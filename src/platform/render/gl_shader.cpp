@@ -30,9 +30,13 @@ GLuint Compile(GLenum type, const char* body, std::string* error) {
 
 }  // namespace
 
-bool IsGles() { return !epoxy_is_desktop_gl(); }
+bool IsGles() {
+    return !epoxy_is_desktop_gl();
+}
 
-const char* GlslVersionLine() { return IsGles() ? "#version 300 es" : "#version 330 core"; }
+const char* GlslVersionLine() {
+    return IsGles() ? "#version 300 es" : "#version 330 core";
+}
 
 std::string GlslPrefix() {
     std::string p = GlslVersionLine();

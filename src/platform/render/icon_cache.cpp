@@ -11,14 +11,15 @@ namespace openhouse {
 namespace {
 
 constexpr int kPageSize = 512;
-constexpr int kPadding = 1;           // transparent border so filtering never reads a neighbour
-constexpr float kSmallestSize = 12;   // pixels
+constexpr int kPadding = 1;          // transparent border so filtering never reads a neighbour
+constexpr float kSmallestSize = 12;  // pixels
 constexpr int kStepsPerOctave = 4;
-constexpr int kLargestStep = 22;      // 12 * 2^(22/4) ~ 540 px, more than any phone needs
+constexpr int kLargestStep = 22;  // 12 * 2^(22/4) ~ 540 px, more than any phone needs
 
 int StepFor(float pixelSize) {
     if (pixelSize <= kSmallestSize) return 0;
-    int step = static_cast<int>(std::ceil(std::log2(pixelSize / kSmallestSize) * kStepsPerOctave - 1e-4f));
+    int step =
+        static_cast<int>(std::ceil(std::log2(pixelSize / kSmallestSize) * kStepsPerOctave - 1e-4f));
     return std::clamp(step, 0, kLargestStep);
 }
 
@@ -63,10 +64,12 @@ float IconCache::SizeToFit(uint32_t codepoint, float w, float h) const {
     if (!Loaded()) return 0;
     int glyph = stbtt_FindGlyphIndex(&info_->info, static_cast<int>(codepoint));
     int x0, y0, x1, y1;
-    if (!glyph || !stbtt_GetGlyphBox(&info_->info, glyph, &x0, &y0, &x1, &y1) || x1 <= x0 || y1 <= y0)
+    if (!glyph || !stbtt_GetGlyphBox(&info_->info, glyph, &x0, &y0, &x1, &y1) || x1 <= x0 ||
+        y1 <= y0)
         return 0;
     const float perPixel = stbtt_ScaleForPixelHeight(&info_->info, 1.0f);
-    return std::min(w / (static_cast<float>(x1 - x0) * perPixel), h / (static_cast<float>(y1 - y0) * perPixel));
+    return std::min(w / (static_cast<float>(x1 - x0) * perPixel),
+                    h / (static_cast<float>(y1 - y0) * perPixel));
 }
 
 const IconGlyph* IconCache::Get(uint32_t codepoint, float pixelSize) {
@@ -93,8 +96,9 @@ const IconGlyph* IconCache::Get(uint32_t codepoint, float pixelSize) {
         if (w > 0 && h > 0 && Place(w + 2 * kPadding, h + 2 * kPadding, page, px, py)) {
             const int pw = w + 2 * kPadding, ph = h + 2 * kPadding;
             scratch_.assign(static_cast<size_t>(pw * ph), 0);
-            stbtt_MakeGlyphBitmap(&info_->info, &scratch_[static_cast<size_t>(kPadding * pw + kPadding)], w, h, pw,
-                                  scale, scale, glyph);
+            stbtt_MakeGlyphBitmap(&info_->info,
+                                  &scratch_[static_cast<size_t>(kPadding * pw + kPadding)], w, h,
+                                  pw, scale, scale, glyph);
             std::vector<unsigned char> rgba(static_cast<size_t>(pw * ph * 4));
             for (size_t i = 0; i < scratch_.size(); ++i) {
                 rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
@@ -102,7 +106,8 @@ const IconGlyph* IconCache::Get(uint32_t codepoint, float pixelSize) {
             }
             glBindTexture(GL_TEXTURE_2D, page->texture);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE,
+                            rgba.data());
             const float inv = 1.0f / kPageSize;
             g.texture = page->texture;
             g.u0 = static_cast<float>(px + kPadding) * inv;
@@ -146,7 +151,8 @@ bool IconCache::Place(int w, int h, Page*& page, int& x, int& y) {
         glBindTexture(GL_TEXTURE_2D, fresh.texture);
         std::vector<unsigned char> clear(static_cast<size_t>(kPageSize * kPageSize * 4), 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     clear.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -71,7 +71,9 @@ public:
         const int stride = kRoundSegments + 1;
         for (int j = 0; j < rings; ++j)
             for (int i = 0; i < kRoundSegments; ++i) {
-                auto at = [&](int jj, int ii) { return static_cast<uint16_t>(base + jj * stride + ii); };
+                auto at = [&](int jj, int ii) {
+                    return static_cast<uint16_t>(base + jj * stride + ii);
+                };
                 Quad(at(j, i), at(j, i + 1), at(j + 1, i + 1), at(j + 1, i));
             }
     }
@@ -172,13 +174,27 @@ MeshData BuildPrimitiveMesh(PrimitiveShape shape) {
     MeshData mesh;
     MeshBuilder b(mesh);
     switch (shape) {
-        case PrimitiveShape::Box: BuildBox(b); break;
-        case PrimitiveShape::GableRoof: BuildGableRoof(b); break;
-        case PrimitiveShape::Cylinder: BuildCylinder(b); break;
-        case PrimitiveShape::Sphere: BuildSphere(b); break;
-        case PrimitiveShape::Capsule: BuildCapsule(b); break;
-        case PrimitiveShape::Plane: BuildPlane(b); break;
-        case PrimitiveShape::Cone: BuildCone(b); break;
+        case PrimitiveShape::Box:
+            BuildBox(b);
+            break;
+        case PrimitiveShape::GableRoof:
+            BuildGableRoof(b);
+            break;
+        case PrimitiveShape::Cylinder:
+            BuildCylinder(b);
+            break;
+        case PrimitiveShape::Sphere:
+            BuildSphere(b);
+            break;
+        case PrimitiveShape::Capsule:
+            BuildCapsule(b);
+            break;
+        case PrimitiveShape::Plane:
+            BuildPlane(b);
+            break;
+        case PrimitiveShape::Cone:
+            BuildCone(b);
+            break;
     }
     return mesh;
 }

@@ -2,9 +2,9 @@
 // screenshots of the result.
 #include "platform/render/renderer.h"
 
+#include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <backends/imgui_impl_opengl3.h>
 #include <stb_image_write.h>
 
 #include <cstdio>
@@ -79,7 +79,8 @@ struct MsaaTarget {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_DEPTH_COMPONENT24, width,
+                                         height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -137,14 +138,20 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-const RendererInfo& Renderer::Info() const { return impl_->info; }
-const std::string& Renderer::Warnings() const { return impl_->warnings; }
+const RendererInfo& Renderer::Info() const {
+    return impl_->info;
+}
+const std::string& Renderer::Warnings() const {
+    return impl_->warnings;
+}
 
 void Renderer::SetDeveloperOverlay(bool visible, std::string_view text) {
     impl_->overlayVisible = visible;
     impl_->overlayText.assign(text.data(), text.size());
 }
-bool Renderer::DeveloperOverlayVisible() const { return impl_->overlayVisible; }
+bool Renderer::DeveloperOverlayVisible() const {
+    return impl_->overlayVisible;
+}
 
 bool Renderer::Init(const std::string& dataDir, std::string* error) {
     Impl& m = *impl_;
@@ -160,7 +167,8 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.info.glRenderer = str(GL_RENDERER);
     m.info.gles = IsGles();
     if (epoxy_gl_version() < 30) {
-        if (error) *error = "OpenGL 3.3 or OpenGL ES 3.0 is needed; this context has " + m.info.glVersion;
+        if (error)
+            *error = "OpenGL 3.3 or OpenGL ES 3.0 is needed; this context has " + m.info.glVersion;
         return false;
     }
     GLint samples = 0, maxSamples = 0;
@@ -226,12 +234,14 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, int w, int h) {
     UiDraw::DrawFade(list, frame.fadeOverlay, io.DisplaySize.x, io.DisplaySize.y);
 
     if (overlayVisible) {
+        // About 55 lines of overlay text fit the window's height, whatever its density.
+        ImGui::PushFont(ui.FontFor(static_cast<float>(h) / 55.0f));
         ImGui::SetNextWindowPos(ImVec2(12, 12));
         ImGui::SetNextWindowBgAlpha(0.72f);
         ImGui::Begin("Developer", nullptr,
                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize |
-                         ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                         ImGuiWindowFlags_NoNav);
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
         ImGui::TextUnformatted(overlayText.c_str(), overlayText.c_str() + overlayText.size());
         ImGui::Separator();
         ImGui::Text("%dx%d px, canvas scale %.3f, %zu items, %zu UI commands", w, h, frame.ui.scale,
@@ -239,12 +249,14 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, int w, int h) {
         ImGui::Text("%s, MSAA %dx, shadows %s", info.glRenderer.c_str(), info.samples,
                     scene.Shadows() ? "on" : "off");
         ImGui::End();
+        ImGui::PopFont();
     }
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx, std::string* error) {
+bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx,
+                              std::string* error) {
     if (widthPx <= 0 || heightPx <= 0) {
         if (error) *error = "screenshot of an empty window";
         return false;

@@ -76,7 +76,7 @@ const vec2 kDisc[12] = vec2[12](
 
 float SunVisibility(vec3 n) {
     if (uShadowOn < 0.5) return 1.0;
-    vec4 ls = uLightViewProjection * vec4(vWorld + n * (uShadowTexel.y * 1.5), 1.0);
+    vec4 ls = uLightViewProjection * vec4(vWorld + n * (uShadowTexel.y * 2.5), 1.0);
     vec3 c = ls.xyz / ls.w * 0.5 + 0.5;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
     float lit = 0.0;
@@ -150,8 +150,12 @@ constexpr int kShadowMapSize = 2048;
 constexpr float kShadowDistance = 40.0f;      // metres of view that receive shadows
 constexpr float kShadowCasterMargin = 40.0f;  // casters this far behind the region still count
 
-glm::mat4 ToGlm(const Mat4& m) { return glm::make_mat4(m.m); }
-glm::vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
+glm::mat4 ToGlm(const Mat4& m) {
+    return glm::make_mat4(m.m);
+}
+glm::vec3 Rgb(Color c) {
+    return {c.r, c.g, c.b};
+}
 
 const Material& MaterialOf(const DrawItem& item) {
     static const Material kFallback{"", Color{0.8f, 0.8f, 0.8f, 1}, "", false};
@@ -207,16 +211,19 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
         glBindVertexArray(g.vao);
         glGenBuffers(1, &g.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
                      data.vertices.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &g.ibo);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
                      data.indices.data(), GL_STATIC_DRAW);
         const GLsizei stride = sizeof(MeshVertex);
         auto attrib = [&](GLuint index, GLint size, size_t offset) {
             glEnableVertexAttribArray(index);
-            glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
+            glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(offset));
         };
         attrib(0, 3, offsetof(MeshVertex, position));
         attrib(1, 3, offsetof(MeshVertex, normal));
@@ -257,8 +264,8 @@ ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h) const
     const float aspect = static_cast<float>(w) / static_cast<float>(h);
     c.nearClip = std::max(v.nearClip, 1e-3f);
     c.farClip = std::max(v.farClip, c.nearClip * 2);
-    c.projection = glm::perspective(glm::radians(std::clamp(v.fieldOfViewDeg, 1.0f, 179.0f)), aspect,
-                                    c.nearClip, c.farClip);
+    c.projection = glm::perspective(glm::radians(std::clamp(v.fieldOfViewDeg, 1.0f, 179.0f)),
+                                    aspect, c.nearClip, c.farClip);
     // Cameras look along +Z in a left-handed world; GL's eye space looks along -Z.
     const glm::mat4 flipZ = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1));
     const Quat rotation = v.rotation.Normalized();
@@ -349,7 +356,8 @@ void ScenePass::DrawShadowMap(const RenderFrame& frame, const glm::mat4& lightVi
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(depthProgram_);
-    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
     for (const DrawItem& item : frame.items) {
         if (!CastsShadow(item)) continue;
         glUniformMatrix4fv(depth_.model, 1, GL_FALSE, item.world.m);
@@ -369,7 +377,8 @@ void ScenePass::DrawSky(const RenderFrame& frame, const Camera& cam) {
     glUseProgram(skyProgram_);
     glm::mat4 viewRotation = cam.view;
     viewRotation[3] = glm::vec4(0, 0, 0, 1);
-    glUniformMatrix4fv(sky_.inverse, 1, GL_FALSE, glm::value_ptr(glm::inverse(cam.projection * viewRotation)));
+    glUniformMatrix4fv(sky_.inverse, 1, GL_FALSE,
+                       glm::value_ptr(glm::inverse(cam.projection * viewRotation)));
     glUniform3fv(sky_.top, 1, &v.skyTop.r);
     glUniform3fv(sky_.horizon, 1, &v.skyHorizon.r);
     glBindVertexArray(emptyVao_);
@@ -418,8 +427,10 @@ void ScenePass::DrawItems(const RenderFrame& frame, const Camera& cam, bool shad
     for (size_t i = 0; i < frame.items.size(); ++i) {
         const DrawItem& item = frame.items[i];
         if (MaterialOf(item).color.a < 0.999f) {
-            glm::vec4 e = cam.view * glm::vec4(item.world.m[12], item.world.m[13], item.world.m[14], 1);
-            transparent_.emplace_back(e.z, i);  // eye space looks along -z: more negative is farther
+            glm::vec4 e =
+                cam.view * glm::vec4(item.world.m[12], item.world.m[13], item.world.m[14], 1);
+            transparent_.emplace_back(e.z,
+                                      i);  // eye space looks along -z: more negative is farther
             continue;
         }
         DrawOne(item);

@@ -40,7 +40,8 @@ const GpuTexture& TextureCache::Get(const std::string& path) {
     if (it != textures_.end()) return it->second.id ? it->second : White();
 
     std::string full = path;
-    if (!path.empty() && path[0] != '/') full = (root_.empty() ? std::string(".") : root_) + "/" + path;
+    if (!path.empty() && path[0] != '/')
+        full = (root_.empty() ? std::string(".") : root_) + "/" + path;
     int w = 0, h = 0, channels = 0;
     unsigned char* pixels = stbi_load(full.c_str(), &w, &h, &channels, 4);
     GpuTexture tex;

@@ -34,7 +34,9 @@ const ImWchar kTextRanges[] = {
     0,
 };
 // Font Awesome keeps its icons in the Private Use Area.
-bool IsIconCodepoint(uint32_t cp) { return cp >= 0xE000 && cp <= 0xF8FF; }
+bool IsIconCodepoint(uint32_t cp) {
+    return cp >= 0xE000 && cp <= 0xF8FF;
+}
 
 const char* const kTextFontFiles[] = {
     "fonts/Quicksand-Bold.ttf",
@@ -57,7 +59,8 @@ bool Readable(const std::string& path) {
 template <size_t N>
 std::string FindFont(const char* const (&candidates)[N], const std::string& dataDir) {
     for (const char* c : candidates) {
-        std::string path = c[0] == '/' ? std::string(c) : (dataDir.empty() ? "." : dataDir) + "/" + c;
+        std::string path =
+            c[0] == '/' ? std::string(c) : (dataDir.empty() ? "." : dataDir) + "/" + c;
         if (Readable(path)) return path;
     }
     return {};
@@ -72,7 +75,9 @@ ImTextureID ToTextureId(unsigned int glId) {
     return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(glId));
 }
 
-bool IsSpace(uint32_t cp) { return cp == ' ' || cp == '\t' || cp == 0x00A0; }
+bool IsSpace(uint32_t cp) {
+    return cp == ' ' || cp == '\t' || cp == 0x00A0;
+}
 
 }  // namespace
 
@@ -83,7 +88,8 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::str
     hasTextFont_ = !textPath.empty();
     const bool icons = !iconPath.empty() && icons_.Load(iconPath);
     if (warnings) {
-        if (!hasTextFont_) *warnings += "text font Quicksand-Bold.ttf not found; using ImGui's own\n";
+        if (!hasTextFont_)
+            *warnings += "text font Quicksand-Bold.ttf not found; using ImGui's own\n";
         if (!icons) *warnings += "icon font (Font Awesome) not found; icons will not show\n";
     }
     atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
@@ -98,6 +104,8 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::str
                            : atlas->AddFontDefault(&cfg);
         fonts_.push_back(font);
     }
+    // Built now rather than on first use, so FontFor() knows the sizes from the start.
+    atlas->Build();
 }
 
 ImFont* UiDraw::FontFor(float pixelSize) const {
@@ -110,10 +118,18 @@ void UiDraw::Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures) {
     const float s = ui.scale;
     for (const UIDrawCmd& cmd : ui.cmds) {
         switch (cmd.kind) {
-            case UIDrawCmd::Kind::Rect: DrawRect(cmd, s, list); break;
-            case UIDrawCmd::Kind::Text: DrawText(cmd, s, list); break;
-            case UIDrawCmd::Kind::Icon: DrawIcon(cmd, s, list); break;
-            case UIDrawCmd::Kind::Picture: DrawPicture(cmd, s, list, textures); break;
+            case UIDrawCmd::Kind::Rect:
+                DrawRect(cmd, s, list);
+                break;
+            case UIDrawCmd::Kind::Text:
+                DrawText(cmd, s, list);
+                break;
+            case UIDrawCmd::Kind::Icon:
+                DrawIcon(cmd, s, list);
+                break;
+            case UIDrawCmd::Kind::Picture:
+                DrawPicture(cmd, s, list, textures);
+                break;
         }
     }
 }
@@ -139,8 +155,8 @@ void UiDraw::DrawRect(const UIDrawCmd& cmd, float s, ImDrawList* list) {
         for (int k = kShadowLayers; k >= 1; --k) {
             float e = size * static_cast<float>(k) / kShadowLayers - size * 0.5f;
             e = std::max(e, 1.0f - std::min(w, h) * 0.5f);  // never turn the rect inside out
-            list->AddRectFilled(ImVec2(p0.x - e, p0.y - e + drop), ImVec2(p1.x + e, p1.y + e + drop),
-                                col, std::max(0.0f, radius + e));
+            list->AddRectFilled(ImVec2(p0.x - e, p0.y - e + drop),
+                                ImVec2(p1.x + e, p1.y + e + drop), col, std::max(0.0f, radius + e));
         }
     }
     if (cmd.color.a > 0) list->AddRectFilled(p0, p1, ToU32(cmd.color), radius);
@@ -167,8 +183,9 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     glyphs_.clear();
     const float spaceAdvance = font->GetCharAdvance(' ') * fs;
     for (const RichTextRun& run : runs_) {
-        Color c = run.colored ? Color{run.color.r, run.color.g, run.color.b, run.color.a * cmd.color.a}
-                              : cmd.color;
+        Color c = run.colored
+                      ? Color{run.color.r, run.color.g, run.color.b, run.color.a * cmd.color.a}
+                      : cmd.color;
         ImU32 col = ToU32(c);
         std::string_view bounded = text.substr(0, run.end);
         size_t pos = run.begin;
@@ -184,7 +201,8 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
                 icon = true;
             } else if (cp != '\n') {
                 adv = (cp <= 0xFFFF ? font->GetCharAdvance(static_cast<ImWchar>(cp))
-                                    : font->FallbackAdvanceX) * fs;
+                                    : font->FallbackAdvanceX) *
+                      fs;
             }
             if (run.bold && cp != '\n') adv += boldShift;
             glyphs_.push_back({cp, adv, col, run.bold, icon});
@@ -237,9 +255,10 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     if (cmd.valign == TextVAlign::Middle) y = ry + (rh - blockHeight) * 0.5f;
     if (cmd.valign == TextVAlign::Bottom) y = ry + rh - blockHeight;
 
-    const size_t visible = cmd.maxVisibleCharacters < 0
-                               ? glyphs_.size()
-                               : std::min(glyphs_.size(), static_cast<size_t>(cmd.maxVisibleCharacters));
+    const size_t visible =
+        cmd.maxVisibleCharacters < 0
+            ? glyphs_.size()
+            : std::min(glyphs_.size(), static_cast<size_t>(cmd.maxVisibleCharacters));
     for (const Line& line : lines_) {
         float lx = rx;
         if (cmd.align == TextAlign::Center) lx = rx + (rw - line.width) * 0.5f;
@@ -252,14 +271,17 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
                 // Icons sit on the text's baseline.
                 if (const IconGlyph* ig = icons_.Get(g.codepoint, px)) {
                     const float k = px / ig->size, base = gy + font->Ascent * fs;
-                    list->AddImage(ToTextureId(ig->texture), ImVec2(std::round(gx) + ig->x0 * k, base + ig->y0 * k),
-                                   ImVec2(std::round(gx) + ig->x1 * k, base + ig->y1 * k), ImVec2(ig->u0, ig->v0),
-                                   ImVec2(ig->u1, ig->v1), g.color);
+                    list->AddImage(ToTextureId(ig->texture),
+                                   ImVec2(std::round(gx) + ig->x0 * k, base + ig->y0 * k),
+                                   ImVec2(std::round(gx) + ig->x1 * k, base + ig->y1 * k),
+                                   ImVec2(ig->u0, ig->v0), ImVec2(ig->u1, ig->v1), g.color);
                 }
-            } else if (!IsSpace(g.codepoint) && g.codepoint <= 0xFFFF && (g.color & IM_COL32_A_MASK)) {
+            } else if (!IsSpace(g.codepoint) && g.codepoint <= 0xFFFF &&
+                       (g.color & IM_COL32_A_MASK)) {
                 ImWchar c = static_cast<ImWchar>(g.codepoint);
                 font->RenderChar(list, px, ImVec2(std::round(gx), gy), g.color, c);
-                if (g.bold) font->RenderChar(list, px, ImVec2(std::round(gx + boldShift), gy), g.color, c);
+                if (g.bold)
+                    font->RenderChar(list, px, ImVec2(std::round(gx + boldShift), gy), g.color, c);
             }
             gx += g.advance;
         }
@@ -277,7 +299,8 @@ void UiDraw::DrawIcon(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     if (!g) return;
     const float k = size / g->size;
     const float inkW = (g->x1 - g->x0) * k, inkH = (g->y1 - g->y0) * k;
-    const float cx = (cmd.rect.x + cmd.rect.w * 0.5f) * s, cy = (cmd.rect.y + cmd.rect.h * 0.5f) * s;
+    const float cx = (cmd.rect.x + cmd.rect.w * 0.5f) * s,
+                cy = (cmd.rect.y + cmd.rect.h * 0.5f) * s;
     ImVec2 a(std::round(cx - inkW * 0.5f), std::round(cy - inkH * 0.5f));
     list->AddImage(ToTextureId(g->texture), a, ImVec2(a.x + inkW, a.y + inkH), ImVec2(g->u0, g->v0),
                    ImVec2(g->u1, g->v1), ToU32(cmd.color));

@@ -11,11 +11,12 @@
 namespace openhouse {
 namespace {
 
-constexpr float kMaxFrameSeconds = 0.1f;  // a stall must not turn into one huge step
+constexpr float kMaxFrameSeconds = 0.1f;              // a stall must not turn into one huge step
 constexpr double kFallbackFrameSeconds = 1.0 / 60.0;  // pacing when vsync is unavailable
 
 std::string NoDisplayMessage(const char* sdlError) {
-    return std::string("no display found (") + (sdlError && *sdlError ? sdlError : "unknown reason") +
+    return std::string("no display found (") +
+           (sdlError && *sdlError ? sdlError : "unknown reason") +
            "); run with --headless --autoplay to play without a window";
 }
 
@@ -42,9 +43,10 @@ bool OpenWindow(Session& s, const LoopOptions& opt, bool multisample) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
-    s.window = SDL_CreateWindow("Open House", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                std::max(opt.windowWidth, 64), std::max(opt.windowHeight, 64),
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    s.window =
+        SDL_CreateWindow("Open House", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         std::max(opt.windowWidth, 64), std::max(opt.windowHeight, 64),
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) return false;
     s.context = SDL_GL_CreateContext(s.window);
     if (!s.context) {
@@ -102,7 +104,9 @@ struct EventState {
 
 void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH, EventState& st) {
     switch (e.type) {
-        case SDL_QUIT: st.quit = true; break;
+        case SDL_QUIT:
+            st.quit = true;
+            break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) st.quit = true;
             break;
@@ -120,21 +124,25 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
         case SDL_MOUSEBUTTONUP:
             // Touches arrive as fingers below; SDL's mouse copies of them would count twice.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            Input::InjectPointer(scale.Apply(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
-                                 e.type == SDL_MOUSEBUTTONDOWN);
+            Input::InjectPointer(
+                scale.Apply(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
+                e.type == SDL_MOUSEBUTTONDOWN);
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            Input::InjectPointerMove(scale.Apply(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-            Input::InjectMouseDelta(scale.Apply(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
+            Input::InjectPointerMove(
+                scale.Apply(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            Input::InjectMouseDelta(
+                scale.Apply(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             TouchPoint t;
             t.id = static_cast<int64_t>(e.tfinger.fingerId);
-            t.position = {e.tfinger.x * static_cast<float>(drawW), e.tfinger.y * static_cast<float>(drawH)};
-            t.phase = e.type == SDL_FINGERDOWN   ? TouchPoint::Phase::Began
+            t.position = {e.tfinger.x * static_cast<float>(drawW),
+                          e.tfinger.y * static_cast<float>(drawH)};
+            t.phase = e.type == SDL_FINGERDOWN ? TouchPoint::Phase::Began
                       : e.type == SDL_FINGERUP ? TouchPoint::Phase::Ended
                                                : TouchPoint::Phase::Moved;
             Input::InjectTouch(t);
@@ -152,7 +160,8 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -166,18 +175,28 @@ Key KeyFromSdlKeycode(int32_t keycode) {
     if (keycode >= SDLK_F1 && keycode <= SDLK_F12)
         return static_cast<Key>(static_cast<int32_t>(Key::F1) + (keycode - SDLK_F1));
     switch (keycode) {
-        case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_LEFT: return Key::Left;
-        case SDLK_RIGHT: return Key::Right;
-        case SDLK_UP: return Key::Up;
-        case SDLK_DOWN: return Key::Down;
-        case SDLK_SPACE: return Key::Space;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_LEFT:
+            return Key::Left;
+        case SDLK_RIGHT:
+            return Key::Right;
+        case SDLK_UP:
+            return Key::Up;
+        case SDLK_DOWN:
+            return Key::Down;
+        case SDLK_SPACE:
+            return Key::Space;
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_KP_ENTER:
+            return Key::Enter;
         case SDLK_BACKSPACE:
-        case SDLK_AC_BACK: return Key::Backspace;  // Android's back button
-        case SDLK_TAB: return Key::Tab;
-        default: return Key::None;
+        case SDLK_AC_BACK:
+            return Key::Backspace;  // Android's back button
+        case SDLK_TAB:
+            return Key::Tab;
+        default:
+            return Key::None;
     }
 }
 
@@ -214,7 +233,8 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
 
     Renderer renderer;
     std::string initError;
-    if (!renderer.Init(opt.dataDir, &initError)) return fail("cannot draw in this window: " + initError);
+    if (!renderer.Init(opt.dataDir, &initError))
+        return fail("cannot draw in this window: " + initError);
     if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
     SDL_ShowWindow(s.window);
 
@@ -236,15 +256,17 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         if (events.quit) break;
 
         const Uint64 now = SDL_GetPerformanceCounter();
-        frameSeconds = first ? kFallbackFrameSeconds : static_cast<double>(now - last) / ticksPerSecond;
+        frameSeconds =
+            first ? kFallbackFrameSeconds : static_cast<double>(now - last) / ticksPerSecond;
         last = now;
         first = false;
 
         host.BeforeInput();
         Input::BeginFrame();
         // Screenshot runs step fixed 1/60 s frames so frame N shows the same moment anywhere.
-        const float stepSeconds = opt.fixedStep ? 1.0f / 60.0f
-                                                : std::min(static_cast<float>(frameSeconds), kMaxFrameSeconds);
+        const float stepSeconds =
+            opt.fixedStep ? 1.0f / 60.0f
+                          : std::min(static_cast<float>(frameSeconds), kMaxFrameSeconds);
         host.Step(stepSeconds);
         cursor.Apply(s.window);
         host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
@@ -271,7 +293,8 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         if (lastFrame || host.WantsQuit()) break;
         // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
         if (!vsync && !opt.fixedStep) {
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
+            const double spent =
+                static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
             if (spent < kFallbackFrameSeconds)
                 SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
         }
