@@ -35,7 +35,8 @@ public:
     void RemoveListener(T* object, void (T::*fn)(Args...)) {
         auto key = MemberKey(fn);
         for (auto it = listeners_.begin(); it != listeners_.end(); ++it) {
-            if ((*it)->object == object && (*it)->key == key) {
+            // A dead entry may share its address with a newer object: never take it for that one.
+            if (Live(**it) && (*it)->object == object && (*it)->key == key) {
                 (*it)->removed = true;
                 listeners_.erase(it);
                 return;
