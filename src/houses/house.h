@@ -67,6 +67,9 @@ public:
     static float PercentBudgetSpent();
     // Whether the customer is pleased by a share: more than 60% and at most all of it.
     static bool IsPositiveShare(float share);
+
+private:
+    static void React(Client& client, bool positive);
 };
 
 }  // namespace openhouse
