@@ -110,8 +110,12 @@ bool Settings::Open(const std::string& saveDir) {
     }
     std::map<std::string, int32_t> loaded;
     for (auto& [k, v] : j.items()) {
-        if (!v.is_number_integer() || v.get<int64_t>() < INT32_MIN ||
-            v.get<int64_t>() > INT32_MAX) {
+        // Read large unsigned values as unsigned: as int64 they would wrap into range.
+        const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= INT32_MAX
+                          : v.is_number_integer() ? v.get<int64_t>() >= INT32_MIN &&
+                                                        v.get<int64_t>() <= INT32_MAX
+                                                  : false;
+        if (!fits) {
             SetAside(g_path, "value of \"" + k + "\" is not a 32-bit integer");
             return true;
         }
