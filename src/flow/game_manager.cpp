@@ -1,9 +1,14 @@
 // The level state machine: advances, entry and exit steps, pause, the level counter.
 #include "flow/game_manager.h"
 
+#include "customers/profile_manager.h"
+#include "customers/realtor_manager.h"
+#include "platform/animator.h"
+#include "platform/asset.h"
 #include "platform/game_time.h"
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/settings.h"
 #include "platform/trace.h"
@@ -34,7 +39,9 @@ OPENHOUSE_REGISTER(GameManager, Component) {
     r.Field("gameState", &GameManager::gameState);
     r.Field("previousState", &GameManager::previousState);
     r.Field("playerStats", &GameManager::playerStats);
+    r.Field("profileManager", &GameManager::profileManager).Required();
     r.Field("rewardsPanel", &GameManager::rewardsPanel).Required();
+    r.Field("realtorManager", &GameManager::realtorManager).Required();
     r.Field("transitionScreen", &GameManager::transitionScreen).Required();
     r.Operation("NextState", &GameManager::NextState);
     r.Operation("AdvanceState", &GameManager::AdvanceState);
@@ -76,6 +83,11 @@ int32_t GameManager::GlobalLevel() { return Settings::GetInt(kLevelKey, 0); }
 void GameManager::SetGlobalLevel(int32_t level) { Settings::SetInt(kLevelKey, level); }
 
 CameraControl* GameManager::Camera() const { return CameraControl::Instance(); }
+
+bool GameManager::HouseSelectSucceeded() const {
+    const Client* client = CurrentClient.get();
+    return client && client->BedroomsMet() && client->CostMet();
+}
 
 void GameManager::Awake() {
     Time::SetTargetFrameRate(Time::displayRefreshRate());
@@ -126,6 +138,7 @@ void GameManager::NextState() {
         case GameState::Paused:
             break;
         case GameState::CustomerProfile:
+            if (ProfileManager* profiles = profileManager.Get()) profiles->CloseCustomerPreview();
             OpenHouseSelect();
             break;
         case GameState::HouseSelect:
@@ -156,7 +169,7 @@ void GameManager::HouseSelectExit() {
         if (TransitionScreen* t = transitionScreen.Get()) t->Transition();
         delay = kStepDelay;
     }
-    bool positive = false;
+    bool positive = HouseSelectSucceeded();
     std::string message = positive ? "Perfect!" : "Not That!";
     advancePending_ = true;
     StartRoutine(ClientResponse(std::move(message), delay, positive));
@@ -176,6 +189,10 @@ Routine GameManager::ClientResponse(std::string message, float delay, bool isPos
 void GameManager::OpenCustomerProfile() {
     SetState(GameState::CustomerProfile);
     OpenRealtorScene(false);
+    ProfileManager* profiles = profileManager.Get();
+    if (profiles) CurrentClient = profiles->NewClient();
+    if (RealtorManager* office = realtorManager.Get()) office->SpawnClient();
+    if (profiles) profiles->StartCustomerPreview();
 }
 
 void GameManager::OpenHouseSelect() { SetState(GameState::HouseSelect); }
@@ -198,11 +215,14 @@ void GameManager::OpenRewards() {
 
 void GameManager::OpenRealtorScene(bool changeState) {
     if (changeState) SetState(GameState::Realtor);
+    if (RealtorManager* office = realtorManager.Get()) office->ShowRealtor();
     if (CameraControl* cam = CameraControl::Instance())
         cam->SetCameraState(CameraState::Realtor, true);
 }
 
-void GameManager::CloseRealtorScene() {}
+void GameManager::CloseRealtorScene() {
+    if (RealtorManager* office = realtorManager.Get()) office->HideRealtor();
+}
 
 void GameManager::CloseHouseSelect() {}
 
@@ -210,6 +230,30 @@ void GameManager::CloseDialogue() {}
 
 void GameManager::CloseRewards() {
     if (GameObject* r = rewardsPanel.Get()) r->SetActive(false);
+    if (RealtorManager* office = realtorManager.Get()) office->HideRealtor();
+}
+
+void GameManager::SpawnClient(GameObject* location, Handle<GameObject>& model,
+                              bool freezeAnimations) {
+    if (GameObject* old = model.Get()) Destroy(old);
+    GameObject* fresh = InstantiateClientModel(location);
+    model = fresh;
+    if (!fresh) return;
+    if (Animator* animator = fresh->GetComponentInChildren<Animator>(true))
+        animator->SetEnabled(!freezeAnimations);
+}
+
+GameObject* GameManager::InstantiateClientModel(GameObject* location) {
+    const Client* client = CurrentClient.get();
+    const CustomerProfile* profile = client ? client->Profile.Get() : nullptr;
+    if (!profile || profile->CharacterModelOptions.empty()) {
+        Log::Error("GameManager: the current client has no character model to show");
+        return nullptr;
+    }
+    const auto& options = profile->CharacterModelOptions;
+    int32_t index = EngineRandom::Range(0, static_cast<int32_t>(options.size()));
+    const Prefab* prefab = options[static_cast<size_t>(index)].Get();
+    return prefab ? Instantiate(*prefab, location) : nullptr;
 }
 
 void GameManager::Transition() {

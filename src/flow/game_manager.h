@@ -14,8 +14,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "customers/client.h"
 #include "platform/event.h"
 #include "platform/object.h"
 #include "platform/routine.h"
@@ -24,6 +26,8 @@
 namespace openhouse {
 
 class CameraControl;
+class ProfileManager;
+class RealtorManager;
 class TransitionScreen;
 
 enum class GameState : int32_t {
@@ -59,7 +63,11 @@ public:
     GameState gameState = GameState::Start;
     GameState previousState = GameState::Start;
     PlayerStats playerStats;
+    Handle<ProfileManager> profileManager;
+    // The level's customer, made on entry to CustomerProfile; the reload discards it.
+    std::unique_ptr<Client> CurrentClient;
     Handle<GameObject> rewardsPanel;
+    Handle<RealtorManager> realtorManager;
     Handle<TransitionScreen> transitionScreen;
 
     static GameManager* Instance();
@@ -69,6 +77,8 @@ public:
 
     GameState CurrentState() const { return gameState; }
     CameraControl* Camera() const;
+    // The chosen house has the bedrooms and is affordable; false before a house is selected.
+    bool HouseSelectSucceeded() const;
     // True while an advance waits for its delayed continuation; new requests are ignored.
     bool AdvancePending() const { return advancePending_; }
 
@@ -80,6 +90,11 @@ public:
     void Transition();
     void Pause();
     void Unpause();
+    // Replaces the model in `model` with a new one of the current client under `location`;
+    // its animator runs unless freezeAnimations.
+    void SpawnClient(GameObject* location, Handle<GameObject>& model, bool freezeAnimations);
+    // One of the current client's model templates, picked by the shared random source.
+    GameObject* InstantiateClientModel(GameObject* location);
     // Delayed-call targets.
     void OpenInteriorDecorator();
     void ReloadScene();

@@ -1,0 +1,49 @@
+// The level's customer record: the judgement of the chosen house and the customer's model.
+#include "customers/client.h"
+
+#include "flow/game_manager.h"
+#include "houses/house.h"
+#include "platform/animator.h"
+#include "platform/log.h"
+
+namespace openhouse {
+
+// The customer's desires are drawn here once the dialogue generator exists.
+Client::Client() = default;
+
+bool Client::CostMet() const {
+    const CustomerProfile* profile = Profile.Get();
+    const House* house = SelectedHouse.Get();
+    return profile && house && profile->Budget >= house->Cost;
+}
+
+bool Client::BedroomsMet() const {
+    const CustomerProfile* profile = Profile.Get();
+    const House* house = SelectedHouse.Get();
+    return profile && house && house->Bedrooms >= profile->Bedrooms;
+}
+
+void Client::SetHouseFlags() {
+    CouldAfford = CostMet();
+    HasEnoughBedrooms = BedroomsMet();
+}
+
+void Client::SpawnClient(GameObject* anchor) {
+    DestroyClientModel();
+    GameManager* level = GameManager::Instance();
+    if (!level) {
+        Log::Error("Client: no level controller to place the customer's model");
+        return;
+    }
+    level->SpawnClient(anchor, ClientModel, /*freezeAnimations=*/false);
+    // Until the reaction component arrives with the dialogue, the model's animator stands in.
+    GameObject* model = ClientModel.Get();
+    ClientActor = model ? model->GetComponentInChildren<Animator>(true) : nullptr;
+}
+
+void Client::DestroyClientModel() {
+    if (GameObject* model = ClientModel.Get()) Destroy(model);
+    ClientModel.Reset();
+}
+
+}  // namespace openhouse

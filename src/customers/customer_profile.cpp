@@ -1,0 +1,74 @@
+// Customer profiles: registration, the name tables and the two display lines.
+#include "customers/customer_profile.h"
+
+#include "platform/data_files.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/type_builder.h"
+#include "presentation/money_converter.h"
+
+namespace openhouse {
+
+OPENHOUSE_REGISTER_ENUM(CustomerProfile::Sex, "Sex", {{"Male", 0}, {"Female", 1}})
+
+OPENHOUSE_REGISTER(CustomerProfile, Asset) {
+    r.Field("CustomerSex", &CustomerProfile::CustomerSex);
+    r.Field("Age", &CustomerProfile::Age);
+    r.Field("Budget", &CustomerProfile::Budget);
+    r.Field("Bedrooms", &CustomerProfile::Bedrooms);
+    // Every arrival needs a model to stand in the office.
+    r.Field("CharacterModelOptions", &CustomerProfile::CharacterModelOptions).Required().NonEmpty();
+    r.Field("Picture", &CustomerProfile::Picture);
+}
+
+namespace {
+
+std::vector<std::string> LoadNameTable(const char* file) {
+    std::vector<std::string> names;
+    std::string error;
+    if (!ReadStringList(SceneManager::DataDir() + "/names/" + file, names, error))
+        Log::Error(error);
+    return names;
+}
+
+const std::string& DrawFrom(const std::vector<std::string>& table) {
+    static const std::string none;
+    if (table.empty()) return none;
+    return table[static_cast<size_t>(EngineRandom::Range(0, static_cast<int32_t>(table.size())))];
+}
+
+}  // namespace
+
+const std::vector<std::string>& CustomerProfile::AllFemaleFirstNames() {
+    static const std::vector<std::string> table = LoadNameTable("female_first_names.json");
+    return table;
+}
+
+const std::vector<std::string>& CustomerProfile::AllMaleFirstNames() {
+    static const std::vector<std::string> table = LoadNameTable("male_first_names.json");
+    return table;
+}
+
+const std::vector<std::string>& CustomerProfile::AllLastNames() {
+    static const std::vector<std::string> table = LoadNameTable("last_names.json");
+    return table;
+}
+
+void CustomerProfile::GenerateRandomName(std::string& firstName, std::string& lastName, Sex sex) {
+    const auto& firstNames = sex == Sex::Female ? AllFemaleFirstNames() : AllMaleFirstNames();
+    // The surname is drawn second, from the same source.
+    firstName = DrawFrom(firstNames);
+    lastName = DrawFrom(AllLastNames());
+}
+
+std::string CustomerProfile::FormatBedrooms() const {
+    return std::to_string(Bedrooms) + " Bedrooms";
+}
+
+std::string CustomerProfile::FormatBudget() const {
+    // The tag stays open: only the amount takes the colour.
+    return "Budget: <color=#7BF000>" + MoneyConverter::ReturnIdleMoneyString(Budget, 1, "$");
+}
+
+}  // namespace openhouse
