@@ -30,10 +30,10 @@ bool ParseColorValue(std::string_view v, Color& out) {
         Color color;
     };
     static const Named kNamed[] = {
-        {"white", {1, 1, 1, 1}},      {"black", {0, 0, 0, 1}},
-        {"red", {1, 0, 0, 1}},        {"green", {0, 1, 0, 1}},
-        {"blue", {0, 0, 1, 1}},       {"yellow", {1, 1, 0, 1}},
-        {"orange", {1, 0.5f, 0, 1}},  {"purple", {0.63f, 0.13f, 0.94f, 1}},
+        {"white", {1, 1, 1, 1}},     {"black", {0, 0, 0, 1}},
+        {"red", {1, 0, 0, 1}},       {"green", {0, 1, 0, 1}},
+        {"blue", {0, 0, 1, 1}},      {"yellow", {1, 1, 0, 1}},
+        {"orange", {1, 0.5f, 0, 1}}, {"purple", {0.63f, 0.13f, 0.94f, 1}},
     };
     for (const Named& n : kNamed)
         if (EqualsNoCase(v, n.name)) {
@@ -118,8 +118,12 @@ int32_t ParseRichText(std::string_view text, std::vector<RichTextRun>& out,
             if (kind != TagKind::None) {
                 flush();
                 switch (kind) {
-                    case TagKind::Bold: ++boldDepth; break;
-                    case TagKind::EndBold: boldDepth = boldDepth > 0 ? boldDepth - 1 : 0; break;
+                    case TagKind::Bold:
+                        ++boldDepth;
+                        break;
+                    case TagKind::EndBold:
+                        boldDepth = boldDepth > 0 ? boldDepth - 1 : 0;
+                        break;
                     case TagKind::Color:
                         if (colorDepth < kMaxColorDepth) ++colorDepth;
                         colors[colorDepth - 1] = color;
@@ -127,7 +131,8 @@ int32_t ParseRichText(std::string_view text, std::vector<RichTextRun>& out,
                     case TagKind::EndColor:
                         if (colorDepth > 0) --colorDepth;
                         break;
-                    case TagKind::None: break;
+                    case TagKind::None:
+                        break;
                 }
                 pos = close + 1;
                 styleRun(static_cast<uint32_t>(pos));

@@ -1,5 +1,6 @@
 // Drawing checks in a real window (Xvfb in CI): the harness scene is drawn, saved and read
 // back, and the picture must show sky, the house, the UI panel's coloured text and its badge.
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/renderer.h"
 #include "platform/sdl/sdl_loop.h"
 #include "render/harness_scene.h"
 
@@ -152,6 +154,55 @@ TEST_F(WindowScreenshot, TextWithNoVisibleCharactersDrawsNothing) {
               img.CountIn({harness::kButton.x + 60, harness::kButton.y + 45, 90, 80},
                           [](Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }))
         << "only the icon is white on the button";
+}
+
+// The shaders are written once for GL 3.3 and GLSL ES 3.00; an ES 3 context must draw the
+// same frame (the browser build depends on it).
+TEST_F(WindowScreenshot, DrawsTheSameOnOpenGlEs3) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    const int w = 270, h = 480;
+    SDL_Window* window = SDL_CreateWindow("es3", 0, 0, w, h, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!context) {
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no OpenGL ES 3 context here: " << SDL_GetError();
+    }
+    {
+        Renderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
+        EXPECT_TRUE(renderer.Info().gles);
+        harness::HarnessHost host;
+        RenderFrame frame;
+        host.Step(0);
+        host.BuildRenderFrame(frame, {static_cast<float>(w), static_cast<float>(h)});
+        renderer.Draw(frame, w, h);
+        const std::string path = dir_ + "/harness_es3.png";
+        ASSERT_TRUE(renderer.SaveScreenshot(path, w, h, &error)) << error;
+        renderer.Shutdown();
+        Image img;
+        int channels = 0;
+        img.px.reset(stbi_load(path.c_str(), &img.w, &img.h, &channels, 3));
+        ASSERT_TRUE(img.px);
+        Color sky = img.At(2, 2),
+              badge = img.At(static_cast<int>((harness::kBadge.x + 80) * img.Scale()),
+                             static_cast<int>((harness::kBadge.y + 80) * img.Scale()));
+        EXPECT_GT(sky.b, sky.r + 0.1f);
+        EXPECT_LT(badge.r + badge.g + badge.b, 0.05f);
+        Color middle = img.At(w / 2, h / 2);
+        EXPECT_GT(middle.r, middle.b + 0.03f) << "the house is drawn";
+        EXPECT_GT(img.CountIn(harness::kBudgetLine, IsBudgetGreen), 10);
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(SdlKeys, MapToGameKeys) {

@@ -71,11 +71,18 @@ struct MsaaTarget {
     bool Ensure(int width, int height, int wanted) {
         if (fbo && width == w && height == h) return true;
         Release();
+        // A multisampled blit into the window needs the window's own colour format (GLES
+        // insists), so match its alpha channel.
+        GLint alphaBits = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, IsGles() ? GL_BACK : GL_BACK_LEFT,
+                                              GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+        const GLenum format = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glGenRenderbuffers(1, &color);
         glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_RGBA8, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, format, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
@@ -91,11 +98,15 @@ struct MsaaTarget {
         w = width, h = height, samples = wanted;
         return true;
     }
-    void Resolve() const {
+    // False when the driver refused the blit.
+    bool Resolve() const {
+        while (glGetError() != GL_NO_ERROR) {
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return glGetError() == GL_NO_ERROR;
     }
     void Release() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -210,7 +221,14 @@ void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     }
     if (msaa) m.info.samples = m.msaa.samples;
     m.scene.Draw(frame, widthPx, heightPx, msaa ? m.msaa.fbo : 0);
-    if (msaa) m.msaa.Resolve();
+    if (msaa && !m.msaa.Resolve()) {
+        m.useMsaaTarget = false;
+        m.msaa.Release();
+        m.info.samples = 0;
+        m.warnings +=
+            "multisampled target cannot be copied to the window; drawing without antialiasing\n";
+        m.scene.Draw(frame, widthPx, heightPx, 0);
+    }
     glViewport(0, 0, widthPx, heightPx);
     m.DrawUi(frame, widthPx, heightPx);
 }
