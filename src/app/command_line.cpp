@@ -1,6 +1,7 @@
 // Command-line parsing for the game executable.
 #include "app/command_line.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -8,8 +9,15 @@
 namespace openhouse {
 
 namespace {
+// strtoll and strtoull skip leading blanks and take signs (strtoull even turns " -5" into a
+// huge value), so the text must start with a digit, or a minus where negatives are allowed.
+bool StartsAsNumber(const char* text, bool allowMinus) {
+    if (!text) return false;
+    if (allowMinus && *text == '-') ++text;
+    return std::isdigit(static_cast<unsigned char>(*text)) != 0;
+}
 bool ParseInt(const char* text, int64_t min, int64_t max, int64_t& out) {
-    if (!text || !*text) return false;
+    if (!StartsAsNumber(text, true)) return false;
     errno = 0;
     char* end = nullptr;
     long long v = std::strtoll(text, &end, 10);
@@ -18,7 +26,7 @@ bool ParseInt(const char* text, int64_t min, int64_t max, int64_t& out) {
     return true;
 }
 bool ParseSeed(const char* text, uint64_t& out) {
-    if (!text || !*text || text[0] == '-') return false;
+    if (!StartsAsNumber(text, false)) return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long v = std::strtoull(text, &end, 10);

@@ -1,0 +1,155 @@
+// The executable's command line: what each argument list parses to, or the error it gives.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The executable's sources are not part of a library, so the parser is built in here.
+#include "app/command_line.cpp"
+
+namespace openhouse {
+namespace {
+
+bool Parse(std::vector<const char*> args, CommandLine& cl, std::string& error) {
+    args.insert(args.begin(), "openhouse");
+    return ParseCommandLine(static_cast<int>(args.size()), args.data(), cl, error);
+}
+
+TEST(CommandLine, NoArgumentsPlayInAWindowWithDefaults) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse({}, cl, error));
+    EXPECT_FALSE(cl.headless);
+    EXPECT_EQ(cl.frames, -1);
+    EXPECT_EQ(cl.levels, -1);
+    EXPECT_FALSE(cl.seeded);
+    EXPECT_FALSE(cl.autoplay);
+    EXPECT_EQ(cl.screenshot, "");
+    EXPECT_EQ(cl.trace, "");
+    EXPECT_EQ(cl.saveDir, "");
+    EXPECT_EQ(cl.dataDir, "");
+    EXPECT_FALSE(cl.help);
+    EXPECT_FALSE(cl.version);
+}
+
+TEST(CommandLine, EveryOptionIsRead) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse({"--headless", "--frames", "600", "--autoplay", "--levels", "3", "--seed",
+                       "18446744073709551615", "--trace", "run.jsonl", "--save-dir", "save",
+                       "--data", "content", "--help", "--version"},
+                      cl, error))
+        << error;
+    EXPECT_TRUE(cl.headless);
+    EXPECT_EQ(cl.frames, 600);
+    EXPECT_TRUE(cl.autoplay);
+    EXPECT_EQ(cl.levels, 3);
+    EXPECT_TRUE(cl.seeded);
+    EXPECT_EQ(cl.seed, 18446744073709551615ull);
+    EXPECT_EQ(cl.trace, "run.jsonl");
+    EXPECT_EQ(cl.saveDir, "save");
+    EXPECT_EQ(cl.dataDir, "content");
+    EXPECT_TRUE(cl.help);
+    EXPECT_TRUE(cl.version);
+}
+
+TEST(CommandLine, ScreenshotTakesTheFrameOfFrames) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse({"--screenshot", "shot.png", "--frames", "5", "--seed", "0"}, cl, error))
+        << error;
+    EXPECT_EQ(cl.screenshot, "shot.png");
+    EXPECT_EQ(cl.frames, 5);
+    EXPECT_TRUE(cl.seeded);
+    EXPECT_EQ(cl.seed, 0u);
+
+    CommandLine shortHelp;
+    ASSERT_TRUE(Parse({"-h"}, shortHelp, error));
+    EXPECT_TRUE(shortHelp.help);
+}
+
+TEST(CommandLine, MistakesAreErrorsWithTheirReason) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--fullscreen"}, "unknown option \"--fullscreen\" (see --help)"},
+        {{"headless"}, "unknown option \"headless\" (see --help)"},
+        {{"--headless", "--frames"}, "--frames needs a value"},
+        {{"--levels"}, "--levels needs a value"},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--trace"}, "--trace needs a value"},
+        {{"--save-dir"}, "--save-dir needs a value"},
+        {{"--data"}, "--data needs a value"},
+        {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--frames", "0"}, "--frames expects a whole number of frames from 1, not \"0\""},
+        {{"--frames", "-5"}, "--frames expects a whole number of frames from 1, not \"-5\""},
+        {{"--frames", "12x"}, "--frames expects a whole number of frames from 1, not \"12x\""},
+        {{"--frames", ""}, "--frames expects a whole number of frames from 1, not \"\""},
+        {{"--frames", " 5"}, "--frames expects a whole number of frames from 1, not \" 5\""},
+        {{"--frames", "+5"}, "--frames expects a whole number of frames from 1, not \"+5\""},
+        {{"--frames", "99999999999999999999"},
+         "--frames expects a whole number of frames from 1, not \"99999999999999999999\""},
+        {{"--levels", "0"}, "--levels expects a whole number of levels from 1, not \"0\""},
+        {{"--levels", "2147483648"},
+         "--levels expects a whole number of levels from 1, not \"2147483648\""},
+        {{"--levels", "1.5"}, "--levels expects a whole number of levels from 1, not \"1.5\""},
+        {{"--seed", "-1"}, "--seed expects a non-negative whole number, not \"-1\""},
+        {{"--seed", " -5"}, "--seed expects a non-negative whole number, not \" -5\""},
+        {{"--seed", "seven"}, "--seed expects a non-negative whole number, not \"seven\""},
+        {{"--seed", "18446744073709551616"},
+         "--seed expects a non-negative whole number, not \"18446744073709551616\""},
+        {{"--screenshot", "shot.png"}, "--screenshot needs --frames N: the frame to save"},
+        {{"--screenshot", "shot.png", "--frames", "5", "--headless"},
+         "--screenshot draws a window; it cannot be used with --headless"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const char* a : c.args) joined += std::string("[") + a + "]";
+        SCOPED_TRACE(joined);
+        CommandLine cl;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, cl, error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+void SetOrUnset(const char* name, const char* value) {
+    if (value) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+TEST(CommandLine, DefaultSaveFolderFollowsTheEnvironment) {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string oldXdg = xdg ? xdg : "", oldHome = home ? home : "";
+    struct Case {
+        const char* xdg;   // null: unset
+        const char* home;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/x/data", "/home/p", "/x/data/openhouse"},
+        {"", "/home/p", "/home/p/.local/share/openhouse"},
+        {nullptr, "/home/p", "/home/p/.local/share/openhouse"},
+        {nullptr, nullptr, "openhouse-save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        SetOrUnset("XDG_DATA_HOME", c.xdg);
+        SetOrUnset("HOME", c.home);
+        EXPECT_EQ(DefaultSaveDir(), c.expected);
+    }
+    SetOrUnset("XDG_DATA_HOME", xdg ? oldXdg.c_str() : nullptr);
+    SetOrUnset("HOME", home ? oldHome.c_str() : nullptr);
+}
+
+}  // namespace
+}  // namespace openhouse
