@@ -1,0 +1,105 @@
+// The openhouse executable end to end: exit codes, bad data, the bot's levels, the save folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/engine_fixture.h"
+
+namespace openhouse {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+RunResult RunGame(const std::string& args) {
+    std::string out = testing::MakeTempDir("out") + "/output.txt";
+    std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " " + args + " >" + out + " 2>&1";
+    int status = std::system(cmd.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(out);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.output = ss.str();
+    fs::remove_all(fs::path(out).parent_path());
+    return r;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Binary : public ::testing::Test {
+protected:
+    void SetUp() override { save = testing::MakeTempDir("bin-save"); }
+    void TearDown() override { fs::remove_all(save); }
+    std::string save;
+};
+
+TEST_F(Binary, HelpAndBadOptions) {
+    RunResult help = RunGame("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--autoplay"), std::string::npos);
+    RunResult bad = RunGame("--headless --frames many");
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("--frames expects a whole number"), std::string::npos);
+}
+
+TEST_F(Binary, AutoplayWalksTwoLevelsAndTheNextRunGoesOn) {
+    std::string trace = save + "/trace.jsonl";
+    RunResult r = RunGame("--headless --autoplay --levels 2 --seed 7 --save-dir " + save + " --trace " + trace);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Transition Camera: InGame"), std::string::npos);
+    EXPECT_NE(ReadFile(save + "/settings.json").find("\"Level\": 2"), std::string::npos);
+    std::string t = ReadFile(trace);
+    EXPECT_NE(t.find("\"event\":\"state\",\"from\":\"Design\",\"to\":\"EndGame\""), std::string::npos) << t;
+    EXPECT_NE(t.find("\"status\":\"complete\",\"progression\":\"00001\""), std::string::npos) << t;
+
+    RunResult again = RunGame("--headless --autoplay --levels 1 --seed 8 --save-dir " + save);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(ReadFile(save + "/settings.json").find("\"Level\": 3"), std::string::npos);
+}
+
+TEST_F(Binary, BrokenSceneStopsTheStartWithItsFault) {
+    // A copy of the game's data with one wrong value in the scene.
+    std::string data = save + "/data";
+    fs::copy(OPENHOUSE_SOURCE_DIR "/data", data, fs::copy_options::recursive);
+    std::string scenePath = data + "/scenes/SampleScene.json";
+    std::string scene = ReadFile(scenePath);
+    size_t at = scene.find("\"transitionSpeed\"");
+    ASSERT_NE(at, std::string::npos);
+    size_t colon = scene.find(':', at);
+    size_t end = scene.find_first_of(",}\n", colon);
+    scene.replace(colon + 1, end - colon - 1, " \"fast\"");
+    std::ofstream(scenePath) << scene;
+
+    RunResult r = RunGame("--headless --frames 5 --save-dir " + save + " --data " + data);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("SampleScene.json"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("transitionSpeed"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("expected a number"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(save + "/settings.json"));  // nothing ran
+}
+
+TEST_F(Binary, CorruptSettingsAreKeptAsideAndTheGameStarts) {
+    std::ofstream(save + "/settings.json") << "{\"Level\": 4";  // cut off mid-write
+    RunResult r = RunGame("--headless --frames 30 --save-dir " + save);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("unreadable"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFile(save + "/settings.json.corrupt-1"), "{\"Level\": 4");
+}
+
+}  // namespace
+}  // namespace openhouse
