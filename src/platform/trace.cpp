@@ -1,6 +1,7 @@
 // Trace lines: built by hand (no allocation per field beyond the line) and flushed each time.
 #include "platform/trace.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/game_time.h"
@@ -64,9 +65,13 @@ void Trace::Write(std::string_view event, std::initializer_list<TraceField> fiel
         if (auto* i = std::get_if<int64_t>(&f.value)) {
             l += std::to_string(*i);
         } else if (auto* d = std::get_if<double>(&f.value)) {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%.9g", *d);
-            l += buf;
+            if (!std::isfinite(*d)) {
+                l += "null";  // JSON has no NaN or infinity; "nan" would break the line
+            } else {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%.9g", *d);
+                l += buf;
+            }
         } else if (auto* b = std::get_if<bool>(&f.value)) {
             l += *b ? "true" : "false";
         } else {
