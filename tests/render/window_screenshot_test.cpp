@@ -134,6 +134,15 @@ TEST_F(WindowScreenshot, ShowsSkyHouseAndPanel) {
     UIRectF titleRect{100, 110, 880, 120};
     EXPECT_EQ(img.CountIn(titleRect, IsBudgetGreen), 0);
 
+    // The title is centred: its ink balances about the panel's middle.
+    double inkX = 0;
+    int ink = 0;
+    for (int y = static_cast<int>(110 * s); y < static_cast<int>(230 * s); ++y)
+        for (int x = static_cast<int>(100 * s); x < static_cast<int>(980 * s); ++x)
+            if (Color c = img.At(x, y); c.r + c.g + c.b < 1.5f) inkX += x, ++ink;
+    ASSERT_GT(ink, 100);
+    EXPECT_NEAR(inkX / ink / s, 540.0, 12.0);
+
     // The picture shows its red checks.
     EXPECT_GT(img.CountIn(harness::kPictureRect, [](Color c) { return c.r > 0.8f && c.g < 0.3f; }),
               100);

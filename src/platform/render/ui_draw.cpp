@@ -75,8 +75,12 @@ ImTextureID ToTextureId(unsigned int glId) {
     return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(glId));
 }
 
-bool IsSpace(uint32_t cp) {
-    return cp == ' ' || cp == '\t' || cp == 0x00A0;
+// Where a line may break (a no-break space is blank but holds its words together).
+bool IsBreakingSpace(uint32_t cp) {
+    return cp == ' ' || cp == '\t';
+}
+bool IsBlank(uint32_t cp) {
+    return IsBreakingSpace(cp) || cp == 0x00A0 || cp == '\r';
 }
 
 }  // namespace
@@ -199,12 +203,12 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
                 const IconGlyph* g = icons_.Get(cp, px);
                 adv = g ? g->advance * px / g->size : 0;
                 icon = true;
-            } else if (cp != '\n') {
+            } else if (cp != '\n' && cp != '\r') {
                 adv = (cp <= 0xFFFF ? font->GetCharAdvance(static_cast<ImWchar>(cp))
                                     : font->FallbackAdvanceX) *
                       fs;
             }
-            if (run.bold && cp != '\n') adv += boldShift;
+            if (run.bold && adv > 0) adv += boldShift;
             glyphs_.push_back({cp, adv, col, run.bold, icon});
         }
     }
@@ -215,7 +219,7 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     lines_.clear();
     auto emit = [&](size_t begin, size_t end) {
         size_t last = end;
-        while (last > begin && IsSpace(glyphs_[last - 1].codepoint)) --last;
+        while (last > begin && IsBlank(glyphs_[last - 1].codepoint)) --last;
         float width = 0;
         for (size_t i = begin; i < last; ++i) width += glyphs_[i].advance;
         lines_.push_back({begin, end, width});
@@ -230,7 +234,7 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
             lineStart = i + 1, x = 0, lastSpace = std::numeric_limits<size_t>::max();
             continue;
         }
-        if (wrap && !IsSpace(g.codepoint) && x + g.advance > maxWidth && i > lineStart) {
+        if (wrap && !IsBreakingSpace(g.codepoint) && x + g.advance > maxWidth && i > lineStart) {
             if (lastSpace != std::numeric_limits<size_t>::max() && lastSpace >= lineStart) {
                 emit(lineStart, lastSpace);
                 lineStart = lastSpace + 1;
@@ -242,7 +246,7 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
             x = 0;
             for (size_t k = lineStart; k < i; ++k) x += glyphs_[k].advance;
         }
-        if (IsSpace(g.codepoint)) lastSpace = i;
+        if (IsBreakingSpace(g.codepoint)) lastSpace = i;
         x += g.advance;
     }
     emit(lineStart, glyphs_.size());
@@ -276,7 +280,7 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
                                    ImVec2(std::round(gx) + ig->x1 * k, base + ig->y1 * k),
                                    ImVec2(ig->u0, ig->v0), ImVec2(ig->u1, ig->v1), g.color);
                 }
-            } else if (!IsSpace(g.codepoint) && g.codepoint <= 0xFFFF &&
+            } else if (!IsBlank(g.codepoint) && g.codepoint <= 0xFFFF &&
                        (g.color & IM_COL32_A_MASK)) {
                 ImWchar c = static_cast<ImWchar>(g.codepoint);
                 font->RenderChar(list, px, ImVec2(std::round(gx), gy), g.color, c);
