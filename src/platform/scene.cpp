@@ -83,6 +83,8 @@ struct Manager {
     std::unique_ptr<Scene> persistent;
     Scene* active = nullptr;
     std::vector<std::unique_ptr<AsyncOperation>> ops;
+    // Ended operations stay readable: callers keep the pointer and poll isDone or progress.
+    std::vector<std::unique_ptr<AsyncOperation>> endedOps;
     std::string pendingSingle;
     bool hasPendingSingle = false;
     std::vector<std::unique_ptr<GameObject>> graveyard;
@@ -107,6 +109,15 @@ void RemoveScene(Scene* s) {
     std::unique_ptr<Scene> dead = std::move(*it);
     m.scenes.erase(it);
     if (m.active == s) m.active = m.scenes.empty() ? nullptr : m.scenes.front().get();
+}
+
+// Moves the operations that match out of the pending list, keeping them alive.
+template <class Pred>
+void EndOperations(Pred ended) {
+    Manager& m = M();
+    for (auto& op : m.ops)
+        if (ended(*op)) m.endedOps.push_back(std::move(op));
+    std::erase(m.ops, nullptr);
 }
 
 }  // namespace
@@ -135,6 +146,7 @@ const std::string& SceneManager::DataDir() { return M().dataDir; }
 void SceneManager::Shutdown() {
     Manager& m = M();
     m.ops.clear();
+    m.endedOps.clear();
     while (!m.scenes.empty()) RemoveScene(m.scenes.back().get());
     m.persistent->DestroyAll();
     m.graveyard.clear();
@@ -300,7 +312,7 @@ void SceneManager::ProcessPendingLoads() {
         op->isDone = true;
         op->completed.Invoke(op);
     }
-    std::erase_if(m.ops, [](const std::unique_ptr<AsyncOperation>& op) { return op->isDone; });
+    EndOperations([](const AsyncOperation& op) { return op.isDone; });
 }
 
 void SceneManager::ProcessEndOfFrame() {
@@ -308,7 +320,7 @@ void SceneManager::ProcessEndOfFrame() {
     if (m.hasPendingSingle) {
         m.hasPendingSingle = false;
         std::string name = m.pendingSingle;
-        m.ops.clear();
+        EndOperations([](const AsyncOperation&) { return true; });  // replaced by this load
         while (!m.scenes.empty()) RemoveScene(m.scenes.back().get());
         m.active = nullptr;
         std::vector<std::string> errors;

@@ -76,7 +76,8 @@ public:
     static int32_t BuildIndexOf(const std::string& name);
 
     // Loads additively over a few frames; the scene is built and woken when
-    // allowSceneActivation is true. Returns null for an unknown scene (and logs it).
+    // allowSceneActivation is true. Returns null for an unknown scene (and logs it). The
+    // operation stays readable after it completes, until the engine shuts down.
     static AsyncOperation* LoadSceneAsync(const std::string& name);
     static AsyncOperation* UnloadSceneAsync(const std::string& name);
     static AsyncOperation* UnloadSceneAsync(int32_t buildIndex);

@@ -205,6 +205,8 @@ TEST_F(RoutineTest, StopRoutineEndsOnlyThatRoutine) {
     f_.Frames(2);
     EXPECT_EQ(log_, (std::vector<std::string>{"a@0", "b@0", "a@1", "b@1", "b@2", "b@3"}));
     EXPECT_FALSE(bReleased);
+    p->StopRoutine(b);  // before the flags go out of scope
+    EXPECT_TRUE(bReleased);
 }
 
 Routine DestroyOwnerThenWait(RoutineProbe* self, bool wholeObject, bool* released) {
@@ -226,13 +228,13 @@ TEST(Routine, RoutineEndsWithItsOwner) {
     for (How how : {How::Component, How::Object, How::Parent, How::OwnComponentFromInside,
                     How::OwnObjectFromInside}) {
         SCOPED_TRACE(static_cast<int>(how));
+        bool released = false;  // outlives the engine, which may still hold the routine
         Rig rig;
         testing::EngineFixture& f = rig.f;
         std::vector<std::string>& log = rig.log;
         GameObject* parent = f.CodeScene().CreateObject("Parent");
         RoutineProbe* p = rig.MakeProbe("Owner", parent);
         GameObject* go = p->gameObject();
-        bool released = false;
         if (how == How::OwnComponentFromInside || how == How::OwnObjectFromInside) {
             p->StartRoutine(DestroyOwnerThenWait(p, how == How::OwnObjectFromInside, &released));
             f.Frames(1);

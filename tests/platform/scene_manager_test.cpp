@@ -1,0 +1,198 @@
+// Scene management on small authored scenes: single loads at the end of the frame, additive
+// loads over several frames, unloads, the active scene and objects kept across loads.
+#include "platform/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/type_builder.h"
+#include "support/engine_fixture.h"
+
+namespace openhouse {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+// Logs lifecycle calls as "<tag>.<call>" into the log of the running test.
+class ScenePing final : public Component {
+    OPENHOUSE_TYPE(ScenePing)
+public:
+    static inline Calls* log = nullptr;
+    std::string tag;
+    std::vector<std::string> completedScenes;
+
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override { Note("Update"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    void OnLoaded(AsyncOperation* op) { completedScenes.push_back(op->sceneName); }
+
+private:
+    void Note(const char* what) {
+        if (log) log->push_back(tag + "." + what);
+    }
+};
+
+OPENHOUSE_REGISTER(ScenePing, Component) { r.Field("tag", &ScenePing::tag); }
+
+class SceneManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScenePing::log = &log_;
+        ASSERT_TRUE(f_.BootData(OPENHOUSE_SOURCE_DIR "/tests/platform/data_scenes"));
+        ASSERT_EQ(SceneManager::GetActiveScene()->name(), "Boot");
+        log_.clear();
+    }
+    void TearDown() override { ScenePing::log = nullptr; }
+
+    ScenePing* Ping(const std::string& sceneName, const std::string& id) {
+        Scene* s = SceneManager::GetSceneByName(sceneName);
+        GameObject* go = s ? s->FindObjectById(id) : nullptr;
+        return go ? go->GetComponent<ScenePing>() : nullptr;
+    }
+    void Step() { f_.engine->Step(kHeadlessFrameSeconds); }
+    void EndFrame() { f_.engine->EndOfFrame(); }
+
+    Calls log_;
+    testing::EngineFixture f_;
+};
+
+TEST_F(SceneManagerTest, SingleLoadReplacesTheScenesAtTheEndOfTheFrame) {
+    Handle<ScenePing> boot = Ping("Boot", "boot");
+    ASSERT_TRUE(boot);
+    SceneManager::LoadScene("Level");
+    Step();
+    // The frame that asked still runs on the old scene.
+    EXPECT_EQ(log_, (Calls{"keeper.Start", "boot.Start", "keeper.Update", "boot.Update"}));
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Boot");
+    log_.clear();
+    EndFrame();
+    EXPECT_EQ(log_, (Calls{"keeper.OnDisable", "keeper.OnDestroy", "boot.OnDisable",
+                           "boot.OnDestroy", "level.Awake", "level.OnEnable"}));
+    EXPECT_FALSE(boot);
+    EXPECT_EQ(SceneManager::GetSceneByName("Boot"), nullptr);
+    ASSERT_EQ(SceneManager::LoadedScenes().size(), 1u);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Level");
+    EXPECT_EQ(SceneManager::GetActiveScene()->buildIndex(), 1);
+    log_.clear();
+    f_.Frames(1);
+    EXPECT_EQ(log_, (Calls{"level.Start", "level.Update"}));
+}
+
+TEST_F(SceneManagerTest, ObjectKeptAcrossLoadsSurvivesASingleLoad) {
+    ScenePing* keeper = Ping("Boot", "keeper");
+    ASSERT_NE(keeper, nullptr);
+    keeper->gameObject()->DontDestroyOnLoad();
+    EXPECT_EQ(keeper->gameObject()->scene(), &SceneManager::PersistentScene());
+    Handle<ScenePing> kept = keeper;
+    SceneManager::LoadScene(1);  // by build index: Level
+    f_.Frames(1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Level");
+    log_.clear();
+    f_.Frames(1);
+    EXPECT_EQ(log_, (Calls{"level.Start", "keeper.Update", "level.Update"}));
+    // Reloading the same scene builds it afresh and still keeps the kept object.
+    Handle<ScenePing> firstLevel = Ping("Level", "level");
+    SceneManager::LoadScene("Level");
+    f_.Frames(1);
+    EXPECT_FALSE(firstLevel);
+    EXPECT_NE(Ping("Level", "level"), nullptr);
+    EXPECT_TRUE(kept);
+}
+
+TEST_F(SceneManagerTest, AdditiveLoadWaitsForPermissionThenBuildsAndNotifies) {
+    ScenePing* listener = Ping("Boot", "boot");
+    AsyncOperation* op = SceneManager::LoadSceneAsync("Extra");
+    ASSERT_NE(op, nullptr);
+    op->allowSceneActivation = false;
+    op->completed.AddListener(listener, &ScenePing::OnLoaded);
+
+    const float expected[] = {0.3f, 0.6f, 0.9f, 0.9f, 0.9f, 0.9f};
+    for (float progress : expected) {
+        f_.Frames(1);
+        EXPECT_NEAR(op->progress, progress, 1e-6f);
+        EXPECT_FALSE(op->isDone);
+        EXPECT_EQ(SceneManager::GetSceneByName("Extra"), nullptr);
+    }
+    EXPECT_TRUE(listener->completedScenes.empty());
+
+    op->allowSceneActivation = true;
+    log_.clear();
+    f_.Frames(1);
+    EXPECT_TRUE(op->isDone);
+    EXPECT_FALSE(op->failed);
+    EXPECT_EQ(op->progress, 1.0f);
+    EXPECT_EQ(listener->completedScenes, Calls{"Extra"});
+    // Built and woken before this frame's Start and Update.
+    EXPECT_EQ(log_, (Calls{"extra.Awake", "extra.OnEnable", "extra.Start", "keeper.Update",
+                           "boot.Update", "extra.Update"}));
+    ASSERT_NE(Ping("Extra", "extra"), nullptr);
+    EXPECT_EQ(SceneManager::LoadedScenes().size(), 2u);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Boot");  // additive: active unchanged
+
+    EXPECT_TRUE(SceneManager::SetActiveScene(SceneManager::GetSceneByName("Extra")));
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Extra");
+    f_.Frames(5);
+    EXPECT_TRUE(op->isDone);  // still readable frames later
+    EXPECT_EQ(listener->completedScenes.size(), 1u);
+}
+
+TEST_F(SceneManagerTest, UnloadRemovesTheSceneAndMovesTheActiveSceneOn) {
+    struct Case {
+        bool byIndex;
+        const char* unload;
+        const char* activeAfter;
+        Calls destroyed;
+    };
+    const Case cases[] = {
+        {false, "Extra", "Boot", {"extra.OnDisable", "extra.OnDestroy"}},
+        {true, "Boot", "Extra",
+         {"keeper.OnDisable", "keeper.OnDestroy", "boot.OnDisable", "boot.OnDestroy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unload);
+        ASSERT_TRUE(f_.BootData(OPENHOUSE_SOURCE_DIR "/tests/platform/data_scenes"));
+        ASSERT_NE(SceneManager::LoadSceneAsync("Extra"), nullptr);
+        f_.Frames(4);
+        ASSERT_NE(SceneManager::GetSceneByName("Extra"), nullptr);
+
+        ScenePing* listener = Ping(c.activeAfter, c.activeAfter == std::string("Boot") ? "boot" : "extra");
+        AsyncOperation* op = c.byIndex ? SceneManager::UnloadSceneAsync(SceneManager::BuildIndexOf(c.unload))
+                                       : SceneManager::UnloadSceneAsync(c.unload);
+        ASSERT_NE(op, nullptr);
+        op->completed.AddListener(listener, &ScenePing::OnLoaded);
+        f_.Frames(1);
+        EXPECT_FALSE(op->isDone);
+        EXPECT_NE(SceneManager::GetSceneByName(c.unload), nullptr);
+        log_.clear();
+        Step();
+        EXPECT_TRUE(op->isDone);
+        EXPECT_EQ(listener->completedScenes, Calls{c.unload});
+        EXPECT_EQ(SceneManager::GetSceneByName(c.unload), nullptr);
+        EXPECT_EQ(SceneManager::GetActiveScene()->name(), c.activeAfter);
+        const Calls firstCalls(log_.begin(), log_.begin() + std::min(log_.size(), c.destroyed.size()));
+        EXPECT_EQ(firstCalls, c.destroyed);
+        EndFrame();
+    }
+}
+
+TEST_F(SceneManagerTest, UnknownScenesAreReportedAndChangeNothing) {
+    EXPECT_EQ(SceneManager::LoadSceneAsync("Nowhere"), nullptr);
+    EXPECT_TRUE(f_.Logged("Scene \"Nowhere\" is not in data/scenes/build.json"));
+    EXPECT_EQ(SceneManager::UnloadSceneAsync("Level"), nullptr);
+    EXPECT_TRUE(f_.Logged("Cannot unload scene \"Level\": it is not loaded"));
+    SceneManager::LoadScene(7);
+    EXPECT_TRUE(f_.Logged("No scene with build index 7"));
+    f_.Frames(2);
+    EXPECT_EQ(SceneManager::LoadedScenes().size(), 1u);
+    EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Boot");
+    EXPECT_NE(Ping("Boot", "boot"), nullptr);
+}
+
+}  // namespace
+}  // namespace openhouse
