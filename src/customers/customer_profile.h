@@ -27,11 +27,11 @@ public:
     enum class Sex : int32_t { Male = 0, Female = 1 };
 
     Sex CustomerSex = Sex::Male;
-    int32_t Age = 0;       // years
-    int32_t Budget = 0;    // whole dollars
-    int32_t Bedrooms = 0;  // wanted bedrooms
+    int32_t Age = 0;                                    // years
+    int32_t Budget = 0;                                 // whole dollars
+    int32_t Bedrooms = 0;                               // wanted bedrooms
     std::vector<Handle<Prefab>> CharacterModelOptions;  // one is picked for each arrival
-    std::string Picture;   // path below data/, may be empty
+    std::string Picture;                                // path below data/, may be empty
 
     static const std::vector<std::string>& AllFemaleFirstNames();
     static const std::vector<std::string>& AllMaleFirstNames();

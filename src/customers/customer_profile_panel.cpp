@@ -21,9 +21,13 @@ OPENHOUSE_REGISTER(CustomerProfilePanel, UICanvasElement) {
 std::string CustomerProfilePanel::PlayerName;
 const char* const CustomerProfilePanel::Reveal = "Reveal";
 
-void CustomerProfilePanel::Awake() { animator = GetComponent<Animator>(); }
+void CustomerProfilePanel::Awake() {
+    animator = GetComponent<Animator>();
+}
 
-void CustomerProfilePanel::OnEnable() { RevealProfile(); }
+void CustomerProfilePanel::OnEnable() {
+    RevealProfile();
+}
 
 void CustomerProfilePanel::RevealProfile() {
     if (Animator* a = animator.Get()) a->SetTrigger(Reveal);

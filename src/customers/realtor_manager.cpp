@@ -25,13 +25,21 @@ void Show(const Handle<GameObject>& object, bool shown) {
 }
 }  // namespace
 
-void RealtorManager::ShowRealtor() { Show(realtorScene, true); }
+void RealtorManager::ShowRealtor() {
+    Show(realtorScene, true);
+}
 
-void RealtorManager::HideRealtor() { Show(realtorScene, false); }
+void RealtorManager::HideRealtor() {
+    Show(realtorScene, false);
+}
 
-void RealtorManager::ShowPictureFrame() { Show(pictureFrame, true); }
+void RealtorManager::ShowPictureFrame() {
+    Show(pictureFrame, true);
+}
 
-void RealtorManager::HidePictureFrame() { Show(pictureFrame, false); }
+void RealtorManager::HidePictureFrame() {
+    Show(pictureFrame, false);
+}
 
 void RealtorManager::SpawnClient() {
     GameManager* level = GameManager::Instance();

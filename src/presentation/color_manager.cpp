@@ -17,8 +17,12 @@ OPENHOUSE_REGISTER(ColorManager, Component) {
     r.Field("Disabled", &ColorManager::Disabled);
 }
 
-ColorManager* ColorManager::Instance() { return Singleton<ColorManager>::Get(); }
+ColorManager* ColorManager::Instance() {
+    return Singleton<ColorManager>::Get();
+}
 
-void ColorManager::Awake() { Singleton<ColorManager>::Register(this); }
+void ColorManager::Awake() {
+    Singleton<ColorManager>::Register(this);
+}
 
 }  // namespace openhouse

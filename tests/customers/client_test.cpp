@@ -35,7 +35,7 @@ TEST_F(HouseJudgement, BoundsAreInclusive) {
         bool costMet, bedroomsMet;
     };
     const Case cases[] = {
-        {250000, 3, 250000, 3, true, true},   // exactly the budget, exactly the bedrooms
+        {250000, 3, 250000, 3, true, true},  // exactly the budget, exactly the bedrooms
         {250000, 3, 250001, 2, false, false},
         {250000, 3, 100000, 5, true, true},
         {0, 0, 0, 0, true, true},

@@ -140,9 +140,11 @@ TEST(IntakeTrace, ArrivalIsRecordedWithTheCustomersType) {
         if (line.find("\"event\":\"customer\"") != std::string::npos) customer = line;
     ASSERT_FALSE(customer.empty());
     EXPECT_NE(customer.find("\"profile\":\"" + profile->assetId + "\""), std::string::npos);
-    EXPECT_NE(customer.find("\"name\":\"" + CustomerProfilePanel::PlayerName + "\""), std::string::npos);
+    EXPECT_NE(customer.find("\"name\":\"" + CustomerProfilePanel::PlayerName + "\""),
+              std::string::npos);
     EXPECT_NE(customer.find("\"budget\":" + std::to_string(profile->Budget)), std::string::npos);
-    EXPECT_NE(customer.find("\"bedrooms\":" + std::to_string(profile->Bedrooms)), std::string::npos);
+    EXPECT_NE(customer.find("\"bedrooms\":" + std::to_string(profile->Bedrooms)),
+              std::string::npos);
 }
 
 // The game's own panel: a player (or the bot) can only press "Show houses" once it is shown.

@@ -25,10 +25,8 @@ TEST(CustomerProfileLines, BudgetShowsTheShortAmountInAnOpenColourTag) {
     };
     const Case cases[] = {
         {1250000, "Budget: <color=#7BF000>$1.2M"},  // cut, not rounded
-        {999, "Budget: <color=#7BF000>$999"},
-        {300000, "Budget: <color=#7BF000>$300.0K"},
-        {150000, "Budget: <color=#7BF000>$150.0K"},
-        {3000000, "Budget: <color=#7BF000>$3.0M"},
+        {999, "Budget: <color=#7BF000>$999"},       {300000, "Budget: <color=#7BF000>$300.0K"},
+        {150000, "Budget: <color=#7BF000>$150.0K"}, {3000000, "Budget: <color=#7BF000>$3.0M"},
         {0, "Budget: <color=#7BF000>$0"},
     };
     CustomerProfile profile;
@@ -40,7 +38,8 @@ TEST(CustomerProfileLines, BudgetShowsTheShortAmountInAnOpenColourTag) {
 
 TEST(CustomerProfileLines, BedroomsAreAlwaysPlural) {
     CustomerProfile profile;
-    const std::pair<int32_t, const char*> cases[] = {{1, "1 Bedrooms"}, {3, "3 Bedrooms"}, {12, "12 Bedrooms"}};
+    const std::pair<int32_t, const char*> cases[] = {
+        {1, "1 Bedrooms"}, {3, "3 Bedrooms"}, {12, "12 Bedrooms"}};
     for (const auto& [bedrooms, expected] : cases) {
         profile.Bedrooms = bedrooms;
         EXPECT_EQ(profile.FormatBedrooms(), expected);
