@@ -111,10 +111,12 @@ bool Settings::Open(const std::string& saveDir) {
     std::map<std::string, int32_t> loaded;
     for (auto& [k, v] : j.items()) {
         // Read large unsigned values as unsigned: as int64 they would wrap into range.
-        const bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= INT32_MAX
-                          : v.is_number_integer() ? v.get<int64_t>() >= INT32_MIN &&
-                                                        v.get<int64_t>() <= INT32_MAX
-                                                  : false;
+        bool fits = false;
+        if (v.is_number_unsigned()) {
+            fits = v.get<uint64_t>() <= INT32_MAX;
+        } else if (v.is_number_integer()) {
+            fits = v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+        }
         if (!fits) {
             SetAside(g_path, "value of \"" + k + "\" is not a 32-bit integer");
             return true;

@@ -131,7 +131,7 @@ TEST(CommandLine, DefaultSaveFolderFollowsTheEnvironment) {
     const char* home = std::getenv("HOME");
     const std::string oldXdg = xdg ? xdg : "", oldHome = home ? home : "";
     struct Case {
-        const char* xdg;   // null: unset
+        const char* xdg;  // null: unset
         const char* home;
         const char* expected;
     };

@@ -17,7 +17,8 @@ namespace {
 class EventEar final : public Component {
     OPENHOUSE_TYPE(EventEar)
 public:
-    EventEar(std::string n = {}, std::vector<std::string>* l = nullptr) : name(std::move(n)), log(l) {}
+    EventEar(std::string n = {}, std::vector<std::string>* l = nullptr)
+        : name(std::move(n)), log(l) {}
     std::string name;
     std::vector<std::string>* log = nullptr;
     Event<int>* event = nullptr;

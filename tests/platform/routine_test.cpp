@@ -44,9 +44,15 @@ struct FrameGuard {
 Routine WaitThenMark(RoutineProbe* self, int kind, float seconds) {
     self->Mark("begin");
     switch (kind) {
-        case 0: co_await WaitForSeconds{seconds}; break;
-        case 1: co_await WaitForSecondsRealtime{seconds}; break;
-        default: co_await NextFrame{}; break;
+        case 0:
+            co_await WaitForSeconds{seconds};
+            break;
+        case 1:
+            co_await WaitForSecondsRealtime{seconds};
+            break;
+        default:
+            co_await NextFrame{};
+            break;
     }
     self->Mark("resumed");
 }
@@ -149,8 +155,8 @@ TEST_F(RoutineTest, EndOfFrameResumesAfterUpdateAndTheFramesRoutines) {
     f_.engine->EndOfFrame();
     EXPECT_EQ(log_, (std::vector<std::string>{"update@1", "next@1", "end@1"}));
     f_.Frames(1);
-    EXPECT_EQ(log_, (std::vector<std::string>{"update@1", "next@1", "end@1", "update@2",
-                                              "end again@2"}));
+    EXPECT_EQ(log_,
+              (std::vector<std::string>{"update@1", "next@1", "end@1", "update@2", "end again@2"}));
 }
 
 Routine Inner(RoutineProbe* self, bool waits) {

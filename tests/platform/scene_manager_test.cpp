@@ -37,7 +37,9 @@ private:
     }
 };
 
-OPENHOUSE_REGISTER(ScenePing, Component) { r.Field("tag", &ScenePing::tag); }
+OPENHOUSE_REGISTER(ScenePing, Component) {
+    r.Field("tag", &ScenePing::tag);
+}
 
 class SceneManagerTest : public ::testing::Test {
 protected:
@@ -146,38 +148,47 @@ TEST_F(SceneManagerTest, UnloadRemovesTheSceneAndMovesTheActiveSceneOn) {
     struct Case {
         bool byIndex;
         const char* unload;
-        const char* activeAfter;
-        Calls destroyed;
+        const char* survivor;  // the scene left, and its object that listens
+        const char* survivorId;
+        Calls frame;  // the frame that unloads: destruction, then the survivors' Update
     };
     const Case cases[] = {
-        {false, "Extra", "Boot", {"extra.OnDisable", "extra.OnDestroy"}},
-        {true, "Boot", "Extra",
-         {"keeper.OnDisable", "keeper.OnDestroy", "boot.OnDisable", "boot.OnDestroy"}},
+        {false,
+         "Extra",
+         "Boot",
+         "boot",
+         {"extra.OnDisable", "extra.OnDestroy", "keeper.Update", "boot.Update"}},
+        {true,
+         "Boot",
+         "Extra",
+         "extra",
+         {"keeper.OnDisable", "keeper.OnDestroy", "boot.OnDisable", "boot.OnDestroy",
+          "extra.Update"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.unload);
         ASSERT_TRUE(f_.BootData(OPENHOUSE_SOURCE_DIR "/tests/platform/data_scenes"));
         ASSERT_NE(SceneManager::LoadSceneAsync("Extra"), nullptr);
-        f_.Frames(4);
+        f_.Frames(5);
         ASSERT_NE(SceneManager::GetSceneByName("Extra"), nullptr);
 
-        ScenePing* listener = Ping(c.activeAfter, c.activeAfter == std::string("Boot") ? "boot" : "extra");
-        AsyncOperation* op = c.byIndex ? SceneManager::UnloadSceneAsync(SceneManager::BuildIndexOf(c.unload))
-                                       : SceneManager::UnloadSceneAsync(c.unload);
+        ScenePing* listener = Ping(c.survivor, c.survivorId);
+        ASSERT_NE(listener, nullptr);
+        AsyncOperation* op =
+            c.byIndex ? SceneManager::UnloadSceneAsync(SceneManager::BuildIndexOf(c.unload))
+                      : SceneManager::UnloadSceneAsync(c.unload);
         ASSERT_NE(op, nullptr);
         op->completed.AddListener(listener, &ScenePing::OnLoaded);
         f_.Frames(1);
         EXPECT_FALSE(op->isDone);
         EXPECT_NE(SceneManager::GetSceneByName(c.unload), nullptr);
         log_.clear();
-        Step();
+        f_.Frames(1);
+        EXPECT_EQ(log_, c.frame);
         EXPECT_TRUE(op->isDone);
         EXPECT_EQ(listener->completedScenes, Calls{c.unload});
         EXPECT_EQ(SceneManager::GetSceneByName(c.unload), nullptr);
-        EXPECT_EQ(SceneManager::GetActiveScene()->name(), c.activeAfter);
-        const Calls firstCalls(log_.begin(), log_.begin() + std::min(log_.size(), c.destroyed.size()));
-        EXPECT_EQ(firstCalls, c.destroyed);
-        EndFrame();
+        EXPECT_EQ(SceneManager::GetActiveScene()->name(), c.survivor);
     }
 }
 

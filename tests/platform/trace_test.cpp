@@ -66,8 +66,8 @@ TEST_F(TraceTest, LineStartsWithFrameLevelAndEventThenTheFieldsInOrder) {
 
 TEST_F(TraceTest, TextIsEscapedSoEachLineReadsBackAsTheSameStrings) {
     const std::vector<std::string> texts = {
-        "plain",  "say \"hi\"", "back\\slash", "two\nlines", "tab\there", "cr\rhere",
-        "\x01\x1f", "caf\xc3\xa9", "a/b",       "",
+        "plain",    "say \"hi\"", "back\\slash", "two\nlines", "tab\there",
+        "cr\rhere", "\x01\x1f",   "caf\xc3\xa9", "a/b",        "",
     };
     for (const std::string& t : texts) Trace::Write(t, {{t, t}});
     const std::vector<std::string> lines = TraceLines();
@@ -133,7 +133,8 @@ TEST_F(TraceTest, AnalyticsEventsGoToTheTraceAndOneLineEachToTheQueue) {
          {"sdk", "sdk"},
          {"placement", "end"}},
     };
-    const std::vector<std::string> queue = ReadLines(fs::path(f_.saveDir) / "analytics-queue.jsonl");
+    const std::vector<std::string> queue =
+        ReadLines(fs::path(f_.saveDir) / "analytics-queue.jsonl");
     const std::vector<std::string> trace = TraceLines();
     ASSERT_EQ(queue.size(), expected.size());
     ASSERT_EQ(trace.size(), expected.size());
