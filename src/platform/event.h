@@ -5,9 +5,10 @@
 //   GameStateChangeEvent.Invoke(GameState::Start);
 //
 // Invoke calls the listeners present when it starts, in the order they were added, so a
-// listener may add or remove listeners (even itself) or raise the event again. A listener
-// whose object has been destroyed is skipped and dropped; removing uses an equal pair. The
-// event does not own its listeners. Main thread only.
+// listener may add or remove listeners (even itself) or raise the event again; one added
+// during a raise waits for the next raise, one removed during a raise is not called after its
+// removal. A listener whose object has been destroyed is skipped and dropped; removing uses an
+// equal pair. The event does not own its listeners. Main thread only.
 #pragma once
 
 #include <cstring>

@@ -88,6 +88,7 @@ struct Manager {
     std::string pendingSingle;
     bool hasPendingSingle = false;
     std::vector<std::unique_ptr<GameObject>> graveyard;
+    std::vector<std::unique_ptr<Scene>> sceneGraveyard;
     std::vector<std::unique_ptr<Component>> componentGraveyard;
     std::vector<std::string> lastErrors;
 };
@@ -105,8 +106,8 @@ void RemoveScene(Scene* s) {
     auto it = std::find_if(m.scenes.begin(), m.scenes.end(),
                            [&](const std::unique_ptr<Scene>& p) { return p.get() == s; });
     if (it == m.scenes.end()) return;
-    // Objects already moved to the graveyard; the scene shell can go now.
-    std::unique_ptr<Scene> dead = std::move(*it);
+    // Its destroyed objects still name it until the end of the frame, so the shell waits too.
+    m.sceneGraveyard.push_back(std::move(*it));
     m.scenes.erase(it);
     if (m.active == s) m.active = m.scenes.empty() ? nullptr : m.scenes.front().get();
 }
@@ -151,6 +152,7 @@ void SceneManager::Shutdown() {
     m.persistent->DestroyAll();
     m.graveyard.clear();
     m.componentGraveyard.clear();
+    m.sceneGraveyard.clear();
     m.active = nullptr;
     m.hasPendingSingle = false;
 }
@@ -330,6 +332,7 @@ void SceneManager::ProcessEndOfFrame() {
     }
     m.graveyard.clear();
     m.componentGraveyard.clear();
+    m.sceneGraveyard.clear();
 }
 
 void SceneManager::Bury(std::unique_ptr<GameObject> go) {
