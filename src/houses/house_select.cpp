@@ -21,7 +21,7 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(HouseSelect, Component) {
-    r.Field("houseSelectPanel", &HouseSelect::houseSelectPanel).Required();
+    r.Field("houseSelectPanel", &HouseSelect::houseSelectPanel);
     r.Field("plotsParent", &HouseSelect::plotsParent);
     r.Field("currentFocus", &HouseSelect::currentFocus);
     r.Field("plots", &HouseSelect::plots).NonEmpty();
