@@ -47,8 +47,10 @@ int ChooseHouse(const std::vector<UISystem::Pressable>& pressable, SystemRandom&
     int next = -1, choose = -1;
     for (size_t i = 0; i < pressable.size(); ++i) {
         const UIButton* button = pressable[i].button;
-        if (button == panel->nextButton.Get()) next = static_cast<int>(i);
-        else if (Selects(button)) choose = static_cast<int>(i);
+        if (button == panel->nextButton.Get())
+            next = static_cast<int>(i);
+        else if (Selects(button))
+            choose = static_cast<int>(i);
     }
     if (choose < 0) return -1;
 

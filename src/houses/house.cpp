@@ -17,8 +17,7 @@ OPENHOUSE_REGISTER(House, Component) {
     r.Field("plotCamera", &House::plotCamera).Required();
     r.Field("insideOverviewCamera", &House::insideOverviewCamera).Required();
     r.Field("upgradeParent", &House::upgradeParent).Required();
-    r.Field("customerFinalViewPositionalTransform",
-            &House::customerFinalViewPositionalTransform)
+    r.Field("customerFinalViewPositionalTransform", &House::customerFinalViewPositionalTransform)
         .Required();
     r.Field("upgradeSlots", &House::upgradeSlots);
     r.Field("houseBudget", &House::houseBudget);
@@ -100,7 +99,9 @@ void House::SetActiveUpgradeSlot(int32_t index, bool hidePrevious) {
     ToggleUpgradeVisibility(true, -1, hidePrevious);
 }
 
-void House::NextUpgradeSlot() { SwitchActiveUpgradeSlot(1, false); }
+void House::NextUpgradeSlot() {
+    SwitchActiveUpgradeSlot(1, false);
+}
 
 void House::ShowAllSlots() {
     for (auto& slot : upgradeSlots)

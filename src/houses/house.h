@@ -33,7 +33,7 @@ public:
     Handle<GameObject> upgradeParent;            // the interior, parent of the locations
     Handle<GameObject> customerFinalViewPositionalTransform;  // the customer's final spot
     std::vector<Handle<PlotUpgradeSlot>> upgradeSlots;        // in designing order
-    int32_t houseBudget = 0;  // whole dollars, the design budget
+    int32_t houseBudget = 0;                                  // whole dollars, the design budget
     int32_t currentUpgrade = 0;
 
     int32_t HouseBudget() const { return houseBudget; }

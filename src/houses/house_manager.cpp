@@ -44,9 +44,13 @@ int32_t ToPriceSteps(float factor, int32_t costTarget, HouseManager::Kind kind) 
 }
 }  // namespace
 
-HouseManager* HouseManager::Instance() { return Singleton<HouseManager>::Get(); }
+HouseManager* HouseManager::Instance() {
+    return Singleton<HouseManager>::Get();
+}
 
-void HouseManager::Awake() { Singleton<HouseManager>::Register(this); }
+void HouseManager::Awake() {
+    Singleton<HouseManager>::Register(this);
+}
 
 int32_t HouseManager::CostFor(Kind kind, float factor, int32_t costTarget) {
     const int32_t steps = ToPriceSteps(factor, costTarget, kind);
@@ -158,8 +162,7 @@ void HouseManager::ResetPool() {
     BuildPool(profile->Budget, profile->Bedrooms, select ? select->PlotCount() : 0);
 }
 
-void HouseManager::BuildPool(int32_t customerBudget, int32_t customerBedrooms,
-                             int32_t plotCount) {
+void HouseManager::BuildPool(int32_t customerBudget, int32_t customerBedrooms, int32_t plotCount) {
     House* fitting = nullptr;
     for (auto& h : houses) {
         House* house = h.Get();

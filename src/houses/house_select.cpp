@@ -121,7 +121,9 @@ void HouseSelect::OpenSelect() {
     ShowPanel(true);
 }
 
-void HouseSelect::CloseSelect() { ShowPanel(false); }
+void HouseSelect::CloseSelect() {
+    ShowPanel(false);
+}
 
 void HouseSelect::Init() {
     currentFocus = Random().Next(PlotCount());
@@ -130,9 +132,13 @@ void HouseSelect::Init() {
     if (HouseSelectPanel* panel = houseSelectPanel.Get()) panel->Populate();
 }
 
-void HouseSelect::Next() { Switch(MiscUtility::CycleList(currentFocus, 1, PlotCount())); }
+void HouseSelect::Next() {
+    Switch(MiscUtility::CycleList(currentFocus, 1, PlotCount()));
+}
 
-void HouseSelect::Previous() { Switch(MiscUtility::CycleList(currentFocus, -1, PlotCount())); }
+void HouseSelect::Previous() {
+    Switch(MiscUtility::CycleList(currentFocus, -1, PlotCount()));
+}
 
 void HouseSelect::Switch(int32_t index) {
     FocusCamera(index);
@@ -148,9 +154,10 @@ void HouseSelect::Select() {
     if (client) {
         client->SetHouseFlags();
         if (const House* house = client->SelectedHouse.Get()) {
-            Trace::Write("choice", {{"cost", house->Cost},
-                                    {"bedrooms", house->Bedrooms},
-                                    {"positive", client->HasEnoughBedrooms && client->CouldAfford}});
+            Trace::Write("choice",
+                         {{"cost", house->Cost},
+                          {"bedrooms", house->Bedrooms},
+                          {"positive", client->HasEnoughBedrooms && client->CouldAfford}});
         }
     }
     if (GameManager* level = GameManager::Instance()) level->NextState();
@@ -189,9 +196,13 @@ void HouseSelect::ShowPanel(bool shown) {
 
 // HouseSelectPanel -------------------------------------------------------------------------
 
-void HouseSelectPanel::Activate() { gameObject()->SetActive(true); }
+void HouseSelectPanel::Activate() {
+    gameObject()->SetActive(true);
+}
 
-void HouseSelectPanel::Deactivate() { gameObject()->SetActive(false); }
+void HouseSelectPanel::Deactivate() {
+    gameObject()->SetActive(false);
+}
 
 void HouseSelectPanel::Populate() {
     Client* client = CurrentClient();
@@ -204,7 +215,8 @@ void HouseSelectPanel::Populate() {
         const HouseProfile* profile = house->profile.Get();
         title->SetText(profile ? profile->Name : std::string());
     }
-    if (Perk* row = bedrooms.Get()) row->SetTrait(HouseProfile::FormatBedrooms(house->Bedrooms), true);
+    if (Perk* row = bedrooms.Get())
+        row->SetTrait(HouseProfile::FormatBedrooms(house->Bedrooms), true);
     if (Perk* row = cost.Get()) row->SetTrait(HouseProfile::FormatCost(house->Cost), true);
     ShowJudgement(bedrooms.Get(), client->BedroomsMet());
     ShowJudgement(cost.Get(), client->CostMet());
@@ -301,7 +313,9 @@ void HouseSwipe::Update() {
     const float width = engine ? engine->windowPixels().x : 0.0f;
     const int32_t direction =
         SwipeDirection(pressedAt_, Input::PointerPosition(), width, minSwipeFraction);
-    UIButton* button = direction > 0 ? nextButton.Get() : direction < 0 ? prevButton.Get() : nullptr;
+    UIButton* button = direction > 0   ? nextButton.Get()
+                       : direction < 0 ? prevButton.Get()
+                                       : nullptr;
     if (button) button->Press();
 }
 

@@ -33,8 +33,8 @@ class HouseSelect final : public Component {
     OPENHOUSE_TYPE(HouseSelect)
 public:
     Handle<HouseSelectPanel> houseSelectPanel;
-    Handle<GameObject> plotsParent;  // the street's plots live under it; nothing reads it
-    int32_t currentFocus = 0;        // index in plots of the plot in focus
+    Handle<GameObject> plotsParent;   // the street's plots live under it; nothing reads it
+    int32_t currentFocus = 0;         // index in plots of the plot in focus
     std::vector<Handle<Plot>> plots;  // in browsing order
 
     // Picks the first plot of every opening; one generator for the whole run.

@@ -5,7 +5,9 @@
 
 namespace openhouse {
 
-OPENHOUSE_REGISTER(InteriorCutaway, Component) { r.Field("covers", &InteriorCutaway::covers); }
+OPENHOUSE_REGISTER(InteriorCutaway, Component) {
+    r.Field("covers", &InteriorCutaway::covers);
+}
 
 void InteriorCutaway::SetCoversShown(bool shown) {
     for (auto& cover : covers)

@@ -41,8 +41,12 @@ void Plot::ShowInterior() {
 void Plot::HideInterior() {
     if (House* h = house.Get()) h->HideInterior();
 }
-void Plot::ShowUpgrades() { ShowInterior(); }
-void Plot::HideUpgrades() { HideInterior(); }
+void Plot::ShowUpgrades() {
+    ShowInterior();
+}
+void Plot::HideUpgrades() {
+    HideInterior();
+}
 void Plot::ShowAllUpgrades() {
     if (House* h = house.Get()) {
         h->ShowInterior();

@@ -32,8 +32,8 @@ struct PricedStreet {
 };
 
 std::vector<int32_t> BudgetsToTry() {
-    std::vector<int32_t> budgets = {1,      50000,   99999,   100000,  100001,  150000,
-                                    250000, 300000,  333333,  999999,  1000000, 4200000,
+    std::vector<int32_t> budgets = {1,       50000,   99999,    100000,  100001,  150000,
+                                    250000,  300000,  333333,   999999,  1000000, 4200000,
                                     8388608, 9999999, 16777214, 16777215};
     SystemRandom rng(77);
     for (int i = 0; i < 24; ++i) budgets.push_back(1 + rng.Next(16777215));
@@ -75,7 +75,8 @@ TEST(HouseMarket, DecoysStayWithinTheirRanges) {
                 const int32_t dearLowest = NearestSteps(1.1f, budget) * 100000;
                 const int32_t highest = NearestSteps(2.5f, budget) * 100000;
                 const int32_t fewest = HouseManager::BedroomsFor(Kind::SmallDecoy, 0.6f, bedrooms);
-                const int32_t smallMost = HouseManager::BedroomsFor(Kind::SmallDecoy, 0.9f, bedrooms);
+                const int32_t smallMost =
+                    HouseManager::BedroomsFor(Kind::SmallDecoy, 0.9f, bedrooms);
                 const int32_t most = HouseManager::BedroomsFor(Kind::DearDecoy, 1.25f, bedrooms);
                 for (size_t i = 0; i < street.houses.size(); ++i) {
                     if (static_cast<int32_t>(i) == m) continue;
@@ -129,17 +130,17 @@ struct CostCase {
 
 TEST(HouseMarket, CostsRoundExactlyInSinglePrecision) {
     const CostCase cases[] = {
-        {Kind::Matching, 1.0f, 300000, 300000},     // only a factor of exactly 1 reaches it
-        {Kind::Matching, 0.99f, 300000, 200000},    // floor, never up
-        {Kind::Matching, 0.6f, 300000, 100000},     // 1.8 down to 1
-        {Kind::Matching, 1.0f, 50000, 0},           // below one step: free
+        {Kind::Matching, 1.0f, 300000, 300000},   // only a factor of exactly 1 reaches it
+        {Kind::Matching, 0.99f, 300000, 200000},  // floor, never up
+        {Kind::Matching, 0.6f, 300000, 100000},   // 1.8 down to 1
+        {Kind::Matching, 1.0f, 50000, 0},         // below one step: free
         {Kind::Matching, 0.6f, 1, 0},
-        {Kind::DearDecoy, 2.5f, 100000, 200000},    // 2.5 ties to even 2
-        {Kind::DearDecoy, 1.75f, 200000, 400000},   // 3.5 ties to even 4
-        {Kind::DearDecoy, 2.5f, 300000, 800000},    // 7.5 ties to even 8
-        {Kind::SmallDecoy, 0.6f, 250000, 200000},   // 1.5 ties to even 2
-        {Kind::SmallDecoy, 0.6f, 83333, 0},         // 0.49999 to 0
-        {Kind::DearDecoy, 1.49f, 100000, 100000},   // below 1.5: down to the budget
+        {Kind::DearDecoy, 2.5f, 100000, 200000},   // 2.5 ties to even 2
+        {Kind::DearDecoy, 1.75f, 200000, 400000},  // 3.5 ties to even 4
+        {Kind::DearDecoy, 2.5f, 300000, 800000},   // 7.5 ties to even 8
+        {Kind::SmallDecoy, 0.6f, 250000, 200000},  // 1.5 ties to even 2
+        {Kind::SmallDecoy, 0.6f, 83333, 0},        // 0.49999 to 0
+        {Kind::DearDecoy, 1.49f, 100000, 100000},  // below 1.5: down to the budget
         // The single-precision product and quotient land exactly on a whole or half step
         // where wider arithmetic would not: 0.99998999 x 100001 is 1.0 in floats.
         {Kind::Matching, 0x1.fffebp-1f, 100001, 100000},
@@ -159,11 +160,11 @@ struct BedroomCase {
 
 TEST(HouseMarket, BedroomsRoundUpForTheMatchingHouseAndDownForDecoys) {
     const BedroomCase cases[] = {
-        {Kind::Matching, 1.1f, 3, 4},     {Kind::Matching, 1.75f, 3, 6},
-        {Kind::Matching, 1.1f, 10, 11},   {Kind::Matching, 1.75f, 0, 0},
-        {Kind::SmallDecoy, 0.9f, 3, 2},   {Kind::SmallDecoy, 0.6f, 3, 1},
-        {Kind::SmallDecoy, 0.9f, 10, 9},  {Kind::DearDecoy, 1.25f, 3, 3},
-        {Kind::DearDecoy, 1.0f, 2, 2},    {Kind::DearDecoy, 0.6f, 1, 0},
+        {Kind::Matching, 1.1f, 3, 4},    {Kind::Matching, 1.75f, 3, 6},
+        {Kind::Matching, 1.1f, 10, 11},  {Kind::Matching, 1.75f, 0, 0},
+        {Kind::SmallDecoy, 0.9f, 3, 2},  {Kind::SmallDecoy, 0.6f, 3, 1},
+        {Kind::SmallDecoy, 0.9f, 10, 9}, {Kind::DearDecoy, 1.25f, 3, 3},
+        {Kind::DearDecoy, 1.0f, 2, 2},   {Kind::DearDecoy, 0.6f, 1, 0},
     };
     for (const BedroomCase& c : cases)
         EXPECT_EQ(HouseManager::BedroomsFor(c.kind, c.factor, c.target), c.bedrooms)

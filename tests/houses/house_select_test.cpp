@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "houses/house_profile.h"
 #include "platform/input.h"
+#include "platform/random.h"
+#include "platform/trace.h"
 #include "street_fixture.h"
 
 namespace openhouse {
@@ -166,19 +173,18 @@ TEST(HouseSwipe, OnlyAWideHorizontalMoveBrowses) {
         float fromX, toX;
         int32_t direction;
     } cases[] = {
-        {800, 300, 1},  {300, 800, -1}, {500, 430, 0},
-        {500, 418, 1},  {500, 582, -1}, {500, 419, 0},
+        {800, 300, 1}, {300, 800, -1}, {500, 430, 0}, {500, 418, 1}, {500, 582, -1}, {500, 419, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HouseSwipe::SwipeDirection({c.fromX, 900}, {c.toX, 950}, 540, 0.15f),
-                  c.direction)
+        EXPECT_EQ(HouseSwipe::SwipeDirection({c.fromX, 900}, {c.toX, 950}, 540, 0.15f), c.direction)
             << c.fromX << " -> " << c.toX;
     EXPECT_EQ(HouseSwipe::SwipeDirection({0, 0}, {500, 0}, 0, 0.15f), 0);
 }
 
 TEST_F(Selection, SwipingPressesTheBrowseButtons) {
     Open(1);
-    GameObject* swipeObject = street.f.CodeScene().CreateObject("swipe", street.panel->gameObject());
+    GameObject* swipeObject =
+        street.f.CodeScene().CreateObject("swipe", street.panel->gameObject());
     auto* swipe = swipeObject->AddComponent<HouseSwipe>();
     swipe->nextButton = street.next;
     swipe->prevButton = street.prev;
@@ -208,6 +214,39 @@ TEST_F(Selection, SwipingPressesTheBrowseButtons) {
     street.f.Seconds(1);
     drag(300, 340);  // too short to browse
     EXPECT_EQ(street.select->currentFocus, 1);
+}
+
+TEST_F(Selection, TheTraceRecordsEveryPricedHouseAndTheChoice) {
+    const std::string dir = testing::MakeTempDir("trace");
+    const std::string file = dir + "/run.jsonl";
+    std::string error;
+    ASSERT_TRUE(Trace::Open(file, &error)) << error;
+    EngineRandom::Seed(3);
+    street.market->OpenHouseSelect(300000, 3);
+    street.select->Select();
+    Trace::Close();
+    std::ifstream in(file);
+    std::vector<std::string> houses, choices;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("\"event\":\"house\"") != std::string::npos) houses.push_back(line);
+        if (line.find("\"event\":\"choice\"") != std::string::npos) choices.push_back(line);
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(houses.size(), 4u);
+    int matching = 0;
+    for (size_t i = 0; i < houses.size(); ++i) {
+        const House* h = HouseAt(static_cast<int>(i));
+        EXPECT_NE(houses[i].find("\"plot\":" + std::to_string(i) + ","), std::string::npos);
+        EXPECT_NE(houses[i].find("\"cost\":" + std::to_string(h->Cost) + ","), std::string::npos);
+        matching += houses[i].find("\"matching\":true") != std::string::npos;
+    }
+    EXPECT_EQ(matching, 1);
+    ASSERT_EQ(choices.size(), 1u);
+    const House* chosen = street.client()->SelectedHouse.Get();
+    const bool positive = street.client()->CostMet() && street.client()->BedroomsMet();
+    EXPECT_NE(choices[0].find("\"cost\":" + std::to_string(chosen->Cost)), std::string::npos);
+    EXPECT_NE(choices[0].find(positive ? "\"positive\":true" : "\"positive\":false"),
+              std::string::npos);
 }
 
 TEST_F(Selection, ChoosingStoresTheJudgementAndAdvances) {

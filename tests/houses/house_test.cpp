@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "houses/interior_cutaway.h"
 #include "houses/plot.h"
 #include "presentation/camera_control.h"
 #include "street_fixture.h"
@@ -18,7 +19,9 @@ class HouseOnPlot : public ::testing::Test {
 protected:
     testing::BuiltHouse& b() { return street.houses[0]; }
     House* house() { return b().house; }
-    bool CameraOn(int slot) { return b().slots[static_cast<size_t>(slot)]->upgradeCamera->enabled(); }
+    bool CameraOn(int slot) {
+        return b().slots[static_cast<size_t>(slot)]->upgradeCamera->enabled();
+    }
     testing::Street street{1};
 };
 
@@ -100,6 +103,16 @@ TEST_F(HouseOnPlot, FocusMakesTheFirstLocationTheDesignCamera) {
     AwakenObjects({director});
     b().plot->SetAsFocus();
     EXPECT_EQ(cameras->GetCamera(CameraState::Design), b().slots[0]->upgradeCamera.Get());
+}
+
+TEST_F(HouseOnPlot, TheRoofComesOffWhileTheRoomsShow) {
+    GameObject* roof = street.f.CodeScene().CreateObject("roof", house()->gameObject());
+    auto* cutaway = b().interior->AddComponent<InteriorCutaway>();
+    cutaway->covers.emplace_back(roof);
+    b().plot->ShowInterior();
+    EXPECT_FALSE(roof->activeSelf());
+    b().plot->HideInterior();
+    EXPECT_TRUE(roof->activeSelf());
 }
 
 TEST(HouseWithoutLocations, SkipsDesign) {
