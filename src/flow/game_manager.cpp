@@ -5,6 +5,10 @@
 #include "customers/realtor_manager.h"
 #include "platform/animator.h"
 #include "platform/asset.h"
+#include "houses/house.h"
+#include "houses/house_manager.h"
+#include "houses/house_select.h"
+#include "houses/plot.h"
 #include "platform/game_time.h"
 #include "platform/input.h"
 #include "platform/log.h"
@@ -43,6 +47,7 @@ OPENHOUSE_REGISTER(GameManager, Component) {
     r.Field("rewardsPanel", &GameManager::rewardsPanel).Required();
     r.Field("realtorManager", &GameManager::realtorManager).Required();
     r.Field("transitionScreen", &GameManager::transitionScreen).Required();
+    r.Field("houseManager", &GameManager::houseManager).Required();
     r.Operation("NextState", &GameManager::NextState);
     r.Operation("AdvanceState", &GameManager::AdvanceState);
     r.Operation("Pause", &GameManager::Pause);
@@ -195,19 +200,29 @@ void GameManager::OpenCustomerProfile() {
     if (profiles) profiles->StartCustomerPreview();
 }
 
-void GameManager::OpenHouseSelect() { SetState(GameState::HouseSelect); }
+void GameManager::OpenHouseSelect() {
+    SetState(GameState::HouseSelect);
+    const CustomerProfile* p = CurrentClient ? CurrentClient->Profile.Get() : nullptr;
+    if (HouseManager* m = houseManager.Get(); m && p) m->OpenHouseSelect(p->Budget, p->Bedrooms);
+}
 
 void GameManager::OpenDialogue() { SetState(GameState::Dialogue); }
 
 void GameManager::OpenInteriorDecorator() {
     advancePending_ = false;
     SetState(GameState::Design);
+    if (HouseManager* m = houseManager.Get()) m->OpenInteriorDecorator();
     if (CameraControl* cam = CameraControl::Instance())
         cam->SetCameraState(CameraState::Design, true);
 }
 
 void GameManager::OpenRewards() {
     SetState(GameState::EndGame);
+    if (HouseManager* m = houseManager.Get())
+        if (HouseSelect* sel = m->GetHouseSelect())
+            if (Plot* plot = sel->CurrentPlot())
+                if (House* house = plot->GetHouse(); house && CurrentClient)
+                    house->ActivateFinalInsideCamera(*CurrentClient);
     if (UICanvasManager* canvases = UICanvasManager::Instance())
         canvases->SetActiveCanvas("RewardsCanvas");
     if (GameObject* r = rewardsPanel.Get()) r->SetActive(true);
@@ -224,7 +239,9 @@ void GameManager::CloseRealtorScene() {
     if (RealtorManager* office = realtorManager.Get()) office->HideRealtor();
 }
 
-void GameManager::CloseHouseSelect() {}
+void GameManager::CloseHouseSelect() {
+    if (HouseManager* m = houseManager.Get()) m->CloseHouseSelect();
+}
 
 void GameManager::CloseDialogue() {}
 

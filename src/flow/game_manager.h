@@ -26,6 +26,7 @@
 namespace openhouse {
 
 class CameraControl;
+class HouseManager;
 class ProfileManager;
 class RealtorManager;
 class TransitionScreen;
@@ -68,6 +69,7 @@ public:
     std::unique_ptr<Client> CurrentClient;
     Handle<GameObject> rewardsPanel;
     Handle<RealtorManager> realtorManager;
+    Handle<HouseManager> houseManager;
     Handle<TransitionScreen> transitionScreen;
 
     static GameManager* Instance();
