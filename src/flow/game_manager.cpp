@@ -176,6 +176,8 @@ void GameManager::HouseSelectExit() {
     }
     bool positive = HouseSelectSucceeded();
     std::string message = positive ? "Perfect!" : "Not That!";
+    // The customer's spoken answer; the log keeps it for runs without a speech bubble.
+    Log::Info("Customer: " + message);
     advancePending_ = true;
     StartRoutine(ClientResponse(std::move(message), delay, positive));
 }
