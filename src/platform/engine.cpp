@@ -44,7 +44,7 @@ Engine::Engine(EngineOptions options)
     Time::Reset();
     Input::Reset();
     Settings::OpenInMemory();
-    frameList_.reserve(1024);
+    for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
 Engine::~Engine() {
@@ -100,11 +100,24 @@ void Engine::RunBeforeFrameHooks() {
 }
 
 void Engine::CollectComponents() {
-    frameList_.clear();
+    if (listsVersion_ == HierarchyVersion()) return;
+    listsVersion_ = HierarchyVersion();
+    startList_.clear();
+    updateList_.clear();
+    fixedList_.clear();
+    drawList_.clear();
+    const TypeInfo& meshType = MeshRenderer::StaticType();
+    const TypeInfo& lightType = DirectionalLight::StaticType();
     auto walk = [&](auto& self, GameObject* go) -> void {
         if (!go->IsAlive() || !go->activeSelf() || !go->woken) return;
-        for (auto& c : go->components())
-            if (c->IsAlive() && c->enabled()) frameList_.push_back(c.get());
+        for (auto& c : go->components()) {
+            if (!c->IsAlive() || !c->enabled()) continue;
+            const TypeInfo& t = c->Type();
+            if (!c->started) startList_.push_back(c.get());
+            if (t.hasUpdate) updateList_.push_back(c.get());
+            if (t.hasFixedUpdate) fixedList_.push_back(c.get());
+            if (&t == &meshType || &t == &lightType) drawList_.push_back(c.get());
+        }
         for (auto& ch : go->children()) self(self, ch.get());
     };
     for (auto& r : SceneManager::PersistentScene().roots()) walk(walk, r.get());
@@ -127,20 +140,28 @@ void Engine::Step(float realDelta) {
         fixedAccumulator_ -= fixed;
         ++steps;
         CollectComponents();
-        for (Component* c : frameList_)
+        for (size_t i = 0; i < fixedList_.size(); ++i) {
+            Component* c = fixedList_[i];
             if (c->started && c->isActiveAndEnabled()) c->FixedUpdate();
+        }
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
 
     CollectComponents();
-    for (Component* c : frameList_) {
+    // Index loops over lists that callbacks cannot resize: a rebuild waits for the next phase.
+    for (size_t i = 0; i < startList_.size(); ++i) {
+        Component* c = startList_[i];
         if (!c->started && c->isActiveAndEnabled()) {
             c->started = true;
-            c->Start();
+            if (c->Type().hasStart) c->Start();
         }
     }
-    for (Component* c : frameList_)
+    // Whatever did not start here is not active; showing it again rebuilds the lists.
+    startList_.clear();
+    for (size_t i = 0; i < updateList_.size(); ++i) {
+        Component* c = updateList_[i];
         if (c->started && c->isActiveAndEnabled()) c->Update();
+    }
 
     scheduler_->TickFrame(frame_, Time::deltaTime(), Time::unscaledDeltaTime());
     Animator::UpdateAll(Time::deltaTime());
@@ -154,7 +175,7 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
     lastView_ = frame.view;
     CollectComponents();
     bool lit = false;
-    for (Component* c : frameList_) {
+    for (Component* c : drawList_) {
         if (!c->isActiveAndEnabled()) continue;
         if (c->Type().IsA(MeshRenderer::StaticType())) {
             auto* r = static_cast<MeshRenderer*>(c);

@@ -68,10 +68,15 @@ public:
     static void AddDebugHook(DebugHook hook);
 
 private:
+    // Rebuilds the per-frame lists when the hierarchy has changed since the last build.
     void CollectComponents();
     EngineOptions options_;
     std::unique_ptr<RoutineScheduler> scheduler_;
-    std::vector<Component*> frameList_;
+    uint64_t listsVersion_ = 0;
+    std::vector<Component*> startList_;   // not started yet
+    std::vector<Component*> updateList_;  // override Update
+    std::vector<Component*> fixedList_;   // override FixedUpdate
+    std::vector<Component*> drawList_;    // mesh renderers and lights
     std::vector<FrameHook> beforeFrame_;
     std::shared_ptr<void> logSink_;
     Vec2 windowPixels_;

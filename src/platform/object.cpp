@@ -12,6 +12,13 @@ namespace openhouse {
 
 Object::~Object() { life_->alive = false; }
 
+namespace {
+uint64_t g_hierarchyVersion = 1;
+}  // namespace
+
+uint64_t HierarchyVersion() { return g_hierarchyVersion; }
+void TouchHierarchy() { ++g_hierarchyVersion; }
+
 // The roots of the type tree are described by hand: they have no base.
 const TypeInfo& Component::StaticType() {
     static const TypeInfo& t = TypeBuilder<Component>::Build(
@@ -43,6 +50,7 @@ bool GameObject::activeInHierarchy() const {
 
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_ || !IsAlive()) return;
+    TouchHierarchy();
     bool was = activeInHierarchy();
     activeSelf_ = active;
     bool now = activeInHierarchy();
@@ -167,6 +175,7 @@ Component* GameObject::AddComponent(const TypeInfo& type) {
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+    TouchHierarchy();
     c->BindTo(this);
     components_.push_back(std::move(c));
 }
@@ -194,6 +203,7 @@ void GameObject::DontDestroyOnLoad() {
 }
 
 GameObject* GameObject::AdoptChild(std::unique_ptr<GameObject> child) {
+    TouchHierarchy();
     GameObject* c = child.get();
     c->parent_ = this;
     c->SetSceneRecursive(scene_);
@@ -202,6 +212,7 @@ GameObject* GameObject::AdoptChild(std::unique_ptr<GameObject> child) {
 }
 
 std::unique_ptr<GameObject> GameObject::ReleaseChild(GameObject* child) {
+    TouchHierarchy();
     for (auto it = children_.begin(); it != children_.end(); ++it) {
         if (it->get() == child) {
             std::unique_ptr<GameObject> out = std::move(*it);
@@ -219,6 +230,7 @@ void GameObject::SetSceneRecursive(Scene* s) {
 }
 
 void GameObject::MarkDestroyed() {
+    TouchHierarchy();
     for (auto& c : components_) c->MarkDestroyed();
     for (auto& ch : children_) ch->MarkDestroyed();
     MarkDead();
@@ -228,6 +240,7 @@ Component::~Component() = default;
 
 void Component::SetEnabled(bool e) {
     if (e == enabled_ || !IsAlive()) return;
+    TouchHierarchy();
     enabled_ = e;
     if (!gameObject_ || !gameObject_->woken || !gameObject_->activeInHierarchy()) return;
     if (e) {
@@ -333,6 +346,7 @@ void Destroy(Component* c) {
 }
 
 std::unique_ptr<Component> GameObject::DetachComponent(Component* c) {
+    TouchHierarchy();
     for (auto it = components_.begin(); it != components_.end(); ++it) {
         if (it->get() == c) {
             std::unique_ptr<Component> out = std::move(*it);

@@ -245,6 +245,11 @@ public:                                                                  \
     static const ::openhouse::TypeInfo& StaticType();                    \
     const ::openhouse::TypeInfo& Type() const override { return StaticType(); }
 
+// Rises whenever objects or components are added, removed, moved, shown, hidden, enabled or
+// disabled, so per-frame lists built from the hierarchy know when to be rebuilt.
+uint64_t HierarchyVersion();
+void TouchHierarchy();
+
 // Destroys an object (and its children) or a component. Safe on null and on the dead.
 void Destroy(GameObject* go);
 void Destroy(Component* c);

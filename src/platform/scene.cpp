@@ -44,6 +44,7 @@ GameObject* Scene::FindObjectById(const std::string& id) const {
 }
 
 GameObject* Scene::AdoptRoot(std::unique_ptr<GameObject> go) {
+    TouchHierarchy();
     GameObject* g = go.get();
     g->SetSceneRecursive(this);
     roots_.push_back(std::move(go));
@@ -51,6 +52,7 @@ GameObject* Scene::AdoptRoot(std::unique_ptr<GameObject> go) {
 }
 
 std::unique_ptr<GameObject> Scene::ReleaseRoot(GameObject* go) {
+    TouchHierarchy();
     for (auto it = roots_.begin(); it != roots_.end(); ++it) {
         if (it->get() == go) {
             std::unique_ptr<GameObject> out = std::move(*it);
@@ -346,6 +348,7 @@ void SceneManager::BuryComponent(std::unique_ptr<Component> c) {
 const std::vector<std::string>& SceneManager::LastErrors() { return M().lastErrors; }
 
 void AwakenObjects(const std::vector<GameObject*>& objects) {
+    TouchHierarchy();
     for (GameObject* go : objects) go->woken = true;
     for (GameObject* go : objects) {
         if (!go->IsAlive() || !go->activeInHierarchy()) continue;

@@ -156,6 +156,13 @@ public:
         info->baseFn = base;
         info->category = category;
         info->abstract = std::is_abstract_v<T>;
+        if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>) {
+            // &T::Update names Component::Update unless a class below Component declares it.
+            info->hasStart = !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
+            info->hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+            info->hasFixedUpdate =
+                !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+        }
         if constexpr (!std::is_abstract_v<T> && std::is_base_of_v<Object, T> &&
                       std::is_default_constructible_v<T>) {
             info->factory = [] { return std::unique_ptr<Object>(new T()); };

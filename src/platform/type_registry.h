@@ -80,6 +80,9 @@ struct TypeInfo {
     TypeInfoFn baseFn = nullptr;
     TypeCategory category = TypeCategory::Component;
     bool abstract = false;
+    // Components only: which per-frame calls the class (or a base below Component) overrides,
+    // so the engine calls only those that do something.
+    bool hasStart = true, hasUpdate = true, hasFixedUpdate = true;
     std::function<std::unique_ptr<Object>()> factory;  // components and assets, unless abstract
     std::vector<FieldInfo> fields;                     // declared by this type, in order
     std::vector<OperationInfo> operations;             // declared by this type
