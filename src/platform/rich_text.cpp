@@ -5,7 +5,6 @@
 #include <cctype>
 
 namespace openhouse {
-namespace {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -15,6 +14,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
             return false;
     return true;
 }
+
+namespace {
 
 bool ParseColorValue(std::string_view v, Color& out) {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())

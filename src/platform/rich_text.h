@@ -40,6 +40,9 @@ int32_t RichTextCharacterCount(std::string_view text);
 // The visible text without its tags (logs, tests, the player bot reading labels).
 std::string StripRichText(std::string_view text);
 
+// ASCII comparison ignoring case, as tag names and authored words are compared.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
 // Decodes one UTF-8 code point at `pos` and advances it; a broken byte reads as U+FFFD.
 uint32_t DecodeUtf8(std::string_view text, size_t& pos);
 

@@ -91,15 +91,6 @@ OPENHOUSE_REGISTER(UIVerticalLayout, Component) {
 
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // The authored argument text as the operation's argument; false when it does not convert.
 bool ConvertArgument(const std::string& text, FieldKind kind, OpArg& out) {
     switch (kind) {
