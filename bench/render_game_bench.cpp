@@ -7,8 +7,9 @@
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_game_bench
 //       --benchmark_filter=Frame --benchmark_repetitions=5    (one line: medians of 5 runs)
 //
-// Counters: mean_ms, p50_ms, p99_ms, max_ms per frame; first_frame_ms (median of the
-// iterations); peak_rss_mb (the child's ru_maxrss from wait4, which is its VmHWM).
+// Counters: mean_ms, p50_ms, p99_ms, max_ms per frame and cpu_ms (all threads' CPU time per
+// frame); first_frame_ms (median of the iterations); peak_rss_mb (the child's ru_maxrss
+// from wait4, which is its VmHWM).
 // Frames are stepped a fixed 1/60 s and include drawing, the swap and glFinish, so they
 // measure the work, not the display's rate (swap interval 0). The level is walked by a
 // small bot here that presses the topmost button after a reading pause, as the game's own
@@ -144,12 +145,15 @@ FrameStats Summarise(std::vector<double> ms) {
 }
 
 // 600 frames of the real game from boot, the bot walking the level: every screen, the
-// street, the camera blends and the reload are in the sample.
+// street, the camera blends and the reload are in the sample. Arguments: multisample count
+// (4 is the game's; 2 and 0 for comparison) and shadows on or off.
 void BM_GameFrame540x960(benchmark::State& state) {
     Log::SetQuiet(true);
     Window win;
     if (!win.Open(540, 960)) return state.SkipWithError("no display");
     Renderer renderer;
+    renderer.SetMultisampling(static_cast<int>(state.range(0)));
+    renderer.SetShadows(state.range(1) != 0);
     std::string error;
     if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
     EngineOptions opt;
@@ -192,7 +196,14 @@ void BM_GameFrame540x960(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(mostItems);
     state.counters["msaa"] = renderer.Info().samples;
 }
-BENCHMARK(BM_GameFrame540x960)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameFrame540x960)
+    ->ArgNames({"samples", "shadows"})
+    ->Args({4, 1})
+    ->Args({2, 1})
+    ->Args({0, 1})
+    ->Args({4, 0})
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 // Forwards to the engine and notes when the first frame has been presented: the window loop
 // asks WantsQuit() right after each swap.

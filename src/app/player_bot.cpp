@@ -22,7 +22,7 @@ void PlayerBot::AddChooser(Chooser chooser) { Choosers().push_back(std::move(cho
 
 void PlayerBot::BeforeFrame(Engine& engine) {
     if (releasePending_) {
-        Input::InjectPointer(releaseAt_, false);
+        Input::DrivePointer(releaseAt_, false);
         releasePending_ = false;
         waitFrames_ = kThinkFramesMin + random_.Next(kThinkFramesSpread);
         return;
@@ -45,8 +45,7 @@ void PlayerBot::BeforeFrame(Engine& engine) {
     }
     if (index < 0 || index >= static_cast<int>(pressable_.size())) index = 0;
     Vec2 at = pressable_[static_cast<size_t>(index)].center;
-    Input::InjectPointerMove(at);
-    Input::InjectPointer(at, true);
+    Input::DrivePointer(at, true);
     releaseAt_ = at;
     releasePending_ = true;
     ++presses_;

@@ -2,6 +2,7 @@
 #include "platform/input.h"
 
 #include <array>
+#include <utility>
 
 namespace openhouse {
 
@@ -20,6 +21,10 @@ struct State {
     bool cursorVisible = true;
 };
 State g;
+Input::PointerDriver& Driver() {
+    static Input::PointerDriver driver;
+    return driver;
+}
 size_t Index(Key k) {
     size_t i = static_cast<size_t>(k);
     return i < kKeys ? i : 0;
@@ -64,6 +69,18 @@ void Input::InjectPointerMove(Vec2 pos) { g.queuedPointer = pos; }
 void Input::InjectMouseDelta(Vec2 d) { g.queuedMouseDelta = g.queuedMouseDelta + d; }
 
 void Input::InjectTouch(const TouchPoint& t) { g.queuedTouches.push_back(t); }
+
+void Input::SetPointerDriver(PointerDriver driver) { Driver() = std::move(driver); }
+
+bool Input::HasPointerDriver() { return static_cast<bool>(Driver()); }
+
+void Input::DrivePointer(Vec2 pos, bool down) {
+    if (Driver()) {
+        Driver()(pos, down);
+    } else {
+        InjectPointer(pos, down);
+    }
+}
 
 void Input::BeginFrame() {
     for (size_t i = 0; i < kKeys; ++i) {

@@ -2,7 +2,8 @@
 //
 //   if (Input::GetKeyDown(Key::Escape)) TogglePause();
 //   if (Input::PointerPressed()) ui.Raycast(Input::PointerPosition());
-//   Input::InjectPointer(pos, true);    // tests and the player bot, before the frame runs
+//   Input::InjectPointer(pos, true);    // tests, before the frame runs
+//   Input::DrivePointer(pos, true);     // the player bot: through the window when there is one
 //
 // One state for the whole process, read on the main thread. Positions are in window pixels,
 // origin top left. The loop calls BeginFrame() before the frame's fixed steps, so "down this
@@ -10,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/math.h"
@@ -57,6 +59,13 @@ public:
     static void InjectPointerMove(Vec2 windowPos);
     static void InjectMouseDelta(Vec2 delta);
     static void InjectTouch(const TouchPoint& t);
+    // A pointer as a player moves it: a window loop installs a driver that turns it into the
+    // window's own mouse events, so the loop's translation of them is what the game sees;
+    // with no driver (headless runs, tests) it is InjectPointer. Positions in window pixels.
+    using PointerDriver = std::function<void(Vec2 windowPos, bool down)>;
+    static void SetPointerDriver(PointerDriver driver);  // an empty driver removes it
+    static bool HasPointerDriver();
+    static void DrivePointer(Vec2 windowPos, bool down);
     // Makes queued events this frame's state. Within one frame a press and a release of the
     // same key or pointer both count, so a click injected in one frame is still seen.
     static void BeginFrame();

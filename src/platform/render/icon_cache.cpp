@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/render/draw_data_renderer.h"
+
 namespace openhouse {
 namespace {
 
@@ -99,15 +101,10 @@ const IconGlyph* IconCache::Get(uint32_t codepoint, float pixelSize) {
             stbtt_MakeGlyphBitmap(&info_->info,
                                   &scratch_[static_cast<size_t>(kPadding * pw + kPadding)], w, h,
                                   pw, scale, scale, glyph);
-            std::vector<unsigned char> rgba(static_cast<size_t>(pw * ph * 4));
-            for (size_t i = 0; i < scratch_.size(); ++i) {
-                rgba[i * 4 + 0] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = 255;
-                rgba[i * 4 + 3] = scratch_[i];
-            }
             glBindTexture(GL_TEXTURE_2D, page->texture);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, pw, ph, GL_RGBA, GL_UNSIGNED_BYTE,
-                            rgba.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, px, py, pw, ph, GL_RED, GL_UNSIGNED_BYTE,
+                            scratch_.data());
             const float inv = 1.0f / kPageSize;
             g.texture = page->texture;
             g.u0 = static_cast<float>(px + kPadding) * inv;
@@ -149,10 +146,11 @@ bool IconCache::Place(int w, int h, Page*& page, int& x, int& y) {
         Page fresh;
         glGenTextures(1, &fresh.texture);
         glBindTexture(GL_TEXTURE_2D, fresh.texture);
-        std::vector<unsigned char> clear(static_cast<size_t>(kPageSize * kPageSize * 4), 0);
+        std::vector<unsigned char> clear(static_cast<size_t>(kPageSize * kPageSize), 0);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kPageSize, kPageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kPageSize, kPageSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                      clear.data());
+        SwizzleCoverageToAlpha();
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -1,16 +1,22 @@
 // CPU generation of the primitive shapes' meshes.
 #include "platform/render/primitive_mesh.h"
 
+#include <algorithm>
+
 namespace openhouse {
 namespace {
 
+// Segment counts of the round shapes at full detail; the far detail halves each.
 constexpr int kRoundSegments = 20;   // around the y axis
 constexpr int kSphereRings = 12;     // pole to pole
 constexpr int kCapsuleCapRings = 6;  // pole to equator, per end
 
 class MeshBuilder {
 public:
-    explicit MeshBuilder(MeshData& mesh) : mesh_(mesh) {}
+    MeshBuilder(MeshData& mesh, MeshDetail detail)
+        : mesh_(mesh), halve_(detail == MeshDetail::Far ? 2 : 1) {}
+    int Segments() const { return kRoundSegments / halve_; }
+    int Rings(int full) const { return std::max(1, full / halve_); }
 
     uint16_t Vertex(Vec3 p, Vec3 n, Vec2 uv) {
         mesh_.vertices.push_back({p, n.Normalized(), uv});
@@ -44,8 +50,9 @@ public:
     void Disc(float y, float r, bool up) {
         Vec3 n{0, up ? 1.0f : -1.0f, 0};
         uint16_t centre = Vertex({0, y, 0}, n, {0.5f, 0.5f});
-        for (int i = 0; i <= kRoundSegments; ++i) {
-            float a = 2 * kPi * static_cast<float>(i) / kRoundSegments;
+        const int segments = Segments();
+        for (int i = 0; i <= segments; ++i) {
+            float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
             float cx = std::cos(a), sz = std::sin(a);
             uint16_t v = Vertex({cx * r, y, sz * r}, n, {0.5f + cx * 0.5f, 0.5f + sz * 0.5f});
             if (i > 0) Triangle(centre, static_cast<uint16_t>(v - 1), v);
@@ -57,20 +64,21 @@ public:
     template <typename Profile>
     void Revolve(int rings, Profile profile, float v0, float v1) {
         uint16_t base = static_cast<uint16_t>(mesh_.vertices.size());
+        const int segments = Segments();
         for (int j = 0; j <= rings; ++j) {
             float t = static_cast<float>(j) / rings;
             float radius, y, nr, ny;
             profile(t, radius, y, nr, ny);
-            for (int i = 0; i <= kRoundSegments; ++i) {
-                float u = static_cast<float>(i) / kRoundSegments;
+            for (int i = 0; i <= segments; ++i) {
+                float u = static_cast<float>(i) / static_cast<float>(segments);
                 float a = 2 * kPi * u;
                 float cx = std::cos(a), sz = std::sin(a);
                 Vertex({cx * radius, y, sz * radius}, {cx * nr, ny, sz * nr}, {u, Lerp(v0, v1, t)});
             }
         }
-        const int stride = kRoundSegments + 1;
+        const int stride = segments + 1;
         for (int j = 0; j < rings; ++j)
-            for (int i = 0; i < kRoundSegments; ++i) {
+            for (int i = 0; i < segments; ++i) {
                 auto at = [&](int jj, int ii) {
                     return static_cast<uint16_t>(base + jj * stride + ii);
                 };
@@ -80,6 +88,7 @@ public:
 
 private:
     MeshData& mesh_;
+    int halve_;
 };
 
 void BuildBox(MeshBuilder& b) {
@@ -128,7 +137,7 @@ void BuildCylinder(MeshBuilder& b) {
 
 void BuildSphere(MeshBuilder& b) {
     b.Revolve(
-        kSphereRings,
+        b.Rings(kSphereRings),
         [](float t, float& r, float& y, float& nr, float& ny) {
             float phi = kPi * (t - 0.5f);  // -90 .. 90 degrees of latitude
             nr = std::cos(phi), ny = std::sin(phi);
@@ -146,14 +155,14 @@ void BuildCapsule(MeshBuilder& b) {
             r = 0.5f * nr, y = centreY + 0.5f * ny;
         };
     };
-    b.Revolve(kCapsuleCapRings, cap(-1, -0.5f), 0, 0.25f);
+    b.Revolve(b.Rings(kCapsuleCapRings), cap(-1, -0.5f), 0, 0.25f);
     b.Revolve(
         1,
         [](float t, float& r, float& y, float& nr, float& ny) {
             r = 0.5f, y = t - 0.5f, nr = 1, ny = 0;
         },
         0.25f, 0.75f);
-    b.Revolve(kCapsuleCapRings, cap(1, 0.5f), 0.75f, 1);
+    b.Revolve(b.Rings(kCapsuleCapRings), cap(1, 0.5f), 0.75f, 1);
 }
 
 void BuildCone(MeshBuilder& b) {
@@ -170,9 +179,9 @@ void BuildCone(MeshBuilder& b) {
 
 }  // namespace
 
-MeshData BuildPrimitiveMesh(PrimitiveShape shape) {
+MeshData BuildPrimitiveMesh(PrimitiveShape shape, MeshDetail detail) {
     MeshData mesh;
-    MeshBuilder b(mesh);
+    MeshBuilder b(mesh, detail);
     switch (shape) {
         case PrimitiveShape::Box:
             BuildBox(b);

@@ -6,7 +6,8 @@
 // Shapes follow PrimitiveShape's sizes. Flat faces (box, roof, plane, caps, cone base) get
 // their own vertices so edges stay crisp; round sides share smooth normals. Every triangle
 // is wound so that Cross(b - a, c - a) points out of the shape (the renderer accounts for the
-// left-handed view). Segment counts are low on purpose: the game's look is low-poly.
+// left-handed view). Segment counts are low on purpose: the game's look is low-poly. The far
+// detail halves the round shapes' segments, for things small on screen and for shadows.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,8 @@ struct MeshData {
 
 inline constexpr int kPrimitiveShapeCount = static_cast<int>(PrimitiveShape::Cone) + 1;
 
-MeshData BuildPrimitiveMesh(PrimitiveShape shape);
+enum class MeshDetail : int32_t { Full, Far };
+
+MeshData BuildPrimitiveMesh(PrimitiveShape shape, MeshDetail detail = MeshDetail::Full);
 
 }  // namespace openhouse

@@ -1,15 +1,17 @@
-// The frame: the 3D pass (multisampled), the UI through ImGui, the developer overlay, and
-// screenshots of the result.
+// The frame: the 3D pass into a multisampled target, its resolve into the window, the UI
+// and the developer overlay through ImGui's draw lists, and screenshots of the result.
 #include "platform/render/renderer.h"
 
-#include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdio>
 #include <vector>
 
+#include "platform/render/draw_data_renderer.h"
 #include "platform/render/gl_shader.h"
 #include "platform/render/scene_pass.h"
 #include "platform/render/texture_cache.h"
@@ -18,58 +20,18 @@
 namespace openhouse {
 namespace {
 
-// Some drivers (Xvfb's software GL among them) hand out a "multisampled" window that never
-// antialiases. A white wedge drawn into a corner of the back buffer shows which it is: real
-// multisampling leaves partly covered pixels along its slanted edge.
-const char* const kProbeVertex = R"(
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 1.0 : -1.0, gl_VertexID == 2 ? 1.0 : -0.6);
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-const char* const kProbeFragment = R"(
-out vec4 outColor;
-void main() { outColor = vec4(1.0); }
-)";
+// 4x: on llvmpipe 2x costs as much (its price is per multisampled fragment, not per sample).
+constexpr int kDefaultSamples = 4;
 
-bool ProbeDefaultFramebuffer() {
-    std::string ignored;
-    GLuint prog = BuildProgram(kProbeVertex, kProbeFragment, &ignored);
-    if (!prog) return false;
-    constexpr int kSize = 16;
-    GLuint vao = 0;
-    glGenVertexArrays(1, &vao);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, kSize, kSize);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, kSize, kSize);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glUseProgram(prog);
-    glBindVertexArray(vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    unsigned char px[kSize * kSize * 4];
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, px);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    glBindVertexArray(0);
-    glUseProgram(0);
-    glDeleteVertexArrays(1, &vao);
-    glDeleteProgram(prog);
-    int partial = 0;
-    for (int i = 0; i < kSize * kSize; ++i) partial += (px[i * 4] > 10 && px[i * 4] < 245) ? 1 : 0;
-    return partial > 0;
-}
-
-// A multisampled colour and depth target for the 3D pass, resolved into the window by a blit.
-struct MsaaTarget {
+// The 3D pass's own colour and depth. Multisampled, it is resolved into the window with a
+// blit; as a plain texture (when a driver refuses that) it is copied with a triangle.
+struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0, samples = 0;
+    bool texture = false;
 
-    bool Ensure(int width, int height, int wanted) {
-        if (fbo && width == w && height == h) return true;
+    bool Ensure(int width, int height, int wantedSamples, bool asTexture) {
+        if (fbo && width == w && height == h && asTexture == texture) return true;
         Release();
         // A multisampled blit into the window needs the window's own colour format (GLES
         // insists), so match its alpha channel.
@@ -80,22 +42,33 @@ struct MsaaTarget {
         const GLenum format = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glGenRenderbuffers(1, &color);
-        glBindRenderbuffer(GL_RENDERBUFFER, color);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, format, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        if (asTexture) {
+            glGenTextures(1, &color);
+            glBindTexture(GL_TEXTURE_2D, color);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+        } else {
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, wantedSamples, format, width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        }
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, wanted, GL_DEPTH_COMPONENT24, width,
-                                         height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, asTexture ? 0 : wantedSamples,
+                                         GL_DEPTH_COMPONENT24, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        texture = asTexture;
         if (!ok) {
             Release();
             return false;
         }
-        w = width, h = height, samples = wanted;
+        w = width, h = height, samples = asTexture ? 0 : wantedSamples;
         return true;
     }
     // False when the driver refused the blit.
@@ -110,22 +83,29 @@ struct MsaaTarget {
     }
     void Release() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (color) glDeleteRenderbuffers(1, &color);
+        if (color) texture ? glDeleteTextures(1, &color) : glDeleteRenderbuffers(1, &color);
         if (depth) glDeleteRenderbuffers(1, &depth);
         fbo = color = depth = 0;
         w = h = samples = 0;
     }
 };
 
-constexpr int kWantedSamples = 4;
+const char* const kCopyVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    vUv = p * 0.5 + 0.5;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+const char* const kCopyFragment = R"(
+in vec2 vUv;
+uniform sampler2D uImage;
+out vec4 outColor;
+void main() { outColor = texture(uImage, vUv); }
+)";
 
 }  // namespace
-
-bool WindowMultisamplingWorks() {
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    return samples > 0 && ProbeDefaultFramebuffer();
-}
 
 struct Renderer::Impl {
     bool ready = false;
@@ -133,17 +113,30 @@ struct Renderer::Impl {
     RendererInfo info;
     TextureCache textures;
     ScenePass scene;
-    bool useMsaaTarget = false;
-    MsaaTarget msaa;
+    Target target;
+    int requestedSamples = kDefaultSamples;
+    int wantedSamples = 0;  // what the context allows of the request; 0: texture and copy
+    GLuint copyProgram = 0, copyVao = 0;
 
     ImGuiContext* imgui = nullptr;
-    bool imguiBackend = false;
-    bool fontPixelsFreed = false;
+    DrawDataRenderer drawData;
     UiDraw ui;
     bool overlayVisible = false;
     std::string overlayText;
+    std::string overlayLines;  // scratch, kept so an open overlay does not allocate each frame
 
+    bool DrawScene(const RenderFrame& frame, int w, int h);
     void DrawUi(const RenderFrame& frame, int w, int h);
+    void DrawOverlay(const RenderFrame& frame, int w, int h);
+    void FallBackToCopy(const char* why);
+    void ChooseSamples() {
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        wantedSamples = std::min(requestedSamples, static_cast<int>(maxSamples));
+        if (wantedSamples < 2) wantedSamples = 0;
+        info.samples = 0;
+        target.Release();
+    }
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -164,6 +157,15 @@ bool Renderer::DeveloperOverlayVisible() const {
     return impl_->overlayVisible;
 }
 
+void Renderer::SetMultisampling(int samples) {
+    impl_->requestedSamples = std::max(0, samples);
+    if (impl_->ready) impl_->ChooseSamples();
+}
+
+void Renderer::SetShadows(bool on) {
+    impl_->scene.SetShadows(on);
+}
+
 bool Renderer::Init(const std::string& dataDir, std::string* error) {
     Impl& m = *impl_;
     if (m.ready) Shutdown();
@@ -182,15 +184,10 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
             *error = "OpenGL 3.3 or OpenGL ES 3.0 is needed; this context has " + m.info.glVersion;
         return false;
     }
-    GLint samples = 0, maxSamples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    // A multisampled window is trusted (the window loop probes it); otherwise the 3D pass
-    // draws into a multisampled target of its own.
-    m.info.samples = samples;
-    m.useMsaaTarget = samples == 0 && maxSamples >= 2;
+    m.ChooseSamples();
 
     if (!m.scene.Init(&m.textures, error)) return false;
+    if (!m.drawData.Init(error)) return false;
 
     IMGUI_CHECKVERSION();
     m.imgui = ImGui::CreateContext();
@@ -198,38 +195,61 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;  // the overlay has no layout worth saving
     io.LogFilename = nullptr;
+    io.BackendRendererName = "openhouse";
     m.ui.BuildFonts(io.Fonts, dataDir, &m.warnings);
     io.FontDefault = m.ui.FontFor(18);
-    ImGui::StyleColorsDark();
-    ImGui::GetStyle().WindowRounding = 8;
-    if (!ImGui_ImplOpenGL3_Init(GlslVersionLine())) {
-        if (error) *error = "the UI renderer could not start on this GL context";
-        return false;
-    }
-    m.imguiBackend = true;
+    m.drawData.UploadFontAtlas(io.Fonts);
     m.ready = true;
+    return true;
+}
+
+void Renderer::Impl::FallBackToCopy(const char* why) {
+    wantedSamples = 0;
+    target.Release();
+    info.samples = 0;
+    warnings += why;
+    warnings += "; drawing without antialiasing\n";
+    if (!copyProgram) {
+        std::string ignored;
+        copyProgram = BuildProgram(kCopyVertex, kCopyFragment, &ignored);
+        glGenVertexArrays(1, &copyVao);
+    }
+}
+
+bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
+    const bool msaa = wantedSamples > 0;
+    if (!target.Ensure(w, h, wantedSamples, !msaa)) {
+        if (!msaa) return false;
+        FallBackToCopy("multisampled target unavailable");
+        return DrawScene(frame, w, h);
+    }
+    info.samples = target.samples;
+    scene.Draw(frame, w, h, target.fbo);
+    if (msaa) {
+        if (target.Resolve()) return true;
+        FallBackToCopy("multisampled target cannot be copied to the window");
+        return DrawScene(frame, w, h);
+    }
+    if (!copyProgram) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, w, h);
+    glDisable(GL_BLEND);
+    glUseProgram(copyProgram);
+    glBindTexture(GL_TEXTURE_2D, target.color);
+    glBindVertexArray(copyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
     return true;
 }
 
 void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     Impl& m = *impl_;
     if (!m.ready || widthPx <= 0 || heightPx <= 0) return;
-    bool msaa = m.useMsaaTarget && m.msaa.Ensure(widthPx, heightPx, kWantedSamples);
-    if (m.useMsaaTarget && !msaa) {
-        m.useMsaaTarget = false;  // the driver refused; draw without rather than retry each frame
-        m.warnings += "multisampled target unavailable; drawing without antialiasing\n";
+    if (!m.DrawScene(frame, widthPx, heightPx)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
     }
-    if (msaa) m.info.samples = m.msaa.samples;
-    m.scene.Draw(frame, widthPx, heightPx, msaa ? m.msaa.fbo : 0);
-    if (msaa && !m.msaa.Resolve()) {
-        m.useMsaaTarget = false;
-        m.msaa.Release();
-        m.info.samples = 0;
-        m.warnings +=
-            "multisampled target cannot be copied to the window; drawing without antialiasing\n";
-        m.scene.Draw(frame, widthPx, heightPx, 0);
-    }
-    glViewport(0, 0, widthPx, heightPx);
     m.DrawUi(frame, widthPx, heightPx);
 }
 
@@ -239,38 +259,46 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, int w, int h) {
     // ImGui works in framebuffer pixels here: canvas units become pixels by UIFrame::scale.
     io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
     io.DisplayFramebufferScale = ImVec2(1, 1);
-    io.DeltaTime = 1.0f / 60.0f;  // the overlay has no animation that would need the real one
-    ImGui_ImplOpenGL3_NewFrame();
-    if (!fontPixelsFreed) {
-        // The atlas is on the GPU now; its CPU copy is megabytes that nothing reads again.
-        io.Fonts->ClearTexData();
-        fontPixelsFreed = true;
-    }
+    io.DeltaTime = 1.0f / 60.0f;  // nothing drawn here animates by ImGui's clock
     ImGui::NewFrame();
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     ui.Draw(frame.ui, list, textures);
     UiDraw::DrawFade(list, frame.fadeOverlay, io.DisplaySize.x, io.DisplaySize.y);
-
-    if (overlayVisible) {
-        // About 55 lines of overlay text fit the window's height, whatever its density.
-        ImGui::PushFont(ui.FontFor(static_cast<float>(h) / 55.0f));
-        ImGui::SetNextWindowPos(ImVec2(12, 12));
-        ImGui::SetNextWindowBgAlpha(0.72f);
-        ImGui::Begin("Developer", nullptr,
-                     ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_AlwaysAutoResize |
-                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
-        ImGui::TextUnformatted(overlayText.c_str(), overlayText.c_str() + overlayText.size());
-        ImGui::Separator();
-        ImGui::Text("%dx%d px, canvas scale %.3f, %zu items, %zu UI commands", w, h, frame.ui.scale,
-                    frame.items.size(), frame.ui.cmds.size());
-        ImGui::Text("%s, MSAA %dx, shadows %s", info.glRenderer.c_str(), info.samples,
-                    scene.Shadows() ? "on" : "off");
-        ImGui::End();
-        ImGui::PopFont();
-    }
+    if (overlayVisible) DrawOverlay(frame, w, h);
     ImGui::Render();
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    drawData.Draw(ImGui::GetDrawData(), w, h);
+}
+
+// A dark panel in the top left holding the text, sized to this frame's text (not the last
+// frame's, as an auto-resizing ImGui window would be).
+void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
+    const ScenePass::Stats& st = scene.LastStats();
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "\n%dx%d px, canvas scale %.3f, %zu UI commands\n"
+                  "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s\n"
+                  "%s, MSAA %dx",
+                  w, h, frame.ui.scale, frame.ui.cmds.size(), frame.items.size(), st.visible,
+                  st.draws, st.culled,
+                  !scene.Shadows() ? "off" : st.shadowRedrawn ? "redrawn" : "kept",
+                  info.glRenderer.c_str(), info.samples);
+    overlayLines.assign(overlayText);
+    overlayLines += line;
+    // About 55 lines of overlay text fit the window's height, whatever its density.
+    const float px = std::max(12.0f, static_cast<float>(h) / 55.0f);
+    ImFont* font = ui.FontFor(px);
+    if (!font) return;
+    const char* begin = overlayLines.c_str();
+    const char* end = begin + overlayLines.size();
+    const float wrap = static_cast<float>(w) - px * 2.0f;
+    const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, wrap, begin, end);
+    const float pad = px * 0.6f;
+    const ImVec2 at(px * 0.6f, px * 0.6f);
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    list->AddRectFilled(at, ImVec2(at.x + size.x + pad * 2, at.y + size.y + pad * 2),
+                        IM_COL32(16, 18, 28, 200), px * 0.5f);
+    list->AddText(font, px, ImVec2(at.x + pad, at.y + pad), IM_COL32(235, 238, 245, 255), begin,
+                  end, wrap);
 }
 
 bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx,
@@ -318,20 +346,18 @@ bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx
 
 void Renderer::Shutdown() {
     Impl& m = *impl_;
-    if (m.imguiBackend) {
-        ImGui::SetCurrentContext(m.imgui);
-        ImGui_ImplOpenGL3_Shutdown();
-        m.imguiBackend = false;
-    }
     if (m.imgui) {
         ImGui::DestroyContext(m.imgui);
         m.imgui = nullptr;
     }
-    m.fontPixelsFreed = false;
+    m.drawData.Shutdown();
     m.ui.Shutdown();
     m.textures.Clear();
     m.scene.Shutdown();
-    m.msaa.Release();
+    m.target.Release();
+    if (m.copyProgram) glDeleteProgram(m.copyProgram);
+    if (m.copyVao) glDeleteVertexArrays(1, &m.copyVao);
+    m.copyProgram = m.copyVao = 0;
     m.ready = false;
 }
 

@@ -1,11 +1,13 @@
-// Draws a RenderFrame with OpenGL: sky gradient, lit low-poly primitives, then the UI.
+// Draws a RenderFrame with OpenGL: lit low-poly primitives under a sky, then the UI.
 //
 //   Renderer r;  if (!r.Init(dataDir, &error)) fail(error);   // with a current GL context
 //   r.Draw(frame, widthPx, heightPx);                          // every frame, before swapping
 //   r.SaveScreenshot("shot.png", widthPx, heightPx, &error);   // reads the frame just drawn
 //
-// GL 3.3 core or GLES 3.0; every call stays within GLES 3.0. The primitive meshes are built
-// once in Init; pictures are loaded on first use and kept. Draw() only reads the frame and
+// GL 3.3 core or GLES 3.0; every call stays within GLES 3.0. The 3D part is always drawn
+// into a multisampled target of the renderer's own and resolved into the window, so the
+// window needs neither multisampling nor a depth buffer. Programs and primitive meshes are
+// built in Init; pictures are loaded on first use and kept. Draw() only reads the frame and
 // does not allocate once the scene's pictures and the frame's sizes have been seen.
 // Not here: windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
 #pragma once
@@ -21,14 +23,8 @@ namespace openhouse {
 struct RendererInfo {
     std::string glVersion, glRenderer;
     bool gles = false;
-    int samples = 0;  // multisample count of the framebuffer drawn into, 0 for none
+    int samples = 0;  // multisample count of the 3D target, 0 for none
 };
-
-// Whether the current context's window really antialiases. Some drivers (Xvfb's software GL
-// among them) report a multisampled window that draws hard edges; a window loop should then
-// reopen without multisampling, and the Renderer antialiases into a target of its own.
-// Draws into and clears a corner of the back buffer.
-bool WindowMultisamplingWorks();
 
 class Renderer {
 public:
@@ -44,12 +40,18 @@ public:
     bool SaveScreenshot(const std::string& path, int widthPx, int heightPx, std::string* error);
     void Shutdown();  // while the GL context is still current; Init may follow again
 
-    // The developer overlay: an ImGui window with `text`, drawn over everything.
+    // The developer overlay: an ImGui window with `text`, drawn over everything and sized to
+    // the text of the frame it is drawn in.
     void SetDeveloperOverlay(bool visible, std::string_view text);
     bool DeveloperOverlayVisible() const;
 
+    // Samples of the 3D target: 4 unless told otherwise; below 2 it draws without
+    // antialiasing. Shadows are on unless turned off. For benchmarks and weak devices.
+    void SetMultisampling(int samples);
+    void SetShadows(bool on);
+
     const RendererInfo& Info() const;
-    // Non-fatal problems found by Init, one a line (a missing font, for instance).
+    // Non-fatal problems found by Init or Draw, one a line (a missing font, for instance).
     const std::string& Warnings() const;
 
 private:

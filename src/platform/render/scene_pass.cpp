@@ -1,9 +1,10 @@
-// Sky, shadow map and lit primitives.
+// Culled, sorted and instanced primitives; the shadow map; the sky behind everything.
 #include "platform/render/scene_pass.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -13,47 +14,74 @@
 namespace openhouse {
 namespace {
 
+// Lighting is worked out per vertex: the shapes are low-poly with flat faces, so it looks the
+// same, and a software rasteriser shading every multisampled fragment pays far less per pixel.
+// Lambert with a slight wrap, a flat ambient and a sky/ground hemisphere fill, so faces
+// turned away from the sun keep their colour instead of going flat grey. Shadows only take
+// the sun away; ambient and fill still reach into them, which keeps them soft and coloured.
 const char* const kSceneVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iNormal0;  // w: 1 for unlit
+layout(location = 9) in vec4 iNormal1;
+layout(location = 10) in vec4 iNormal2;
 uniform mat4 uViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-void main() {
-    vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = uNormalMatrix * aNormal;
-    vUv = aUv;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-// Lambert with a slight wrap, a flat ambient and a sky/ground hemisphere fill, so faces
-// turned away from the sun keep their colour instead of going flat grey. Shadows only take
-// the sun away; ambient and fill still reach into them, which keeps them soft and coloured.
-const char* const kSceneFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-uniform vec4 uColor;
-uniform sampler2D uPicture;
-uniform float uUnlit;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uSkyFill;
 uniform vec3 uGroundFill;
 uniform vec3 uCameraPosition;
+uniform mat4 uLightViewProjection;
+uniform vec2 uShadowTexel;  // one texel: in texture units, in world units
+out vec4 vColor;   // rgb: the colour under ambient and fill; a: alpha
+out vec3 vSun;     // what the sun adds where nothing shades it
+out vec3 vEye;     // from the camera, for the haze
+out vec3 vShadow;  // shadow map coordinates
+out vec2 vUv;
+flat out float vUnlit;
+void main() {
+    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+    vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);
+    vUnlit = iNormal0.w;
+    if (vUnlit > 0.5) {
+        vColor = iColor;
+        vSun = vec3(0.0);
+    } else {
+        float diffuse = clamp((dot(n, uToLight) + 0.1) / 1.1, 0.0, 1.0);
+        vec3 fill = mix(uGroundFill, uSkyFill, n.y * 0.5 + 0.5);
+        vColor = vec4(iColor.rgb * (uAmbient + fill), iColor.a);
+        vSun = iColor.rgb * uLightColor * diffuse;
+    }
+    // Pushed out along the normal by a texel or so, which keeps lit faces free of acne.
+    vec4 ls = uLightViewProjection * vec4(world.xyz + n * (uShadowTexel.y * 1.5), 1.0);
+    vShadow = ls.xyz * 0.5 + 0.5;
+    vEye = world.xyz - uCameraPosition;
+    vUv = aUv;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const kSceneFragment = R"(
+in vec4 vColor;
+in vec3 vSun;
+in vec3 vEye;
+in vec3 vShadow;
+in vec2 vUv;
+flat in float vUnlit;
+uniform sampler2D uPicture;
+uniform float uHasPicture;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform highp sampler2DShadow uShadowMap;
-uniform mat4 uLightViewProjection;
 uniform float uShadowOn;
-uniform vec2 uShadowTexel;  // one texel: in texture units, in world units
+uniform vec2 uShadowTexel;
 out vec4 outColor;
 
 const float kShadowStrength = 0.8;  // shadows keep a little sun: softer, not black
@@ -67,76 +95,83 @@ vec3 Shoulder(vec3 c) {
     return c * ((0.9 + over / (1.0 + over * 10.0)) / peak);
 }
 
-// Twelve taps on a disc a few texels wide, each filtered by the hardware comparison: soft
-// edges that hide the map's texel steps.
-const vec2 kDisc[12] = vec2[12](
-    vec2(-0.326, -0.406), vec2(-0.840, -0.074), vec2(-0.696, 0.457), vec2(-0.203, 0.621),
-    vec2(0.962, -0.195), vec2(0.473, -0.480), vec2(0.519, 0.767), vec2(0.185, -0.893),
-    vec2(0.507, 0.064), vec2(0.896, 0.412), vec2(-0.322, -0.933), vec2(-0.792, -0.598));
-
-float SunVisibility(vec3 n) {
-    if (uShadowOn < 0.5) return 1.0;
-    vec4 ls = uLightViewProjection * vec4(vWorld + n * (uShadowTexel.y * 2.5), 1.0);
-    vec3 c = ls.xyz / ls.w * 0.5 + 0.5;
+// Four taps a texel off the centre diagonally, each filtered by the hardware comparison:
+// together a smooth tent three texels wide, so the map's texel steps do not show.
+float SunVisibility() {
+    vec3 c = vShadow;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
-    float lit = 0.0;
-    for (int i = 0; i < 12; ++i)
-        lit += texture(uShadowMap, vec3(c.xy + kDisc[i] * (uShadowTexel.x * 2.5), c.z));
-    lit /= 12.0;
+    float t = uShadowTexel.x;
+    float lit = texture(uShadowMap, vec3(c.x - t, c.y - t, c.z));
+    lit += texture(uShadowMap, vec3(c.x + t, c.y - t, c.z));
+    lit += texture(uShadowMap, vec3(c.x - t, c.y + t, c.z));
+    lit += texture(uShadowMap, vec3(c.x + t, c.y + t, c.z));
+    lit *= 0.25;
     // Fade out towards the edge of the map instead of stopping at a line.
     vec2 d = abs(c.xy * 2.0 - 1.0);
     return mix(lit, 1.0, smoothstep(0.9, 1.0, max(d.x, d.y)));
 }
 
 void main() {
-    vec4 base = uColor * texture(uPicture, vUv);
-    vec3 color = base.rgb;
-    if (uUnlit < 0.5) {
-        vec3 n = normalize(vNormal);
-        float facing = dot(n, uToLight);
-        float diffuse = clamp((facing + 0.1) / 1.1, 0.0, 1.0);
-        if (diffuse > 0.0) diffuse *= mix(1.0 - kShadowStrength, 1.0, SunVisibility(n));
-        vec3 fill = mix(uGroundFill, uSkyFill, n.y * 0.5 + 0.5);
-        color = Shoulder(color * (uAmbient + fill + uLightColor * diffuse));
-    }
-    float fog = smoothstep(uFogRange.x, uFogRange.y, distance(vWorld, uCameraPosition));
-    outColor = vec4(mix(color, uFogColor, fog), base.a);
+    vec3 sun = vSun;
+    if (uShadowOn > 0.5 && max(sun.r, max(sun.g, sun.b)) > 0.002)
+        sun *= mix(1.0 - kShadowStrength, 1.0, SunVisibility());
+    vec4 color = vec4(vColor.rgb + sun, vColor.a);
+    if (uHasPicture > 0.5) color *= texture(uPicture, vUv);
+    if (vUnlit < 0.5) color.rgb = Shoulder(color.rgb);
+    float fog = smoothstep(uFogRange.x, uFogRange.y, length(vEye));
+    outColor = vec4(mix(color.rgb, uFogColor, fog), color.a);
 }
 )";
 
 const char* const kDepthVertex = R"(
 layout(location = 0) in vec3 aPosition;
-uniform mat4 uModel;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
 uniform mat4 uLightViewProjection;
-void main() { gl_Position = uLightViewProjection * (uModel * vec4(aPosition, 1.0)); }
+void main() {
+    gl_Position =
+        uLightViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
+}
 )";
 
 const char* const kDepthFragment = R"(
 void main() {}
 )";
 
+// Drawn after the opaque items at the far plane. A grid of rows across the screen with the
+// gradient worked out at its corners: the fragment work is a colour and a little dither.
+constexpr int kSkyRows = 24, kSkyColumns = 4;
 const char* const kSkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewRotationProjection;
+uniform vec3 uSkyTop;
+uniform vec3 uSkyHorizon;
+uniform vec2 uGrid;  // columns, rows
+out vec3 vColor;
 void main() {
-    vNdc = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(vNdc, 0.0, 1.0);
+    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
+    int column = cell - (cell / int(uGrid.x)) * int(uGrid.x), row = cell / int(uGrid.x);
+    // Two triangles per cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
+    float dx = (corner == 1 || corner == 2 || corner == 4) ? 1.0 : 0.0;
+    float dy = (corner == 2 || corner == 4 || corner == 5) ? 1.0 : 0.0;
+    vec2 ndc = vec2(float(column) + dx, float(row) + dy) / uGrid * 2.0 - 1.0;
+    vec4 p = uInverseViewRotationProjection * vec4(ndc, 1.0, 1.0);
+    vec3 dir = normalize(p.xyz / p.w);
+    vec3 c = mix(uSkyHorizon, uSkyTop, pow(clamp(dir.y, 0.0, 1.0), 0.6));
+    if (dir.y < 0.0) c = mix(uSkyHorizon, uSkyHorizon * 0.9, clamp(-dir.y * 3.0, 0.0, 1.0));
+    vColor = c;
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 const char* const kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewRotationProjection;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
+in vec3 vColor;
 out vec4 outColor;
 void main() {
-    vec4 p = uInverseViewRotationProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w);
-    vec3 c = mix(uSkyHorizon, uSkyTop, pow(clamp(dir.y, 0.0, 1.0), 0.6));
-    if (dir.y < 0.0) c = mix(uSkyHorizon, uSkyHorizon * 0.9, clamp(-dir.y * 3.0, 0.0, 1.0));
     // A little noise keeps the wide, slow gradient from banding on 8-bit screens.
-    float n = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
-    outColor = vec4(c + (n - 0.5) / 255.0, 1.0);
+    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
+    outColor = vec4(vColor + (n - 0.5) / 255.0, 1.0);
 }
 )";
 
@@ -146,9 +181,25 @@ constexpr float kHemisphereWeight = 0.25f;
 constexpr float kSunWeight = 0.9f;
 const glm::vec3 kGroundBounce{0.55f, 0.5f, 0.42f};
 
+// 1024 texels of 16-bit depth over a region fitted to the view: 2 MB, sharp enough for
+// furniture at the office camera's distance, and cheap to clear and fill on a software GPU.
 constexpr int kShadowMapSize = 2048;
-constexpr float kShadowDistance = 40.0f;      // metres of view that receive shadows
+constexpr float kShadowDistance = 25.0f;      // metres of view that receive shadows
 constexpr float kShadowCasterMargin = 40.0f;  // casters this far behind the region still count
+// Haze: where it starts as a share of where it is full, and the least full distance (metres).
+constexpr float kFogStartShare = 0.35f;
+constexpr float kFogMinimumEnd = 20.0f;
+
+// Radius of the sphere around each unit shape (centred on its origin) that holds it.
+constexpr float kShapeRadius[kPrimitiveShapeCount] = {
+    0.867f,  // box: half the cube's diagonal
+    0.867f,  // gable roof: inside the unit cube
+    0.708f,  // cylinder
+    0.5f,    // sphere
+    1.0f,    // capsule: height 2
+    0.708f,  // plane
+    0.708f,  // cone
+};
 
 glm::mat4 ToGlm(const Mat4& m) {
     return glm::make_mat4(m.m);
@@ -156,17 +207,123 @@ glm::mat4 ToGlm(const Mat4& m) {
 glm::vec3 Rgb(Color c) {
     return {c.r, c.g, c.b};
 }
+glm::vec3 Column(const Mat4& m, int c) {
+    return {m.m[c * 4 + 0], m.m[c * 4 + 1], m.m[c * 4 + 2]};
+}
 
 const Material& MaterialOf(const DrawItem& item) {
     static const Material kFallback{"", Color{0.8f, 0.8f, 0.8f, 1}, "", false};
     return item.material ? *item.material : kFallback;
 }
 
-// Unlit things (sky domes, glowing panes) and mostly clear ones cast no shadow.
+bool ValidShape(const DrawItem& item) {
+    const int shape = static_cast<int>(item.shape);
+    return shape >= 0 && shape < kPrimitiveShapeCount;
+}
+
+bool IsHorizontalPlane(const DrawItem& item) {
+    if (item.shape != PrimitiveShape::Plane) return false;
+    const glm::vec3 up = glm::normalize(Column(item.world, 1) + glm::vec3(0, 1e-9f, 0));
+    return std::fabs(up.y) > 0.99f;
+}
+
+// Unlit things (sky domes, glowing panes) and mostly clear ones cast no shadow, nor do flat
+// ground planes: their shadow could only fall below them.
 bool CastsShadow(const DrawItem& item) {
     const Material& mat = MaterialOf(item);
-    const int shape = static_cast<int>(item.shape);
-    return !mat.unlit && mat.color.a >= 0.5f && shape >= 0 && shape < kPrimitiveShapeCount;
+    return ValidShape(item) && !mat.unlit && mat.color.a >= 0.5f && !IsHorizontalPlane(item);
+}
+
+// The six planes of a view-projection's clip volume, each as (normal, distance) with the
+// normal pointing inwards and normalised.
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& vp) {
+        const glm::vec4 r0(vp[0][0], vp[1][0], vp[2][0], vp[3][0]);
+        const glm::vec4 r1(vp[0][1], vp[1][1], vp[2][1], vp[3][1]);
+        const glm::vec4 r2(vp[0][2], vp[1][2], vp[2][2], vp[3][2]);
+        const glm::vec4 r3(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
+        planes[0] = r3 + r0, planes[1] = r3 - r0;
+        planes[2] = r3 + r1, planes[3] = r3 - r1;
+        planes[4] = r3 + r2, planes[5] = r3 - r2;
+        for (glm::vec4& p : planes) p /= std::max(1e-12f, glm::length(glm::vec3(p)));
+    }
+    bool Touches(glm::vec3 centre, float radius) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+// World centre and bounding radius of an item.
+float BoundingSphere(const DrawItem& item, glm::vec3& centre) {
+    centre = Column(item.world, 3);
+    const float scale = std::sqrt(std::max({glm::dot(Column(item.world, 0), Column(item.world, 0)),
+                                            glm::dot(Column(item.world, 1), Column(item.world, 1)),
+                                            glm::dot(Column(item.world, 2), Column(item.world, 2))}));
+    return kShapeRadius[static_cast<int>(item.shape)] * scale;
+}
+
+// The item's instance record; false when its transform is degenerate and it cannot be drawn.
+bool MakeInstance(const DrawItem& item, ScenePass::Instance& out, bool& mirrored) {
+    const glm::vec3 a = Column(item.world, 0), b = Column(item.world, 1), c = Column(item.world, 2);
+    const float det = glm::dot(a, glm::cross(b, c));
+    if (std::fabs(det) < 1e-12f) return false;
+    // The cofactor matrix is the inverse transpose times the determinant: the same normals
+    // once normalised, without a division. Its sign follows the determinant's.
+    const float sign = det > 0 ? 1.0f : -1.0f;
+    const glm::vec3 n0 = glm::cross(b, c) * sign, n1 = glm::cross(c, a) * sign,
+                    n2 = glm::cross(a, b) * sign;
+    std::memcpy(out.model, item.world.m, sizeof out.model);
+    const Material& mat = MaterialOf(item);
+    out.color[0] = mat.color.r, out.color[1] = mat.color.g;
+    out.color[2] = mat.color.b, out.color[3] = mat.color.a;
+    const float normal[12] = {n0.x, n0.y, n0.z, mat.unlit ? 1.0f : 0.0f,
+                              n1.x, n1.y, n1.z, 0,
+                              n2.x, n2.y, n2.z, 0};
+    std::memcpy(out.normal, normal, sizeof normal);
+    mirrored = det < 0;
+    return true;
+}
+
+// Round shapes smaller than this on screen (radius, pixels) use the far detail.
+constexpr float kFarDetailPixels = 40.0f;
+
+bool IsRound(PrimitiveShape shape) {
+    return shape == PrimitiveShape::Cylinder || shape == PrimitiveShape::Sphere ||
+           shape == PrimitiveShape::Capsule || shape == PrimitiveShape::Cone;
+}
+
+// Shape, handedness, detail and picture in one number: equal keys draw in one call.
+uint32_t BatchKey(PrimitiveShape shape, bool mirrored, bool far, uint32_t pictureSlot) {
+    return (pictureSlot << 5) | (far ? 16u : 0u) | (mirrored ? 8u : 0u) |
+           static_cast<uint32_t>(shape);
+}
+PrimitiveShape ShapeOf(uint32_t key) {
+    return static_cast<PrimitiveShape>(key & 7u);
+}
+bool MirroredOf(uint32_t key) {
+    return (key & 8u) != 0;
+}
+size_t DetailOf(uint32_t key) {
+    return (key & 16u) ? 1 : 0;
+}
+uint32_t PictureSlotOf(uint32_t key) {
+    return key >> 5;
+}
+
+// A positive float's bits sort as the float does.
+uint32_t DepthBits(float depth) {
+    float d = std::max(depth, 0.0f);
+    uint32_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size) {
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
 }
 
 }  // namespace
@@ -179,12 +336,9 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     if (!sceneProgram_ || !skyProgram_ || !depthProgram_) return false;
 
     auto loc = [&](const char* n) { return glGetUniformLocation(sceneProgram_, n); };
-    u_.model = loc("uModel");
-    u_.normalMatrix = loc("uNormalMatrix");
     u_.viewProjection = loc("uViewProjection");
-    u_.color = loc("uColor");
     u_.picture = loc("uPicture");
-    u_.unlit = loc("uUnlit");
+    u_.hasPicture = loc("uHasPicture");
     u_.toLight = loc("uToLight");
     u_.lightColor = loc("uLightColor");
     u_.ambient = loc("uAmbient");
@@ -200,13 +354,21 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     sky_.inverse = glGetUniformLocation(skyProgram_, "uInverseViewRotationProjection");
     sky_.top = glGetUniformLocation(skyProgram_, "uSkyTop");
     sky_.horizon = glGetUniformLocation(skyProgram_, "uSkyHorizon");
-    depth_.model = glGetUniformLocation(depthProgram_, "uModel");
+    sky_.grid = glGetUniformLocation(skyProgram_, "uGrid");
     depth_.lightViewProjection = glGetUniformLocation(depthProgram_, "uLightViewProjection");
+    // Texture units never change: pictures on 0, the shadow map on 1.
+    glUseProgram(sceneProgram_);
+    glUniform1i(u_.picture, 0);
+    glUniform1i(u_.shadowMap, 1);
+    glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao_);
-    for (int s = 0; s < kPrimitiveShapeCount; ++s) {
-        MeshData data = BuildPrimitiveMesh(static_cast<PrimitiveShape>(s));
-        GpuMesh& g = meshes_[static_cast<size_t>(s)];
+    glGenBuffers(1, &instanceBuffer_);
+    instanceCapacity_ = 0;
+    for (int m = 0; m < kPrimitiveShapeCount * 2; ++m) {
+        const auto shape = static_cast<PrimitiveShape>(m / 2);
+        MeshData data = BuildPrimitiveMesh(shape, m % 2 ? MeshDetail::Far : MeshDetail::Full);
+        GpuMesh& g = meshes_[static_cast<size_t>(m / 2)][static_cast<size_t>(m % 2)];
         glGenVertexArrays(1, &g.vao);
         glBindVertexArray(g.vao);
         glGenBuffers(1, &g.vbo);
@@ -228,6 +390,11 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
         attrib(0, 3, offsetof(MeshVertex, position));
         attrib(1, 3, offsetof(MeshVertex, normal));
         attrib(2, 2, offsetof(MeshVertex, uv));
+        // Instance attributes: pointed at each batch's first instance when it is drawn.
+        for (GLuint a = 3; a <= 10; ++a) {
+            glEnableVertexAttribArray(a);
+            glVertexAttribDivisor(a, 1);
+        }
         g.indexCount = static_cast<GLsizei>(data.indices.size());
     }
     glBindVertexArray(0);
@@ -235,8 +402,8 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     // Shadow map: a depth texture read with hardware comparison and filtering.
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -256,6 +423,7 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
         shadowFbo_ = shadowTexture_ = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    shadowHash_ = 0;
     return true;
 }
 
@@ -273,6 +441,7 @@ ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h) const
     c.view = flipZ * ToGlm(world.AffineInverse());
     c.viewProjection = c.projection * c.view;
     c.position = {v.position.x, v.position.y, v.position.z};
+    c.pixelsPerUnit = static_cast<float>(h) * 0.5f * c.projection[1][1];
     Vec3 f = rotation * Vec3::Forward();
     c.forward = {f.x, f.y, f.z};
     return c;
@@ -288,11 +457,10 @@ bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3
     const float along = std::min(f, (f + n) * (1 + k2) * 0.5f);
     const float viewRadius = std::sqrt((f - along) * (f - along) + f * f * k2);
     const glm::vec3 viewCentre = cam.position + cam.forward * along;
-    // Region 2: the bounds of everything that casts. Planes only receive (a lawn would
-    // otherwise stretch the map over the whole ground).
+    // Region 2: the bounds of everything that casts.
     glm::vec3 lo(1e30f), hi(-1e30f);
     for (const DrawItem& item : frame.items) {
-        if (!CastsShadow(item) || item.shape == PrimitiveShape::Plane) continue;
+        if (!CastsShadow(item)) continue;
         const float* m = item.world.m;
         const glm::vec3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]);
         const float ySpan = item.shape == PrimitiveShape::Capsule ? 1.0f : 0.5f;
@@ -324,6 +492,126 @@ bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3
     return true;
 }
 
+glm::vec2 ScenePass::FogRange(const RenderFrame& frame, const Camera& cam) const {
+    // The ground: the widest level plane below the camera.
+    const DrawItem* ground = nullptr;
+    float groundArea = 0;
+    for (const DrawItem& item : frame.items) {
+        if (!IsHorizontalPlane(item) || item.world.m[13] > cam.position.y) continue;
+        const float area = glm::length(glm::cross(Column(item.world, 0), Column(item.world, 2)));
+        if (area > groundArea) ground = &item, groundArea = area;
+    }
+    float end = cam.farClip;
+    if (ground) {
+        // How far the camera can see across the ground before its edge: along the view and
+        // along the sides of the view, on the level.
+        const glm::vec3 x = Column(ground->world, 0), z = Column(ground->world, 2);
+        const glm::vec3 c = Column(ground->world, 3);
+        const float xx = std::max(1e-6f, glm::dot(x, x)), zz = std::max(1e-6f, glm::dot(z, z));
+        glm::vec3 level(cam.forward.x, 0, cam.forward.z);
+        if (glm::length(level) < 1e-3f) level = glm::vec3(0, 0, 1);
+        level = glm::normalize(level);
+        const float halfWidth = std::atan(1.0f / cam.projection[0][0]);
+        const glm::vec3 p = cam.position - c;
+        const float u0 = glm::dot(p, x) / xx, v0 = glm::dot(p, z) / zz;
+        float edge = 1e30f;
+        if (std::fabs(u0) < 0.5f && std::fabs(v0) < 0.5f) {
+            for (float turn : {-halfWidth, 0.0f, halfWidth}) {
+                const float cs = std::cos(turn), sn = std::sin(turn);
+                const glm::vec3 d(level.x * cs - level.z * sn, 0, level.x * sn + level.z * cs);
+                const float du = glm::dot(d, x) / xx, dv = glm::dot(d, z) / zz;
+                float t = 1e30f;
+                if (std::fabs(du) > 1e-9f) t = std::min(t, ((du > 0 ? 0.5f : -0.5f) - u0) / du);
+                if (std::fabs(dv) > 1e-9f) t = std::min(t, ((dv > 0 ? 0.5f : -0.5f) - v0) / dv);
+                edge = std::min(edge, t);
+            }
+            // Seen from above the edge is farther than on the level.
+            const float height = cam.position.y - ground->world.m[13];
+            end = std::min(end, std::sqrt(edge * edge + height * height));
+        }
+    }
+    end = std::max(end, std::min(kFogMinimumEnd, cam.farClip));
+    return {end * kFogStartShare, end};
+}
+
+uint32_t ScenePass::PictureSlot(const Material& mat) {
+    if (mat.picture.empty()) return 0;
+    const GLuint id = textures_->Get(mat.picture).id;
+    for (size_t i = 1; i < pictureSlots_.size(); ++i)
+        if (pictureSlots_[i] == id) return static_cast<uint32_t>(i);
+    pictureSlots_.push_back(id);
+    return static_cast<uint32_t>(pictureSlots_.size() - 1);
+}
+
+void ScenePass::Collect(const RenderFrame& frame, const Camera& cam) {
+    instances_.clear();
+    staged_.clear();
+    visible_.clear();
+    opaque_.clear();
+    transparent_.clear();
+    pictureSlots_.clear();
+    pictureSlots_.push_back(0);
+    stats_ = {};
+    const Frustum frustum(cam.viewProjection);
+    for (size_t i = 0; i < frame.items.size(); ++i) {
+        const DrawItem& item = frame.items[i];
+        if (!ValidShape(item)) continue;
+        glm::vec3 centre;
+        const float radius = BoundingSphere(item, centre);
+        if (!frustum.Touches(centre, radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        Instance inst;
+        bool mirrored = false;
+        if (!MakeInstance(item, inst, mirrored)) continue;
+        const Material& mat = MaterialOf(item);
+        const uint32_t slot = PictureSlot(mat);
+        const float depth = glm::dot(centre - cam.position, cam.forward);
+        const bool far = IsRound(item.shape) && radius * cam.pixelsPerUnit < kFarDetailPixels * depth;
+        const uint32_t key = BatchKey(item.shape, mirrored, far, slot);
+        const bool clear = mat.color.a < 0.999f;
+        // See-through items sort after every opaque batch, far to near among themselves.
+        const uint64_t order = clear ? (uint64_t{1} << 63) | (~DepthBits(depth))
+                                     : (static_cast<uint64_t>(key) << 32) | DepthBits(depth);
+        visible_.push_back({order, static_cast<uint32_t>(staged_.size()), key, depth, clear});
+        staged_.push_back(inst);
+    }
+    stats_.visible = static_cast<int>(visible_.size());
+    std::sort(visible_.begin(), visible_.end(),
+              [](const Visible& a, const Visible& b) { return a.order < b.order; });
+    // Runs of the same key become one batch; see-through runs only while they stay in order.
+    for (const Visible& v : visible_) {
+        std::vector<Batch>& list = v.clear ? transparent_ : opaque_;
+        const int index = static_cast<int>(instances_.size());
+        instances_.push_back(staged_[v.staged]);
+        Batch* last = list.empty() ? nullptr : &list.back();
+        if (last && last->key == v.key && last->first + last->count == index) {
+            ++last->count;
+            last->nearest = std::min(last->nearest, v.depth);
+        } else {
+            list.push_back({v.key, index, 1, pictureSlots_[PictureSlotOf(v.key)], v.depth});
+        }
+    }
+    // Batches whose nearest member is nearer go first.
+    std::sort(opaque_.begin(), opaque_.end(),
+              [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+}
+
+void ScenePass::Upload() {
+    if (instances_.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    if (instances_.size() > instanceCapacity_) {
+        instanceCapacity_ = std::max<size_t>(256, instances_.size() * 2);
+    }
+    // Orphan last frame's storage so the driver need not wait for it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(Instance)),
+                 nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0,
+                    static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
+                    instances_.data());
+}
+
 void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     const Camera cam = MakeCamera(frame.view, w, h);
     Vec3 tl = (-frame.light.direction).Normalized();
@@ -334,66 +622,133 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     float texelWorld = 0;
     const bool shadows = Shadows() && frame.light.intensity > 0 &&
                          FitShadow(frame, cam, toLight, lightViewProjection, texelWorld);
-    if (shadows) DrawShadowMap(frame, lightViewProjection);
+    Collect(frame, cam);
+
+    // Casters inside the light's box, one batch per shape and detail; they follow the visible
+    // instances. Round casters small on screen cast with the far detail, as they are drawn.
+    casters_.clear();
+    uint64_t casterHash = 0;
+    if (shadows) {
+        const Frustum lightBox(lightViewProjection);
+        casterHash = Fnv(1469598103934665603ull, glm::value_ptr(lightViewProjection),
+                         sizeof(float) * 16);
+        staged_.clear();
+        visible_.clear();
+        for (const DrawItem& item : frame.items) {
+            if (!CastsShadow(item)) continue;
+            glm::vec3 centre;
+            const float radius = BoundingSphere(item, centre);
+            if (!lightBox.Touches(centre, radius)) continue;
+            Instance inst;
+            bool mirrored = false;
+            if (!MakeInstance(item, inst, mirrored)) continue;
+            const float depth = glm::dot(centre - cam.position, cam.forward);
+            const bool far = IsRound(item.shape) &&
+                             (depth <= 0 || radius * cam.pixelsPerUnit < kFarDetailPixels * depth);
+            const uint32_t key = BatchKey(item.shape, false, far, 0);
+            visible_.push_back({(static_cast<uint64_t>(key) << 32) | staged_.size(),
+                                static_cast<uint32_t>(staged_.size()), key, depth, false});
+            staged_.push_back(inst);
+        }
+        std::sort(visible_.begin(), visible_.end(),
+                  [](const Visible& a, const Visible& b) { return a.order < b.order; });
+        for (const Visible& v : visible_) {
+            const int index = static_cast<int>(instances_.size());
+            instances_.push_back(staged_[v.staged]);
+            casterHash = Fnv(casterHash, staged_[v.staged].model, sizeof(float) * 16);
+            if (!casters_.empty() && casters_.back().key == v.key) {
+                ++casters_.back().count;
+            } else {
+                casters_.push_back({v.key, index, 1, 0, 0});
+                casterHash = Fnv(casterHash, &v.key, sizeof v.key);
+            }
+        }
+        casterHash |= 1;  // never 0, which means "nothing valid"
+    }
+    Upload();
+
+    if (shadows && casterHash != shadowHash_) {
+        DrawShadowMap(lightViewProjection);
+        shadowHash_ = casterHash;
+        stats_.shadowRedrawn = true;
+    }
 
     glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
     glViewport(0, 0, w, h);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
-    DrawSky(frame, cam);
-    if (!frame.items.empty()) DrawItems(frame, cam, shadows, lightViewProjection, texelWorld);
-}
-
-void ScenePass::DrawShadowMap(const RenderFrame& frame, const glm::mat4& lightViewProjection) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    glUseProgram(depthProgram_);
-    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
-    for (const DrawItem& item : frame.items) {
-        if (!CastsShadow(item)) continue;
-        glUniformMatrix4fv(depth_.model, 1, GL_FALSE, item.world.m);
-        const GpuMesh& g = meshes_[static_cast<size_t>(item.shape)];
-        glBindVertexArray(g.vao);
-        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr);
-    }
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindVertexArray(0);
-}
-
-void ScenePass::DrawSky(const RenderFrame& frame, const Camera& cam) {
-    const RenderView& v = frame.view;
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glUseProgram(skyProgram_);
-    glm::mat4 viewRotation = cam.view;
-    viewRotation[3] = glm::vec4(0, 0, 0, 1);
-    glUniformMatrix4fv(sky_.inverse, 1, GL_FALSE,
-                       glm::value_ptr(glm::inverse(cam.projection * viewRotation)));
-    glUniform3fv(sky_.top, 1, &v.skyTop.r);
-    glUniform3fv(sky_.horizon, 1, &v.skyHorizon.r);
-    glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glBindVertexArray(0);
-}
-
-void ScenePass::DrawItems(const RenderFrame& frame, const Camera& cam, bool shadows,
-                          const glm::mat4& lightViewProjection, float texelWorld) {
-    const RenderView& v = frame.view;
-    const RenderLight& l = frame.light;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    if (!opaque_.empty() || !transparent_.empty()) {
+        SetFrameUniforms(frame, cam, shadows, lightViewProjection, texelWorld);
+        DrawBatches(opaque_, true);
+    }
+    DrawSky(frame, cam);
+    if (!transparent_.empty()) {
+        glUseProgram(sceneProgram_);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        DrawBatches(transparent_, true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(0);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glFrontFace(GL_CCW);
+}
+
+void ScenePass::PointInstances(int first) {
+    const GLsizei stride = sizeof(Instance);
+    const size_t base = static_cast<size_t>(first) * sizeof(Instance);
+    auto at = [&](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(8 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, normal) + c * 4 * sizeof(float)));
+}
+
+void ScenePass::DrawBatches(const std::vector<Batch>& batches, bool sceneProgram) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    GLuint boundTexture = ~0u;
+    int mirrored = -1;
+    for (const Batch& b : batches) {
+        const GpuMesh& g = meshes_[static_cast<size_t>(ShapeOf(b.key))][DetailOf(b.key)];
+        if (sceneProgram) {
+            if (b.texture != boundTexture) {
+                glUniform1f(u_.hasPicture, b.texture ? 1.0f : 0.0f);
+                glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : textures_->White().id);
+                boundTexture = b.texture;
+            }
+            // The mirrored view turns outward-facing triangles clockwise on screen; a mirrored
+            // item turns them back.
+            const int m = MirroredOf(b.key) ? 1 : 0;
+            if (m != mirrored) glFrontFace(m ? GL_CCW : GL_CW), mirrored = m;
+        }
+        glBindVertexArray(g.vao);
+        PointInstances(b.first);
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, b.count);
+        ++stats_.draws;
+    }
+}
+
+void ScenePass::SetFrameUniforms(const RenderFrame& frame, const Camera& cam, bool shadows,
+                                 const glm::mat4& lightViewProjection, float texelWorld) {
+    const RenderView& v = frame.view;
+    const RenderLight& l = frame.light;
     glUseProgram(sceneProgram_);
     glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, glm::value_ptr(cam.viewProjection));
     Vec3 tl = (-l.direction).Normalized();
@@ -409,86 +764,74 @@ void ScenePass::DrawItems(const RenderFrame& frame, const Camera& cam, bool shad
     glUniform3fv(u_.groundFill, 1, glm::value_ptr(groundFill));
     glUniform3fv(u_.cameraPosition, 1, glm::value_ptr(cam.position));
     glUniform3fv(u_.fogColor, 1, &v.skyHorizon.r);
-    // Haze only far away: it softens the horizon without greying the street.
-    glUniform2f(u_.fogRange, cam.farClip * 0.35f, cam.farClip);
-
+    const glm::vec2 fog = FogRange(frame, cam);
+    glUniform2f(u_.fogRange, fog.x, fog.y);
     glUniform1f(u_.shadowOn, shadows ? 1.0f : 0.0f);
     glUniformMatrix4fv(u_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
     glUniform2f(u_.shadowTexel, 1.0f / kShadowMapSize, texelWorld);
-    glUniform1i(u_.picture, 0);
-    glUniform1i(u_.shadowMap, 1);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
     glActiveTexture(GL_TEXTURE0);
-
-    transparent_.clear();
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    for (size_t i = 0; i < frame.items.size(); ++i) {
-        const DrawItem& item = frame.items[i];
-        if (MaterialOf(item).color.a < 0.999f) {
-            glm::vec4 e =
-                cam.view * glm::vec4(item.world.m[12], item.world.m[13], item.world.m[14], 1);
-            transparent_.emplace_back(e.z,
-                                      i);  // eye space looks along -z: more negative is farther
-            continue;
-        }
-        DrawOne(item);
-    }
-    if (!transparent_.empty()) {
-        std::sort(transparent_.begin(), transparent_.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        for (const auto& entry : transparent_) DrawOne(frame.items[entry.second]);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
-    }
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(0);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
 }
 
-void ScenePass::DrawOne(const DrawItem& item) {
-    const int shape = static_cast<int>(item.shape);
-    if (shape < 0 || shape >= kPrimitiveShapeCount) return;
-    const Material& mat = MaterialOf(item);
-    const glm::mat4 model = ToGlm(item.world);
-    const glm::mat3 linear(model);
-    const float det = glm::determinant(linear);
-    if (std::fabs(det) < 1e-12f) return;
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
-    // The mirrored view turns outward-facing triangles clockwise on screen; a mirrored item
-    // turns them back.
-    glFrontFace(det > 0 ? GL_CW : GL_CCW);
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(u_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4f(u_.color, mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-    glUniform1f(u_.unlit, mat.unlit ? 1.0f : 0.0f);
-    const GpuTexture& tex = mat.picture.empty() ? textures_->White() : textures_->Get(mat.picture);
-    glBindTexture(GL_TEXTURE_2D, tex.id);
-    const GpuMesh& g = meshes_[static_cast<size_t>(shape)];
-    glBindVertexArray(g.vao);
-    glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr);
+void ScenePass::DrawShadowMap(const glm::mat4& lightViewProjection) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depthProgram_);
+    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE,
+                       glm::value_ptr(lightViewProjection));
+    DrawBatches(casters_, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+}
+
+void ScenePass::DrawSky(const RenderFrame& frame, const Camera& cam) {
+    const RenderView& v = frame.view;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(skyProgram_);
+    glm::mat4 viewRotation = cam.view;
+    viewRotation[3] = glm::vec4(0, 0, 0, 1);
+    glUniformMatrix4fv(sky_.inverse, 1, GL_FALSE,
+                       glm::value_ptr(glm::inverse(cam.projection * viewRotation)));
+    glUniform3fv(sky_.top, 1, &v.skyTop.r);
+    glUniform3fv(sky_.horizon, 1, &v.skyHorizon.r);
+    glUniform2f(sky_.grid, kSkyColumns, kSkyRows);
+    glBindVertexArray(emptyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyRows * kSkyColumns * 6);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
 }
 
 void ScenePass::Shutdown() {
-    for (GpuMesh& g : meshes_) {
-        if (g.vao) glDeleteVertexArrays(1, &g.vao);
-        if (g.vbo) glDeleteBuffers(1, &g.vbo);
-        if (g.ibo) glDeleteBuffers(1, &g.ibo);
-        g = {};
-    }
+    for (auto& details : meshes_)
+        for (GpuMesh& g : details) {
+            if (g.vao) glDeleteVertexArrays(1, &g.vao);
+            if (g.vbo) glDeleteBuffers(1, &g.vbo);
+            if (g.ibo) glDeleteBuffers(1, &g.ibo);
+            g = {};
+        }
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
     for (GLuint* p : {&sceneProgram_, &skyProgram_, &depthProgram_})
         if (*p) glDeleteProgram(*p), *p = 0;
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
-    emptyVao_ = shadowFbo_ = shadowTexture_ = 0;
+    emptyVao_ = instanceBuffer_ = shadowFbo_ = shadowTexture_ = 0;
+    instanceCapacity_ = 0;
+    shadowHash_ = 0;
 }
 
 }  // namespace openhouse

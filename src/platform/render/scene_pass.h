@@ -1,20 +1,23 @@
-// The 3D part of a frame: sky gradient, then the frame's primitives lit by its one light,
-// with a soft shadow map around what the camera looks at.
+// The 3D part of a frame: the frame's primitives lit by its one light with a soft shadow map
+// around what the camera looks at, then the sky behind them, hazed towards the horizon.
 //
 //   ScenePass scene;  scene.Init(&textures, &error);   // with a current GL context
 //   scene.Draw(frame, widthPx, heightPx, targetFbo);    // colour and depth of targetFbo
 //
 // World and view conventions are RenderFrame's: left-handed, +Y up, cameras look along +Z.
-// Opaque items are drawn in the frame's order, see-through ones (colour alpha below 1)
-// after them from far to near without writing depth. Owns its GL programs, meshes and the
-// shadow map; pictures come from the TextureCache it is given.
+// Items outside the view are skipped; round shapes small on screen use a coarser mesh. Opaque
+// items are drawn instanced, one draw per shape and picture, nearest first; see-through ones (colour
+// alpha below 1) follow from far to near without writing depth. The shadow map is redrawn
+// only when a caster, the light or the fitted region changed. Owns its GL programs, meshes,
+// instance buffer and the shadow map; pictures come from the TextureCache it is given.
+// A steady frame allocates nothing: scratch lists keep their storage.
 #pragma once
 
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -34,6 +37,19 @@ public:
 
     void SetShadows(bool on) { shadowsWanted_ = on; }
     bool Shadows() const { return shadowsWanted_ && shadowFbo_ != 0; }
+    // What the last Draw did, for the developer overlay and benchmarks.
+    struct Stats {
+        int visible = 0, culled = 0, draws = 0;
+        bool shadowRedrawn = false;
+    };
+    const Stats& LastStats() const { return stats_; }
+
+    // One instance as the vertex shader reads it (attribute locations 3 to 10).
+    struct Instance {
+        float model[16];
+        float color[4];
+        float normal[12];  // cofactor columns; normal[3] carries the unlit flag
+    };
 
 private:
     struct GpuMesh {
@@ -44,36 +60,65 @@ private:
         glm::mat4 view, projection, viewProjection;
         glm::vec3 position, forward;
         float nearClip, farClip;
+        float pixelsPerUnit;  // screen pixels one metre spans one metre ahead
+    };
+    // A run of instances drawn with one call: same shape, picture and handedness.
+    struct Batch {
+        uint32_t key;  // shape, mirrored, picture slot; sorts batches
+        int first, count;
+        GLuint texture;
+        float nearest;  // view depth of its nearest member
+    };
+    struct Visible {
+        uint64_t order;   // batch key, then depth: one sort groups and orders
+        uint32_t staged;  // its instance in staged_
+        uint32_t key;
+        float depth;
+        bool clear;  // see-through
     };
 
     Camera MakeCamera(const RenderView& v, int w, int h) const;
     // The light's view of the shadow casters the camera can see; false when there are none.
     bool FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3 toLight,
                    glm::mat4& lightViewProjection, float& texelWorld) const;
-    void DrawShadowMap(const RenderFrame& frame, const glm::mat4& lightViewProjection);
+    // Haze distances (metres): fully hazed where the ground ends, if a ground is in view.
+    glm::vec2 FogRange(const RenderFrame& frame, const Camera& cam) const;
+    void Collect(const RenderFrame& frame, const Camera& cam);
+    void DrawShadowMap(const glm::mat4& lightViewProjection);
     void DrawSky(const RenderFrame& frame, const Camera& cam);
-    void DrawItems(const RenderFrame& frame, const Camera& cam, bool shadows,
-                   const glm::mat4& lightViewProjection, float texelWorld);
-    void DrawOne(const DrawItem& item);
+    void SetFrameUniforms(const RenderFrame& frame, const Camera& cam, bool shadows,
+                          const glm::mat4& lightViewProjection, float texelWorld);
+    void DrawBatches(const std::vector<Batch>& batches, bool sceneProgram);
+    void PointInstances(int first);
+    uint32_t PictureSlot(const Material& mat);
+    void Upload();
 
     TextureCache* textures_ = nullptr;
     GLuint sceneProgram_ = 0, skyProgram_ = 0, depthProgram_ = 0, emptyVao_ = 0;
+    GLuint instanceBuffer_ = 0;
+    size_t instanceCapacity_ = 0;  // instances the GL buffer holds
     struct {
-        GLint model, normalMatrix, viewProjection, color, picture, unlit, toLight, lightColor,
-            ambient, skyFill, groundFill, cameraPosition, fogColor, fogRange, shadowMap,
-            lightViewProjection, shadowOn, shadowTexel;
+        GLint viewProjection, picture, hasPicture, toLight, lightColor, ambient, skyFill,
+            groundFill, cameraPosition, fogColor, fogRange, shadowMap, lightViewProjection,
+            shadowOn, shadowTexel;
     } u_{};
     struct {
-        GLint inverse, top, horizon;
+        GLint inverse, top, horizon, grid;
     } sky_{};
     struct {
-        GLint model, lightViewProjection;
+        GLint lightViewProjection;
     } depth_{};
-    std::array<GpuMesh, kPrimitiveShapeCount> meshes_{};
+    std::array<std::array<GpuMesh, 2>, kPrimitiveShapeCount> meshes_{};  // full, far detail
     GLuint shadowFbo_ = 0, shadowTexture_ = 0;
     bool shadowsWanted_ = true;
+    uint64_t shadowHash_ = 0;  // what the map holds now; 0: nothing valid
+    Stats stats_;
+
     // Per-frame scratch, kept so steady frames do not allocate.
-    std::vector<std::pair<float, size_t>> transparent_;
+    std::vector<Instance> instances_, staged_;
+    std::vector<Visible> visible_;
+    std::vector<Batch> opaque_, transparent_, casters_;
+    std::vector<GLuint> pictureSlots_;  // texture per picture slot of this frame
 };
 
 }  // namespace openhouse

@@ -29,8 +29,9 @@ GLuint Upload(const unsigned char* rgba, int w, int h, bool mipmaps) {
 
 const GpuTexture& TextureCache::White() {
     if (!white_.id) {
+        // Sampled like a picture (mipmapped, repeating), so shaders need no variant for it.
         const unsigned char px[4] = {255, 255, 255, 255};
-        white_.id = Upload(px, 1, 1, false);
+        white_.id = Upload(px, 1, 1, true);
     }
     return white_;
 }

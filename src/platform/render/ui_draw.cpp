@@ -20,10 +20,33 @@ namespace {
 constexpr float kFontPixelSizes[] = {18, 26, 36, 50, 70, 98};
 // Line advance as a share of the font size; Quicksand's own metrics sit a little tight.
 constexpr float kLineSpacing = 1.12f;
-// Soft shadows: stacked rounded rects; together they reach this opacity under the panel.
-constexpr int kShadowLayers = 8;
+// Soft shadows: a band around the panel, dropped below it, fading outwards from this opacity
+// at half the shadow size inside the panel's edge to nothing at half the size outside.
 constexpr float kShadowOpacity = 0.32f;
 constexpr float kShadowDrop = 0.35f;  // share of the shadow size it falls below the panel
+// The fade across the band: opacity share at evenly spaced rings, inner to outer. Quadratic,
+// so the shadow thins out softly instead of ending at a line.
+constexpr float kShadowFalloff[] = {1.0f, 0.56f, 0.25f, 0.06f, 0.0f};
+constexpr int kShadowRings = sizeof(kShadowFalloff) / sizeof(kShadowFalloff[0]);
+constexpr int kCornerSegments = 8;
+constexpr int kRingPoints = 4 * (kCornerSegments + 1);
+
+// The outline of a rounded rect, clockwise on screen from the top left corner's left end.
+void RoundedOutline(ImVec2 p0, ImVec2 p1, float radius, ImVec2* out) {
+    const ImVec2 centres[4] = {{p0.x + radius, p0.y + radius},
+                               {p1.x - radius, p0.y + radius},
+                               {p1.x - radius, p1.y - radius},
+                               {p0.x + radius, p1.y - radius}};
+    constexpr float kQuarter = 1.5707963f;
+    int n = 0;
+    for (int c = 0; c < 4; ++c) {
+        const float start = kQuarter * static_cast<float>(c + 2);  // left, up, right, down
+        for (int k = 0; k <= kCornerSegments; ++k) {
+            const float a = start + kQuarter * static_cast<float>(k) / kCornerSegments;
+            out[n++] = ImVec2(centres[c].x + std::cos(a) * radius, centres[c].y + std::sin(a) * radius);
+        }
+    }
+}
 
 const ImWchar kTextRanges[] = {
     0x0020, 0x00FF,  // Latin, Latin-1
@@ -150,19 +173,7 @@ void UiDraw::DrawRect(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     if (w <= 0 || h <= 0) return;
     float radius = std::min(cmd.cornerRadius * s, std::min(w, h) * 0.5f);
 
-    if (cmd.shadowSize > 0 && cmd.color.a > 0) {
-        float size = cmd.shadowSize * s;
-        float drop = size * kShadowDrop;
-        // Per-layer opacity so that all layers together make kShadowOpacity at the core.
-        float layer = 1.0f - std::pow(1.0f - kShadowOpacity, 1.0f / kShadowLayers);
-        ImU32 col = ToU32({0.05f, 0.06f, 0.12f, layer * cmd.color.a});
-        for (int k = kShadowLayers; k >= 1; --k) {
-            float e = size * static_cast<float>(k) / kShadowLayers - size * 0.5f;
-            e = std::max(e, 1.0f - std::min(w, h) * 0.5f);  // never turn the rect inside out
-            list->AddRectFilled(ImVec2(p0.x - e, p0.y - e + drop),
-                                ImVec2(p1.x + e, p1.y + e + drop), col, std::max(0.0f, radius + e));
-        }
-    }
+    if (cmd.shadowSize > 0 && cmd.color.a > 0) DrawShadow(p0, p1, radius, cmd, s, list);
     if (cmd.color.a > 0) list->AddRectFilled(p0, p1, ToU32(cmd.color), radius);
     if (cmd.borderWidth > 0 && cmd.borderColor.a > 0) {
         // ImGui strokes on the path; inset by half the width so the border stays inside.
@@ -171,6 +182,43 @@ void UiDraw::DrawRect(const UIDrawCmd& cmd, float s, ImDrawList* list) {
         list->AddRect(ImVec2(p0.x + half, p0.y + half), ImVec2(p1.x - half, p1.y - half),
                       ToU32(cmd.borderColor), std::max(0.0f, radius - half), 0, bw);
     }
+}
+
+// One mesh of rings with the fade in their vertex colours: only the band where the shadow
+// shows costs pixels. Under an opaque panel the inside is hidden and left out; under a
+// see-through one it is filled at the inner ring's opacity.
+void UiDraw::DrawShadow(ImVec2 p0, ImVec2 p1, float radius, const UIDrawCmd& cmd, float s,
+                        ImDrawList* list) {
+    const float size = cmd.shadowSize * s;
+    const float drop = size * kShadowDrop;
+    const float w = p1.x - p0.x, h = p1.y - p0.y;
+    ImVec2 rings[kShadowRings][kRingPoints];
+    ImU32 colors[kShadowRings];
+    for (int r = 0; r < kShadowRings; ++r) {
+        const float t = static_cast<float>(r) / (kShadowRings - 1);
+        float e = size * (t - 0.5f);
+        e = std::max(e, 1.0f - std::min(w, h) * 0.5f);  // never turn the rect inside out
+        RoundedOutline(ImVec2(p0.x - e, p0.y - e + drop), ImVec2(p1.x + e, p1.y + e + drop),
+                       std::max(0.0f, radius + e), rings[r]);
+        colors[r] = ToU32({0.05f, 0.06f, 0.12f, kShadowOpacity * kShadowFalloff[r] * cmd.color.a});
+    }
+    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const bool fillInside = cmd.color.a < 0.999f;
+    const int vertices = kShadowRings * kRingPoints;
+    const int indices = (kShadowRings - 1) * kRingPoints * 6 + (fillInside ? (kRingPoints - 2) * 3 : 0);
+    list->PrimReserve(indices, vertices);
+    const ImDrawIdx base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
+    for (int r = 0; r < kShadowRings; ++r)
+        for (int i = 0; i < kRingPoints; ++i) list->PrimWriteVtx(rings[r][i], uv, colors[r]);
+    auto at = [&](int r, int i) { return static_cast<ImDrawIdx>(base + r * kRingPoints + i % kRingPoints); };
+    for (int r = 0; r + 1 < kShadowRings; ++r)
+        for (int i = 0; i < kRingPoints; ++i) {
+            list->PrimWriteIdx(at(r, i)), list->PrimWriteIdx(at(r + 1, i)), list->PrimWriteIdx(at(r + 1, i + 1));
+            list->PrimWriteIdx(at(r, i)), list->PrimWriteIdx(at(r + 1, i + 1)), list->PrimWriteIdx(at(r, i + 1));
+        }
+    if (fillInside)
+        for (int i = 1; i + 1 < kRingPoints; ++i)
+            list->PrimWriteIdx(at(0, 0)), list->PrimWriteIdx(at(0, i)), list->PrimWriteIdx(at(0, i + 1));
 }
 
 void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {

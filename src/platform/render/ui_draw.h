@@ -22,6 +22,7 @@
 #include "platform/rich_text.h"
 
 struct ImDrawList;
+struct ImVec2;
 struct ImFont;
 struct ImFontAtlas;
 
@@ -60,6 +61,8 @@ private:
     };
 
     void DrawRect(const UIDrawCmd& cmd, float scale, ImDrawList* list);
+    void DrawShadow(ImVec2 p0, ImVec2 p1, float radius, const UIDrawCmd& cmd, float scale,
+                    ImDrawList* list);
     void DrawText(const UIDrawCmd& cmd, float scale, ImDrawList* list);
     void DrawIcon(const UIDrawCmd& cmd, float scale, ImDrawList* list);
     void DrawPicture(const UIDrawCmd& cmd, float scale, ImDrawList* list, TextureCache& textures);

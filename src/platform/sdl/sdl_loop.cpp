@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/render/renderer.h"
@@ -32,7 +33,9 @@ struct Session {
     }
 };
 
-bool OpenWindow(Session& s, const LoopOptions& opt, bool multisample) {
+// The 3D pass antialiases into a target of the renderer's own and the UI is flat, so the
+// window asks for neither multisampling nor depth: one window, opened once.
+bool OpenWindow(Session& s, const LoopOptions& opt) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -40,20 +43,17 @@ bool OpenWindow(Session& s, const LoopOptions& opt, bool multisample) {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? 4 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     s.window =
         SDL_CreateWindow("Open House", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          std::max(opt.windowWidth, 64), std::max(opt.windowHeight, 64),
                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!s.window) return false;
     s.context = SDL_GL_CreateContext(s.window);
-    if (!s.context) {
-        SDL_DestroyWindow(s.window);
-        s.window = nullptr;
-        return false;
-    }
+    if (!s.context) return false;
     SDL_GL_MakeCurrent(s.window, s.context);
     return true;
 }
@@ -100,6 +100,58 @@ struct EventState {
     bool overlay = false;
     bool hasPrimaryFinger = false;
     SDL_FingerID primaryFinger = 0;
+    bool pick = false;  // the pointer went down with the overlay open, at pickAt
+    Vec2 pickAt;
+    void PointerDown(Vec2 at) {
+        if (overlay) pick = true, pickAt = at;
+    }
+};
+
+// Turns Input::DrivePointer calls (the player bot's) into SDL mouse events at the matching
+// window point, queued for this frame's event loop like a real mouse's.
+struct PointerDriver {
+    SDL_Window* window = nullptr;
+    PixelScale scale;
+    bool held = false;
+    bool moved = false;
+    int x = 0, y = 0;
+
+    void Drive(Vec2 windowPos, bool down) {
+        const int px = static_cast<int>(std::lround(windowPos.x / std::max(scale.x, 1e-3f)));
+        const int py = static_cast<int>(std::lround(windowPos.y / std::max(scale.y, 1e-3f)));
+        const Uint32 id = SDL_GetWindowID(window);
+        if (!moved || px != x || py != y) {
+            SDL_Event m{};
+            m.motion.type = SDL_MOUSEMOTION;
+            m.motion.windowID = id;
+            m.motion.state = held ? SDL_BUTTON_LMASK : 0;
+            m.motion.x = px, m.motion.y = py;
+            m.motion.xrel = moved ? px - x : 0;
+            m.motion.yrel = moved ? py - y : 0;
+            SDL_PushEvent(&m);
+            x = px, y = py, moved = true;
+        }
+        if (down == held) return;
+        SDL_Event b{};
+        b.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        b.button.windowID = id;
+        b.button.button = SDL_BUTTON_LEFT;
+        b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        b.button.clicks = 1;
+        b.button.x = px, b.button.y = py;
+        SDL_PushEvent(&b);
+        held = down;
+    }
+};
+
+// Installs the driver for the loop's lifetime.
+struct PointerDriverScope {
+    explicit PointerDriverScope(PointerDriver& d) {
+        Input::SetPointerDriver([&d](Vec2 at, bool down) { d.Drive(at, down); });
+    }
+    ~PointerDriverScope() { Input::SetPointerDriver(nullptr); }
+    PointerDriverScope(const PointerDriverScope&) = delete;
+    PointerDriverScope& operator=(const PointerDriverScope&) = delete;
 };
 
 void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH, EventState& st) {
@@ -121,13 +173,15 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
             break;
         }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
             // Touches arrive as fingers below; SDL's mouse copies of them would count twice.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            Input::InjectPointer(
-                scale.Apply(static_cast<float>(e.button.x), static_cast<float>(e.button.y)),
-                e.type == SDL_MOUSEBUTTONDOWN);
+            const Vec2 at =
+                scale.Apply(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            Input::InjectPointer(at, e.type == SDL_MOUSEBUTTONDOWN);
+            if (e.type == SDL_MOUSEBUTTONDOWN) st.PointerDown(at);
             break;
+        }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             Input::InjectPointerMove(
@@ -150,6 +204,7 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
                 st.hasPrimaryFinger = true;
                 st.primaryFinger = e.tfinger.fingerId;
                 Input::InjectPointer(t.position, true);
+                st.PointerDown(t.position);
             } else if (st.hasPrimaryFinger && e.tfinger.fingerId == st.primaryFinger) {
                 if (e.type == SDL_FINGERUP) {
                     Input::InjectPointer(t.position, false);
@@ -219,14 +274,7 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     Session s;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(NoDisplayMessage(SDL_GetError()));
     s.videoUp = true;
-    bool multisample = OpenWindow(s, opt, true);
-    if (multisample && !WindowMultisamplingWorks()) {
-        SDL_GL_DeleteContext(s.context);
-        SDL_DestroyWindow(s.window);
-        s.context = nullptr, s.window = nullptr;
-        multisample = false;
-    }
-    if (!multisample && !OpenWindow(s, opt, false)) return fail(NoDisplayMessage(SDL_GetError()));
+    if (!OpenWindow(s, opt)) return fail(NoDisplayMessage(SDL_GetError()));
 
     bool vsync = SDL_GL_SetSwapInterval(1) == 0;
     if (!vsync) SDL_GL_SetSwapInterval(0);
@@ -236,11 +284,15 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     if (!renderer.Init(opt.dataDir, &initError))
         return fail("cannot draw in this window: " + initError);
     if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
+    size_t warningsShown = renderer.Warnings().size();
     SDL_ShowWindow(s.window);
 
     RenderFrame frame;
     EventState events;
     CursorState cursor;
+    PointerDriver driver;
+    driver.window = s.window;
+    PointerDriverScope driverScope(driver);
     std::string overlay;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
@@ -251,9 +303,22 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     while (true) {
         int drawW = 0, drawH = 0;
         PixelScale scale = MeasureScale(s.window, drawW, drawH);
+        driver.scale = scale;
+        // The bot first: what it drives arrives among this frame's events.
+        host.BeforeInput();
         SDL_Event e;
-        while (SDL_PollEvent(&e)) Translate(e, scale, drawW, drawH, events);
+        while (SDL_PollEvent(&e)) {
+            // A resize counts from the event on, so this frame is laid out at the new size.
+            if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                              e.window.event == SDL_WINDOWEVENT_RESIZED))
+                driver.scale = scale = MeasureScale(s.window, drawW, drawH);
+            Translate(e, scale, drawW, drawH, events);
+        }
         if (events.quit) break;
+        if (events.pick) {
+            host.DebugPick(events.pickAt);
+            events.pick = false;
+        }
 
         const Uint64 now = SDL_GetPerformanceCounter();
         frameSeconds =
@@ -261,7 +326,6 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         last = now;
         first = false;
 
-        host.BeforeInput();
         Input::BeginFrame();
         // Screenshot runs step fixed 1/60 s frames so frame N shows the same moment anywhere.
         const float stepSeconds =
@@ -279,6 +343,10 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         }
         renderer.SetDeveloperOverlay(events.overlay, overlay);
         renderer.Draw(frame, drawW, drawH);
+        if (renderer.Warnings().size() > warningsShown) {
+            std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
+            warningsShown = renderer.Warnings().size();
+        }
         host.EndOfFrame();
 
         const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;

@@ -4,14 +4,18 @@
 //   int status = RunWindowed(engine, options, &error);   // returns when the game quits
 //   if (status != 0) report(error);                        // e.g. no display here
 //
-// Each frame: events into Input, host.BeforeInput(), Input::BeginFrame(), host.Step(real
-// seconds, at most 0.1; 1/60 s with options.fixedStep), host.BuildRenderFrame() at the
-// drawable size in pixels, draw, host.EndOfFrame(), present.
+// Each frame: host.BeforeInput(), SDL's events into Input, Input::BeginFrame(),
+// host.Step(real seconds, at most 0.1; 1/60 s with options.fixedStep),
+// host.BuildRenderFrame() at the drawable size in pixels (as of this frame's events), draw,
+// host.EndOfFrame(), present.
 // Pointer positions and deltas are given in drawable pixels (the same pixels the frame is
 // laid out in), so on a high-density screen they are the window's points times its density.
-// A finger is a touch and, while it is the first one down, the pointer too. F1 shows the
-// developer overlay. With options.screenshotPath and options.maxFrames the frame that
-// reaches maxFrames is saved as PNG before it is presented, and the loop returns.
+// A finger is a touch and, while it is the first one down, the pointer too. While the loop
+// runs, Input::DrivePointer becomes SDL mouse events pushed into the window's queue, so the
+// player bot's clicks take the same path as a mouse's (BeforeInput comes first for that).
+// F1 shows the developer overlay; with it open, a press also picks what is under the
+// pointer (host.DebugPick). With options.screenshotPath and options.maxFrames the frame
+// that reaches maxFrames is saved as PNG before it is presented, and the loop returns.
 // Not here: what a frame does (the host) and how it is drawn (platform/render/renderer.h).
 #pragma once
 

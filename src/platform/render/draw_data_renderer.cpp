@@ -1,0 +1,165 @@
+// ImGui draw lists onto the current framebuffer.
+#include "platform/render/draw_data_renderer.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/render/gl_shader.h"
+
+namespace openhouse {
+namespace {
+
+const char* const kVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScale;  // pixels to clip space, y down
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPosition * uScale + vec2(-1.0, 1.0), 0.0, 1.0);
+}
+)";
+
+const char* const kFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 outColor;
+void main() { outColor = vColor * texture(uTexture, vUv); }
+)";
+
+}  // namespace
+
+void SwizzleCoverageToAlpha() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+}
+
+bool DrawDataRenderer::Init(std::string* error) {
+    program_ = BuildProgram(kVertex, kFragment, error);
+    if (!program_) return false;
+    scaleLoc_ = glGetUniformLocation(program_, "uScale");
+    textureLoc_ = glGetUniformLocation(program_, "uTexture");
+    glUseProgram(program_);
+    glUniform1i(textureLoc_, 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glBindVertexArray(0);
+    vertexCapacity_ = indexCapacity_ = 0;
+    return true;
+}
+
+void DrawDataRenderer::UploadFontAtlas(ImFontAtlas* atlas) {
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    if (!fontTexture_) glGenTextures(1, &fontTexture_);
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SwizzleCoverageToAlpha();
+    atlas->SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
+    // The GPU has it now; the CPU copy is megabytes that nothing reads again.
+    atlas->ClearTexData();
+}
+
+void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
+    if (!data || data->CmdListsCount == 0 || widthPx <= 0 || heightPx <= 0) return;
+    const size_t vertexBytes = static_cast<size_t>(data->TotalVtxCount) * sizeof(ImDrawVert);
+    const size_t indexBytes = static_cast<size_t>(data->TotalIdxCount) * sizeof(ImDrawIdx);
+    if (vertexBytes == 0 || indexBytes == 0) return;
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    glViewport(0, 0, widthPx, heightPx);
+    glUseProgram(program_);
+    glUniform2f(scaleLoc_, 2.0f / static_cast<float>(widthPx), -2.0f / static_cast<float>(heightPx));
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+
+    // Every list into one buffer pair; last frame's storage is orphaned, not waited for.
+    if (vertexBytes > vertexCapacity_) vertexCapacity_ = std::max<size_t>(vertexBytes * 2, 1 << 16);
+    if (indexBytes > indexCapacity_) indexCapacity_ = std::max<size_t>(indexBytes * 2, 1 << 15);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_), nullptr,
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
+                 GL_STREAM_DRAW);
+    size_t vertexAt = 0, indexAt = 0;
+    GLuint bound = ~0u;
+    const ImVec2 origin = data->DisplayPos;
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        const size_t vb = static_cast<size_t>(list->VtxBuffer.Size) * sizeof(ImDrawVert);
+        const size_t ib = static_cast<size_t>(list->IdxBuffer.Size) * sizeof(ImDrawIdx);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vertexAt),
+                        static_cast<GLsizeiptr>(vb), list->VtxBuffer.Data);
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indexAt),
+                        static_cast<GLsizeiptr>(ib), list->IdxBuffer.Data);
+        // Indices are relative to their own list's vertices: point the attributes at them.
+        const GLsizei stride = sizeof(ImDrawVert);
+        auto at = [&](size_t offset) { return reinterpret_cast<const void*>(vertexAt + offset); };
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, pos)));
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(ImDrawVert, uv)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              at(offsetof(ImDrawVert, col)));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            if (cmd.UserCallback) {
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
+                continue;
+            }
+            const float x0 = std::max(cmd.ClipRect.x - origin.x, 0.0f);
+            const float y0 = std::max(cmd.ClipRect.y - origin.y, 0.0f);
+            const float x1 = std::min(cmd.ClipRect.z - origin.x, static_cast<float>(widthPx));
+            const float y1 = std::min(cmd.ClipRect.w - origin.y, static_cast<float>(heightPx));
+            if (x1 <= x0 || y1 <= y0 || cmd.ElemCount == 0) continue;
+            glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(heightPx) - y1),
+                      static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+            const GLuint texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId));
+            if (texture != bound) glBindTexture(GL_TEXTURE_2D, bound = texture);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+                           sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(indexAt + cmd.IdxOffset * sizeof(ImDrawIdx)));
+        }
+        vertexAt += vb;
+        indexAt += ib;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindVertexArray(0);
+}
+
+void DrawDataRenderer::Shutdown() {
+    if (program_) glDeleteProgram(program_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
+    if (fontTexture_) glDeleteTextures(1, &fontTexture_);
+    program_ = vao_ = vbo_ = ibo_ = fontTexture_ = 0;
+    vertexCapacity_ = indexCapacity_ = 0;
+}
+
+}  // namespace openhouse

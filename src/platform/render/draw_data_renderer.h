@@ -1,0 +1,44 @@
+// Draws Dear ImGui's draw data (the UI, the developer overlay) with one GL program of ours,
+// and owns the font atlas texture as a single channel.
+//
+//   DrawDataRenderer ui;  ui.Init(&error);                 // with a current GL context
+//   ui.UploadFontAtlas(ImGui::GetIO().Fonts);             // after the atlas is built
+//   ... ImGui::Render(); ui.Draw(ImGui::GetDrawData(), widthPx, heightPx);
+//
+// In place of ImGui's OpenGL backend: the program is built in Init (not on the first
+// frame), the atlas takes a quarter of the memory (red channel only, read as white with
+// coverage in alpha through the texture swizzle), and nothing is saved and restored around
+// the draw: it leaves blending on and scissoring off, with the last texture bound.
+// One vertex and one index buffer serve the whole frame and keep their storage.
+// Textures named by draw commands are GL texture names.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <string>
+
+struct ImDrawData;
+struct ImFontAtlas;
+
+namespace openhouse {
+
+// Makes a single-channel texture read as white with the channel as alpha (RGBA = 1,1,1,R).
+void SwizzleCoverageToAlpha();
+
+class DrawDataRenderer {
+public:
+    bool Init(std::string* error);
+    // Uploads the built atlas, points it at the texture and frees the atlas's CPU pixels.
+    void UploadFontAtlas(ImFontAtlas* atlas);
+    void Draw(const ImDrawData* data, int widthPx, int heightPx);
+    void Shutdown();
+    GLuint FontTexture() const { return fontTexture_; }
+
+private:
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, fontTexture_ = 0;
+    GLint scaleLoc_ = -1, textureLoc_ = -1;
+    size_t vertexCapacity_ = 0, indexCapacity_ = 0;  // bytes
+};
+
+}  // namespace openhouse
