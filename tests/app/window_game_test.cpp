@@ -1,0 +1,116 @@
+// The openhouse executable in a window (Xvfb in CI): screenshots of the fade-in, and a whole
+// level played by the bot through the window's own mouse events, ending in the reload.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "support/engine_fixture.h"
+
+namespace openhouse {
+namespace {
+
+namespace fs = std::filesystem;
+
+int RunGame(const std::string& args, const std::string& log) {
+    const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " " + args + " >" + log + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Mean and spread of the luminance of a PNG, on a grid of every fourth pixel.
+struct Luminance {
+    bool read = false;
+    int w = 0, h = 0;
+    double mean = 0, spread = 0;
+};
+
+Luminance Measure(const std::string& path) {
+    Luminance l;
+    int channels = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> px(
+        stbi_load(path.c_str(), &l.w, &l.h, &channels, 3), stbi_image_free);
+    if (!px) return l;
+    l.read = true;
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (int y = 0; y < l.h; y += 4)
+        for (int x = 0; x < l.w; x += 4) {
+            const unsigned char* p = px.get() + (static_cast<size_t>(y) * l.w + x) * 3;
+            const double v = (0.3 * p[0] + 0.59 * p[1] + 0.11 * p[2]) / 255.0;
+            sum += v, sum2 += v * v, ++n;
+        }
+    l.mean = sum / n;
+    l.spread = std::sqrt(std::max(0.0, sum2 / n - l.mean * l.mean));
+    return l;
+}
+
+class WindowGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the windowed game needs one";
+        dir = testing::MakeTempDir("window-game");
+    }
+    void TearDown() override {
+        if (!dir.empty()) fs::remove_all(dir);
+    }
+    std::string dir;
+};
+
+TEST_F(WindowGame, ScreenshotsShowTheFadeInFromBlack) {
+    struct Shot {
+        int frames;
+        Luminance l;
+    } shots[] = {{2, {}}, {120, {}}};
+    for (Shot& s : shots) {
+        const std::string png = dir + "/shot" + std::to_string(s.frames) + ".png";
+        const std::string args = "--screenshot " + png + " --frames " + std::to_string(s.frames) +
+                                 " --seed 5 --save-dir " + dir + "/save" + std::to_string(s.frames);
+        ASSERT_EQ(RunGame(args, dir + "/log.txt"), 0) << ReadFile(dir + "/log.txt");
+        s.l = Measure(png);
+        ASSERT_TRUE(s.l.read) << png << " was not written";
+        EXPECT_EQ(s.l.w * 960, s.l.h * 540) << "portrait 540 x 960";
+    }
+    // The first frames are under the black of the fade.
+    EXPECT_LT(shots[0].l.mean, 0.12);
+    // After it: a bright, varied picture, not one colour.
+    EXPECT_GT(shots[1].l.mean, 0.35);
+    EXPECT_GT(shots[1].l.spread, 0.1);
+}
+
+TEST_F(WindowGame, TheBotPlaysALevelWithTheWindowsMouseToTheReload) {
+    const std::string trace = dir + "/trace.jsonl";
+    const std::string args =
+        "--autoplay --levels 1 --seed 11 --save-dir " + dir + " --trace " + trace;
+    ASSERT_EQ(RunGame(args, dir + "/log.txt"), 0) << ReadFile(dir + "/log.txt");
+    EXPECT_NE(ReadFile(dir + "/settings.json").find("\"Level\": 1"), std::string::npos);
+    // Every screen went by on the way, and the reloaded scene started the next customer.
+    const std::string t = ReadFile(trace);
+    for (const char* step : {"\"to\":\"HouseSelect\"", "\"to\":\"Dialogue\"", "\"to\":\"Design\"",
+                             "\"from\":\"Design\",\"to\":\"EndGame\""})
+        EXPECT_NE(t.find(step), std::string::npos) << step << "\n" << t;
+    const size_t reload = t.find("\"level\":1,\"event\":\"state\",\"from\":\"Start\"");
+    ASSERT_NE(reload, std::string::npos) << t;
+    // A person's pace: the bot reads each screen before pressing, so this takes hundreds of frames.
+    const size_t frameAt = t.rfind("{\"frame\":", reload);
+    ASSERT_NE(frameAt, std::string::npos);
+    EXPECT_GT(std::stoll(t.substr(frameAt + 9)), 300);
+}
+
+}  // namespace
+}  // namespace openhouse
