@@ -23,26 +23,44 @@ namespace {
 // 4x: on llvmpipe 2x costs as much (its price is per multisampled fragment, not per sample).
 constexpr int kDefaultSamples = 4;
 
-// The 3D pass's own colour and depth. Multisampled, it is resolved into the window with a
-// blit; as a plain texture (when a driver refuses that) it is copied with a triangle.
+// The 3D pass's own colour and depth, in one of three forms, tried in this order:
+//  - a multisampled texture, averaged into the window by a triangle of ours (desktop GL;
+//    llvmpipe builds its own blit program afresh in every context, a tenth of a second);
+//  - a multisampled renderbuffer resolved with a blit (GLES 3.0 has no multisampled
+//    textures; the blit wants the window's own colour format there);
+//  - a plain texture copied with a triangle, without antialiasing, when both are refused.
 struct Target {
+    enum class Kind { MultisampledTexture, MultisampledRenderbuffer, Texture };
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0, samples = 0;
-    bool texture = false;
+    Kind kind = Kind::Texture;
 
-    bool Ensure(int width, int height, int wantedSamples, bool asTexture) {
-        if (fbo && width == w && height == h && asTexture == texture) return true;
+    bool Ensure(int width, int height, int wantedSamples, Kind wanted) {
+        if (fbo && width == w && height == h && wanted == kind) return true;
         Release();
-        // A multisampled blit into the window needs the window's own colour format (GLES
-        // insists), so match its alpha channel.
-        GLint alphaBits = 0;
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, IsGles() ? GL_BACK : GL_BACK_LEFT,
-                                              GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
-        const GLenum format = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
+        kind = wanted;
+        const int n = kind == Kind::Texture ? 0 : wantedSamples;
         glGenFramebuffers(1, &fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        if (asTexture) {
+        if (kind == Kind::MultisampledTexture) {
+            glGenTextures(1, &color);
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
+            glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, n, GL_RGBA8, width, height, GL_TRUE);
+            glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE,
+                                   color, 0);
+        } else if (kind == Kind::MultisampledRenderbuffer) {
+            GLint alphaBits = 0;
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, IsGles() ? GL_BACK : GL_BACK_LEFT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE, &alphaBits);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glGenRenderbuffers(1, &color);
+            glBindRenderbuffer(GL_RENDERBUFFER, color);
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, alphaBits > 0 ? GL_RGBA8 : GL_RGB8,
+                                             width, height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        } else {
             glGenTextures(1, &color);
             glBindTexture(GL_TEXTURE_2D, color);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -50,29 +68,22 @@ struct Target {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
-        } else {
-            glGenRenderbuffers(1, &color);
-            glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, wantedSamples, format, width, height);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         }
         glGenRenderbuffers(1, &depth);
         glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, asTexture ? 0 : wantedSamples,
-                                         GL_DEPTH_COMPONENT24, width, height);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH_COMPONENT24, width, height);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        texture = asTexture;
         if (!ok) {
             Release();
             return false;
         }
-        w = width, h = height, samples = asTexture ? 0 : wantedSamples;
+        w = width, h = height, samples = n;
         return true;
     }
-    // False when the driver refused the blit.
-    bool Resolve() const {
+    // The blit of the renderbuffer form; false when the driver refused it.
+    bool Blit() const {
         while (glGetError() != GL_NO_ERROR) {
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
@@ -83,26 +94,40 @@ struct Target {
     }
     void Release() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (color) texture ? glDeleteTextures(1, &color) : glDeleteRenderbuffers(1, &color);
+        if (color) {
+            if (kind == Kind::MultisampledRenderbuffer)
+                glDeleteRenderbuffers(1, &color);
+            else
+                glDeleteTextures(1, &color);
+        }
         if (depth) glDeleteRenderbuffers(1, &depth);
         fbo = color = depth = 0;
         w = h = samples = 0;
     }
 };
 
-const char* const kCopyVertex = R"(
-out vec2 vUv;
+const char* const kFullScreenVertex = R"(
 void main() {
     vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    vUv = p * 0.5 + 0.5;
     gl_Position = vec4(p, 0.0, 1.0);
 }
 )";
 const char* const kCopyFragment = R"(
-in vec2 vUv;
 uniform sampler2D uImage;
 out vec4 outColor;
-void main() { outColor = texture(uImage, vUv); }
+void main() { outColor = texelFetch(uImage, ivec2(gl_FragCoord.xy), 0); }
+)";
+// Desktop GLSL only: ES 3.00 has no multisampled samplers.
+const char* const kResolveFragment = R"(
+uniform sampler2DMS uImage;
+uniform int uSamples;
+out vec4 outColor;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < uSamples; ++i) sum += texelFetch(uImage, p, i);
+    outColor = sum / float(uSamples);
+}
 )";
 
 }  // namespace
@@ -115,8 +140,11 @@ struct Renderer::Impl {
     ScenePass scene;
     Target target;
     int requestedSamples = kDefaultSamples;
-    int wantedSamples = 0;  // what the context allows of the request; 0: texture and copy
-    GLuint copyProgram = 0, copyVao = 0;
+    int wantedSamples = 0;  // what the context allows of the request
+    Target::Kind kind = Target::Kind::Texture;  // the form tried next
+    GLuint fullScreenVao = 0;
+    GLuint resolveProgram = 0, copyProgram = 0;  // built when their form is first used
+    GLint resolveSamplesLoc = -1;
 
     ImGuiContext* imgui = nullptr;
     DrawDataRenderer drawData;
@@ -128,12 +156,15 @@ struct Renderer::Impl {
     bool DrawScene(const RenderFrame& frame, int w, int h);
     void DrawUi(const RenderFrame& frame, int w, int h);
     void DrawOverlay(const RenderFrame& frame, int w, int h);
-    void FallBackToCopy(const char* why);
+    bool Present(int w, int h);
+    void FallBack(const char* why);
     void ChooseSamples() {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         wantedSamples = std::min(requestedSamples, static_cast<int>(maxSamples));
-        if (wantedSamples < 2) wantedSamples = 0;
+        kind = wantedSamples < 2 ? Target::Kind::Texture
+               : IsGles()        ? Target::Kind::MultisampledRenderbuffer
+                                 : Target::Kind::MultisampledTexture;
         info.samples = 0;
         target.Release();
     }
@@ -185,6 +216,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
         return false;
     }
     m.ChooseSamples();
+    glGenVertexArrays(1, &m.fullScreenVao);
 
     if (!m.scene.Init(&m.textures, error)) return false;
     if (!m.drawData.Init(error)) return false;
@@ -203,43 +235,59 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     return true;
 }
 
-void Renderer::Impl::FallBackToCopy(const char* why) {
-    wantedSamples = 0;
+// The next form down; the warning is printed once by the window loop.
+void Renderer::Impl::FallBack(const char* why) {
     target.Release();
     info.samples = 0;
-    warnings += why;
-    warnings += "; drawing without antialiasing\n";
-    if (!copyProgram) {
-        std::string ignored;
-        copyProgram = BuildProgram(kCopyVertex, kCopyFragment, &ignored);
-        glGenVertexArrays(1, &copyVao);
+    if (kind == Target::Kind::MultisampledTexture) {
+        kind = Target::Kind::MultisampledRenderbuffer;
+    } else {
+        kind = Target::Kind::Texture;
+        warnings += why;
+        warnings += "; drawing without antialiasing\n";
     }
 }
 
-bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
-    const bool msaa = wantedSamples > 0;
-    if (!target.Ensure(w, h, wantedSamples, !msaa)) {
-        if (!msaa) return false;
-        FallBackToCopy("multisampled target unavailable");
-        return DrawScene(frame, w, h);
+// Puts the target's picture into the window; false when this form cannot.
+bool Renderer::Impl::Present(int w, int h) {
+    if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
+    const bool resolve = target.kind == Target::Kind::MultisampledTexture;
+    GLuint& program = resolve ? resolveProgram : copyProgram;
+    if (!program) {
+        std::string ignored;
+        program = BuildProgram(kFullScreenVertex, resolve ? kResolveFragment : kCopyFragment,
+                               &ignored);
+        if (!program) return false;
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "uImage"), 0);
+        if (resolve) resolveSamplesLoc = glGetUniformLocation(program, "uSamples");
     }
-    info.samples = target.samples;
-    scene.Draw(frame, w, h, target.fbo);
-    if (msaa) {
-        if (target.Resolve()) return true;
-        FallBackToCopy("multisampled target cannot be copied to the window");
-        return DrawScene(frame, w, h);
-    }
-    if (!copyProgram) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     glDisable(GL_BLEND);
-    glUseProgram(copyProgram);
-    glBindTexture(GL_TEXTURE_2D, target.color);
-    glBindVertexArray(copyVao);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(program);
+    if (resolve) glUniform1i(resolveSamplesLoc, target.samples);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color);
+    glBindVertexArray(fullScreenVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glBindTexture(resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, 0);
     return true;
+}
+
+bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
+    while (!target.Ensure(w, h, wantedSamples, kind)) {
+        if (kind == Target::Kind::Texture) return false;
+        FallBack("multisampled target unavailable");
+    }
+    info.samples = target.samples;
+    scene.Draw(frame, w, h, target.fbo);
+    if (Present(w, h)) return true;
+    if (kind == Target::Kind::Texture) return false;
+    FallBack("multisampled target cannot be copied to the window");
+    return DrawScene(frame, w, h);
 }
 
 void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
@@ -256,6 +304,12 @@ void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
 void Renderer::Impl::DrawUi(const RenderFrame& frame, int w, int h) {
     ImGui::SetCurrentContext(imgui);
     ImGuiIO& io = ImGui::GetIO();
+    const float largestText = UiDraw::LargestTextPixels(frame.ui);
+    if (ui.NeedsLargerFont(largestText)) {
+        ui.AddLargerFonts(io.Fonts, largestText);
+        drawData.UploadFontAtlas(io.Fonts);
+        io.FontDefault = ui.FontFor(18);
+    }
     // ImGui works in framebuffer pixels here: canvas units become pixels by UIFrame::scale.
     io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
     io.DisplayFramebufferScale = ImVec2(1, 1);
@@ -355,9 +409,10 @@ void Renderer::Shutdown() {
     m.textures.Clear();
     m.scene.Shutdown();
     m.target.Release();
-    if (m.copyProgram) glDeleteProgram(m.copyProgram);
-    if (m.copyVao) glDeleteVertexArrays(1, &m.copyVao);
-    m.copyProgram = m.copyVao = 0;
+    for (GLuint* p : {&m.resolveProgram, &m.copyProgram})
+        if (*p) glDeleteProgram(*p), *p = 0;
+    if (m.fullScreenVao) glDeleteVertexArrays(1, &m.fullScreenVao);
+    m.fullScreenVao = 0;
     m.ready = false;
 }
 

@@ -4,7 +4,8 @@
 //   r.Draw(frame, widthPx, heightPx);                          // every frame, before swapping
 //   r.SaveScreenshot("shot.png", widthPx, heightPx, &error);   // reads the frame just drawn
 //
-// GL 3.3 core or GLES 3.0; every call stays within GLES 3.0. The 3D part is always drawn
+// GL 3.3 core or GLES 3.0; every call stays within GLES 3.0 on a GLES context (desktop GL
+// resolves its multisampled texture with a program of its own). The 3D part is always drawn
 // into a multisampled target of the renderer's own and resolved into the window, so the
 // window needs neither multisampling nor a depth buffer. Programs and primitive meshes are
 // built in Init; pictures are loaded on first use and kept. Draw() only reads the frame and

@@ -16,8 +16,11 @@ namespace openhouse {
 namespace {
 
 // Pixel sizes of the text atlas, about 1.4x apart: text is drawn from the next size up, so
-// it is scaled down by at most that much and stays crisp.
-constexpr float kFontPixelSizes[] = {18, 26, 36, 50, 70, 98};
+// it is scaled down by at most that much and stays crisp. The first kFirstSizes are built at
+// start (enough for a phone-sized window); larger ones when a larger window asks for them.
+constexpr float kFontPixelSizes[] = {18, 26, 36, 50, 70, 98, 136, 190};
+constexpr size_t kSizeCount = sizeof(kFontPixelSizes) / sizeof(kFontPixelSizes[0]);
+constexpr size_t kFirstSizes = 4;
 // Line advance as a share of the font size; Quicksand's own metrics sit a little tight.
 constexpr float kLineSpacing = 1.12f;
 // Soft shadows: a band around the panel, dropped below it, fading outwards from this opacity
@@ -109,30 +112,54 @@ bool IsBlank(uint32_t cp) {
 }  // namespace
 
 void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::string* warnings) {
-    fonts_.clear();
-    std::string textPath = FindFont(kTextFontFiles, dataDir);
+    textPath_ = FindFont(kTextFontFiles, dataDir);
     std::string iconPath = FindFont(kIconFontFiles, dataDir);
-    hasTextFont_ = !textPath.empty();
+    hasTextFont_ = !textPath_.empty();
     const bool icons = !iconPath.empty() && icons_.Load(iconPath);
     if (warnings) {
         if (!hasTextFont_)
             *warnings += "text font Quicksand-Bold.ttf not found; using ImGui's own\n";
         if (!icons) *warnings += "icon font (Font Awesome) not found; icons will not show\n";
     }
+    BuildSizes(atlas, kFirstSizes);
+}
+
+void UiDraw::BuildSizes(ImFontAtlas* atlas, size_t count) {
+    atlas->Clear();
+    fonts_.clear();
     atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-    for (float size : kFontPixelSizes) {
+    for (size_t i = 0; i < count && i < kSizeCount; ++i) {
+        const float size = kFontPixelSizes[i];
         ImFontConfig cfg;
         cfg.SizePixels = size;
         // Horizontal oversampling only pays off for small sizes; large glyphs are detailed enough.
         cfg.OversampleH = size <= 30 ? 2 : 1;
         cfg.OversampleV = 1;
         ImFont* font = hasTextFont_
-                           ? atlas->AddFontFromFileTTF(textPath.c_str(), size, &cfg, kTextRanges)
+                           ? atlas->AddFontFromFileTTF(textPath_.c_str(), size, &cfg, kTextRanges)
                            : atlas->AddFontDefault(&cfg);
         fonts_.push_back(font);
     }
     // Built now rather than on first use, so FontFor() knows the sizes from the start.
     atlas->Build();
+}
+
+bool UiDraw::NeedsLargerFont(float pixelSize) const {
+    return fonts_.size() < kSizeCount && !fonts_.empty() &&
+           fonts_.back()->FontSize < pixelSize * 0.97f;
+}
+
+void UiDraw::AddLargerFonts(ImFontAtlas* atlas, float pixelSize) {
+    size_t count = fonts_.size();
+    while (count < kSizeCount && kFontPixelSizes[count - 1] < pixelSize * 0.97f) ++count;
+    BuildSizes(atlas, count);
+}
+
+float UiDraw::LargestTextPixels(const UIFrame& ui) {
+    float largest = 0;
+    for (const UIDrawCmd& cmd : ui.cmds)
+        if (cmd.kind == UIDrawCmd::Kind::Text) largest = std::max(largest, cmd.fontSize * ui.scale);
+    return largest;
 }
 
 ImFont* UiDraw::FontFor(float pixelSize) const {

@@ -34,7 +34,14 @@ class UiDraw {
 public:
     // Adds the text fonts to `atlas` and loads the icon font. Missing font files are reported
     // in `warnings` (one line each); ImGui's built-in font stands in for a missing text font.
+    // Sizes up to 50 px are built: enough for a phone-sized window.
     void BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::string* warnings);
+    // Larger windows want larger text: when text of `pixelSize` would be drawn from a smaller
+    // font, the atlas is rebuilt with the sizes up to it (outside ImGui's frame; the atlas
+    // must then be uploaded again). Cost: a few milliseconds, once per size step.
+    bool NeedsLargerFont(float pixelSize) const;
+    void AddLargerFonts(ImFontAtlas* atlas, float pixelSize);
+    static float LargestTextPixels(const UIFrame& ui);
 
     void Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures);
 
@@ -67,6 +74,9 @@ private:
     void DrawIcon(const UIDrawCmd& cmd, float scale, ImDrawList* list);
     void DrawPicture(const UIDrawCmd& cmd, float scale, ImDrawList* list, TextureCache& textures);
 
+    void BuildSizes(ImFontAtlas* atlas, size_t count);
+
+    std::string textPath_;
     std::vector<ImFont*> fonts_;  // ascending pixel size
     bool hasTextFont_ = false;
     IconCache icons_;
