@@ -22,6 +22,7 @@ OPENHOUSE_REGISTER(CameraBrain, Component) {
     r.Field("farClip", &CameraBrain::farClip);
     r.Field("skyTop", &CameraBrain::skyTop);
     r.Field("skyHorizon", &CameraBrain::skyHorizon);
+    r.Field("cutFrom", &CameraBrain::cutFrom);
 }
 
 namespace {
@@ -115,9 +116,13 @@ void CameraBrain::Tick(float deltaTime) {
         return;
     }
     if (live != active_.Get()) {
+        const VirtualCamera* previous = active_.Get();
+        bool leavesWithCut = false;
+        for (const auto& c : cutFrom) leavesWithCut = leavesWithCut || (previous && c.Get() == previous);
         active_ = live;
         // The style and duration are read now, so a cut asked for in this frame applies.
-        blending_ = live && defaultBlendStyle == BlendStyle::EaseInOut && defaultBlendDuration > 0;
+        blending_ = live && !leavesWithCut && defaultBlendStyle == BlendStyle::EaseInOut &&
+                    defaultBlendDuration > 0;
         if (blending_) {
             from_ = pose_;
             blendElapsed_ = 0;

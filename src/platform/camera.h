@@ -66,6 +66,9 @@ public:
     float defaultBlendDuration = 2;  // seconds of game time
     float nearClip = 0.1f, farClip = 500;
     Color skyTop{0.45f, 0.70f, 0.95f, 1}, skyHorizon{0.85f, 0.92f, 0.98f, 1};
+    // Cameras whose view is always left with a cut: a room far from the rest of the world
+    // would otherwise blend through walls and trees on the way out.
+    std::vector<Handle<VirtualCamera>> cutFrom;
 
     // The camera the brain would show now: highest priority among the candidates.
     static VirtualCamera* LiveCamera();

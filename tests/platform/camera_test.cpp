@@ -85,6 +85,27 @@ TEST_F(CameraTest, BlendStyleIsReadWhenTheBrainTakesTheChange) {
     }
 }
 
+TEST_F(CameraTest, LeavingACutFromCameraCutsWhateverTheDefault) {
+    VirtualCamera* room = MakeCamera("Room", 10, {0, 0, 0});
+    VirtualCamera* street = MakeCamera("Street", 10, {50, 0, 0});
+    VirtualCamera* house = MakeCamera("House", 10, {60, 0, 0});
+    street->SetEnabled(false);
+    house->SetEnabled(false);
+    CameraBrain* brain = MakeBrain(BlendStyle::EaseInOut, 2);
+    brain->cutFrom = {room};
+    brain->Tick(0.016f);
+    street->SetEnabled(true);
+    room->SetEnabled(false);
+    brain->Tick(0.016f);
+    EXPECT_FALSE(brain->IsBlending());
+    ExpectNear(brain->View().position, {50, 0, 0});
+    // Other changes keep the default blend.
+    house->SetEnabled(true);
+    street->SetEnabled(false);
+    brain->Tick(0.016f);
+    EXPECT_TRUE(brain->IsBlending());
+}
+
 TEST_F(CameraTest, EaseInOutBlendsPositionRotationAndFieldOfViewInGameTime) {
     VirtualCamera* a = MakeCamera("A", 10, {0, 0, 0}, 40);
     VirtualCamera* b = MakeCamera("B", 10, {10, 0, 0}, 60);
