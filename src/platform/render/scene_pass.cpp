@@ -286,8 +286,10 @@ bool MakeInstance(const DrawItem& item, ScenePass::Instance& out, bool& mirrored
     return true;
 }
 
-// Round shapes smaller than this on screen (radius, pixels) use the far detail.
+// Round shapes smaller than this on screen (radius, pixels) use the far detail; their shadows
+// are soft, so casters take it up to a larger size.
 constexpr float kFarDetailPixels = 40.0f;
+constexpr float kFarCasterPixels = 60.0f;
 
 bool IsRound(PrimitiveShape shape) {
     return shape == PrimitiveShape::Cylinder || shape == PrimitiveShape::Sphere ||
@@ -625,7 +627,7 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     Collect(frame, cam);
 
     // Casters inside the light's box, one batch per shape and detail; they follow the visible
-    // instances. Round casters small on screen cast with the far detail, as they are drawn.
+    // instances. Round casters not large on screen cast with the far detail.
     casters_.clear();
     uint64_t casterHash = 0;
     if (shadows) {
@@ -644,7 +646,7 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
             if (!MakeInstance(item, inst, mirrored)) continue;
             const float depth = glm::dot(centre - cam.position, cam.forward);
             const bool far = IsRound(item.shape) &&
-                             (depth <= 0 || radius * cam.pixelsPerUnit < kFarDetailPixels * depth);
+                             (depth <= 0 || radius * cam.pixelsPerUnit < kFarCasterPixels * depth);
             const uint32_t key = BatchKey(item.shape, false, far, 0);
             visible_.push_back({(static_cast<uint64_t>(key) << 32) | staged_.size(),
                                 static_cast<uint32_t>(staged_.size()), key, depth, false});
