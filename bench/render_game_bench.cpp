@@ -7,9 +7,9 @@
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_game_bench
 //       --benchmark_filter=Frame --benchmark_repetitions=5    (one line: medians of 5 runs)
 //
-// Counters: mean_ms, p50_ms, p99_ms, max_ms per frame and cpu_ms (all threads' CPU time per
-// frame); first_frame_ms (median of the iterations); peak_rss_mb (the child's ru_maxrss
-// from wait4, which is its VmHWM).
+// Counters: mean_ms, p50_ms, p99_ms, max_ms per frame, cpu_ms (all threads' CPU time per
+// frame) and shadow_redraws (frames that redrew the shadow map); first_frame_ms (median of
+// the iterations); peak_rss_mb (the child's ru_maxrss from wait4, which is its VmHWM).
 // Frames are stepped a fixed 1/60 s and include drawing, the swap and glFinish, so they
 // measure the work, not the display's rate (swap interval 0). The level is walked by a
 // small bot here that presses the topmost button after a reading pause, as the game's own
@@ -170,6 +170,7 @@ void BM_GameFrame540x960(benchmark::State& state) {
     std::vector<double> ms;
     ms.reserve(static_cast<size_t>(state.max_iterations));
     size_t mostItems = 0;
+    int shadowRedraws = 0;
     const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
@@ -184,6 +185,7 @@ void BM_GameFrame540x960(benchmark::State& state) {
         glFinish();
         ms.push_back(MsSince(t0));
         mostItems = std::max(mostItems, frame.items.size());
+        shadowRedraws += renderer.LastStats().shadowRedrawn ? 1 : 0;
     }
     const double cpuPerFrame = (ProcessCpuMs() - cpu0) / static_cast<double>(ms.size());
     renderer.Shutdown();
@@ -194,6 +196,7 @@ void BM_GameFrame540x960(benchmark::State& state) {
     state.counters["p99_ms"] = s.p99;
     state.counters["max_ms"] = s.max;
     state.counters["items"] = static_cast<double>(mostItems);
+    state.counters["shadow_redraws"] = shadowRedraws;
     state.counters["msaa"] = renderer.Info().samples;
 }
 BENCHMARK(BM_GameFrame540x960)

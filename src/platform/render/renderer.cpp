@@ -176,6 +176,11 @@ Renderer::~Renderer() = default;
 const RendererInfo& Renderer::Info() const {
     return impl_->info;
 }
+RenderStats Renderer::LastStats() const {
+    const ScenePass::Stats& s = impl_->scene.LastStats();
+    return {s.visible, s.culled, s.draws, s.shadowRedrawn};
+}
+
 const std::string& Renderer::Warnings() const {
     return impl_->warnings;
 }

@@ -21,6 +21,12 @@
 
 namespace openhouse {
 
+// What the last Draw did with the 3D part.
+struct RenderStats {
+    int visibleItems = 0, culledItems = 0, drawCalls = 0;
+    bool shadowRedrawn = false;  // false: the shadow map from before still held
+};
+
 struct RendererInfo {
     std::string glVersion, glRenderer;
     bool gles = false;
@@ -52,6 +58,7 @@ public:
     void SetShadows(bool on);
 
     const RendererInfo& Info() const;
+    RenderStats LastStats() const;
     // Non-fatal problems found by Init or Draw, one a line (a missing font, for instance).
     const std::string& Warnings() const;
 

@@ -322,11 +322,6 @@ uint32_t DepthBits(float depth) {
     return bits;
 }
 
-uint64_t Fnv(uint64_t h, const void* data, size_t size) {
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
 
 }  // namespace
 
@@ -425,7 +420,7 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
         shadowFbo_ = shadowTexture_ = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    shadowHash_ = 0;
+    snapshotValid_ = false;
     return true;
 }
 
@@ -474,9 +469,10 @@ bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3
     lo = glm::max(lo, viewCentre - glm::vec3(viewRadius));
     hi = glm::min(hi, viewCentre + glm::vec3(viewRadius));
     if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;
-    const glm::vec3 centre = (lo + hi) * 0.5f;
-    // Half-metre steps of size keep the map from swimming as the camera or the scene moves.
-    const float radius = std::max(1.0f, std::ceil(glm::length(hi - lo) * 0.5f * 2.0f) * 0.5f);
+    // Half-metre steps of place and size keep the map from swimming as the camera or the
+    // scene moves, and leave it as it is for small movements.
+    const glm::vec3 centre = glm::round((lo + hi) * 0.5f * 2.0f) * 0.5f;
+    const float radius = std::max(1.0f, std::ceil(glm::length(hi - lo) * 0.5f * 2.0f) * 0.5f + 0.5f);
 
     const glm::vec3 up = std::fabs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const glm::vec3 eye = centre + toLight * (radius + kShadowCasterMargin);
@@ -629,11 +625,8 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     // Casters inside the light's box, one batch per shape and detail; they follow the visible
     // instances. Round casters not large on screen cast with the far detail.
     casters_.clear();
-    uint64_t casterHash = 0;
     if (shadows) {
         const Frustum lightBox(lightViewProjection);
-        casterHash = Fnv(1469598103934665603ull, glm::value_ptr(lightViewProjection),
-                         sizeof(float) * 16);
         staged_.clear();
         visible_.clear();
         for (const DrawItem& item : frame.items) {
@@ -657,21 +650,18 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
         for (const Visible& v : visible_) {
             const int index = static_cast<int>(instances_.size());
             instances_.push_back(staged_[v.staged]);
-            casterHash = Fnv(casterHash, staged_[v.staged].model, sizeof(float) * 16);
             if (!casters_.empty() && casters_.back().key == v.key) {
                 ++casters_.back().count;
             } else {
                 casters_.push_back({v.key, index, 1, 0, 0});
-                casterHash = Fnv(casterHash, &v.key, sizeof v.key);
             }
         }
-        casterHash |= 1;  // never 0, which means "nothing valid"
     }
     Upload();
 
-    if (shadows && casterHash != shadowHash_) {
+    if (shadows && ShadowMapStale(lightViewProjection, texelWorld)) {
         DrawShadowMap(lightViewProjection);
-        shadowHash_ = casterHash;
+        KeepShadowSnapshot(lightViewProjection);
         stats_.shadowRedrawn = true;
     }
 
@@ -708,6 +698,52 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glFrontFace(GL_CCW);
+}
+
+// The map is redrawn when the light's view changed, the casters are not the same ones, or one
+// moved by more than half a texel since it was drawn: a customer breathing in the office
+// leaves the map as it is, and the office around them is not redrawn for it.
+bool ScenePass::ShadowMapStale(const glm::mat4& lightViewProjection, float texelWorld) const {
+    if (!snapshotValid_ || snapshotLight_ != lightViewProjection) return true;
+    if (snapshotKeys_.size() != casters_.size()) return true;
+    for (size_t b = 0; b < casters_.size(); ++b)
+        if (snapshotKeys_[b] != casters_[b].key || snapshotCounts_[b] != casters_[b].count)
+            return true;
+    const size_t first = casters_.empty() ? 0 : static_cast<size_t>(casters_.front().first);
+    const float tolerance = texelWorld * 0.5f;
+    for (size_t b = 0; b < casters_.size(); ++b) {
+        const float reach = kShapeRadius[static_cast<int>(ShapeOf(casters_[b].key))];
+        for (int k = 0; k < casters_[b].count; ++k) {
+            const size_t i = static_cast<size_t>(casters_[b].first + k);
+            const float* now = instances_[i].model;
+            const float* then = snapshotModels_[i - first].data();
+            // How far a point of the unit shape can have moved: the shift of its centre plus
+            // the change of its axes over the shape's reach.
+            float axes = 0, shift = 0;
+            for (int c = 0; c < 3; ++c)
+                for (int r = 0; r < 3; ++r) axes += std::fabs(now[c * 4 + r] - then[c * 4 + r]);
+            for (int r = 0; r < 3; ++r) shift += std::fabs(now[12 + r] - then[12 + r]);
+            if (shift + axes * reach > tolerance) return true;
+        }
+    }
+    return false;
+}
+
+void ScenePass::KeepShadowSnapshot(const glm::mat4& lightViewProjection) {
+    snapshotLight_ = lightViewProjection;
+    snapshotKeys_.clear();
+    snapshotCounts_.clear();
+    snapshotModels_.clear();
+    for (const Batch& b : casters_) {
+        snapshotKeys_.push_back(b.key);
+        snapshotCounts_.push_back(b.count);
+        for (int k = 0; k < b.count; ++k) {
+            std::array<float, 16> m;
+            std::memcpy(m.data(), instances_[static_cast<size_t>(b.first + k)].model, sizeof m);
+            snapshotModels_.push_back(m);
+        }
+    }
+    snapshotValid_ = true;
 }
 
 void ScenePass::PointInstances(int first) {
@@ -833,7 +869,7 @@ void ScenePass::Shutdown() {
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
     emptyVao_ = instanceBuffer_ = shadowFbo_ = shadowTexture_ = 0;
     instanceCapacity_ = 0;
-    shadowHash_ = 0;
+    snapshotValid_ = false;
 }
 
 }  // namespace openhouse

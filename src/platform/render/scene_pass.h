@@ -8,7 +8,7 @@
 // Items outside the view are skipped; round shapes small on screen use a coarser mesh. Opaque
 // items are drawn instanced, one draw per shape and picture, nearest first; see-through ones (colour
 // alpha below 1) follow from far to near without writing depth. The shadow map is redrawn
-// only when a caster, the light or the fitted region changed. Owns its GL programs, meshes,
+// only when the light or its fitted region changed or a caster moved by half a map texel. Owns its GL programs, meshes,
 // instance buffer and the shadow map; pictures come from the TextureCache it is given.
 // A steady frame allocates nothing: scratch lists keep their storage.
 #pragma once
@@ -85,6 +85,8 @@ private:
     glm::vec2 FogRange(const RenderFrame& frame, const Camera& cam) const;
     void Collect(const RenderFrame& frame, const Camera& cam);
     void DrawShadowMap(const glm::mat4& lightViewProjection);
+    bool ShadowMapStale(const glm::mat4& lightViewProjection, float texelWorld) const;
+    void KeepShadowSnapshot(const glm::mat4& lightViewProjection);
     void DrawSky(const RenderFrame& frame, const Camera& cam);
     void SetFrameUniforms(const RenderFrame& frame, const Camera& cam, bool shadows,
                           const glm::mat4& lightViewProjection, float texelWorld);
@@ -111,7 +113,13 @@ private:
     std::array<std::array<GpuMesh, 2>, kPrimitiveShapeCount> meshes_{};  // full, far detail
     GLuint shadowFbo_ = 0, shadowTexture_ = 0;
     bool shadowsWanted_ = true;
-    uint64_t shadowHash_ = 0;  // what the map holds now; 0: nothing valid
+    // What the shadow map was drawn from: the light's view and each caster batch's key, size
+    // and instance transforms.
+    bool snapshotValid_ = false;
+    glm::mat4 snapshotLight_{1};
+    std::vector<uint32_t> snapshotKeys_;
+    std::vector<int> snapshotCounts_;
+    std::vector<std::array<float, 16>> snapshotModels_;
     Stats stats_;
 
     // Per-frame scratch, kept so steady frames do not allocate.
