@@ -153,8 +153,11 @@ struct Renderer::Impl {
     std::string overlayText;
     std::string overlayLines;  // scratch, kept so an open overlay does not allocate each frame
 
+    // Draw order: the 3D pass into the target, the UI laid out, the target into the window,
+    // the UI drawn over it.
     bool DrawScene(const RenderFrame& frame, int w, int h);
-    void DrawUi(const RenderFrame& frame, int w, int h);
+    bool PresentScene(const RenderFrame& frame, int w, int h);
+    void BuildUi(const RenderFrame& frame, int w, int h);
     void DrawOverlay(const RenderFrame& frame, int w, int h);
     bool Present(int w, int h);
     void FallBack(const char* why);
@@ -289,24 +292,34 @@ bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
     }
     info.samples = target.samples;
     scene.Draw(frame, w, h, target.fbo);
-    if (Present(w, h)) return true;
-    if (kind == Target::Kind::Texture) return false;
-    FallBack("multisampled target cannot be copied to the window");
-    return DrawScene(frame, w, h);
+    // Leaving the target hands it to the driver, which can rasterise it while the UI is laid out.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return true;
+}
+
+bool Renderer::Impl::PresentScene(const RenderFrame& frame, int w, int h) {
+    while (true) {
+        if (Present(w, h)) return true;
+        if (kind == Target::Kind::Texture) return false;
+        FallBack("multisampled target cannot be copied to the window");
+        if (!DrawScene(frame, w, h)) return false;
+    }
 }
 
 void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     Impl& m = *impl_;
     if (!m.ready || widthPx <= 0 || heightPx <= 0) return;
-    if (!m.DrawScene(frame, widthPx, heightPx)) {
+    const bool drawn = m.DrawScene(frame, widthPx, heightPx);
+    m.BuildUi(frame, widthPx, heightPx);
+    if (!drawn || !m.PresentScene(frame, widthPx, heightPx)) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    m.DrawUi(frame, widthPx, heightPx);
+    m.drawData.Draw(ImGui::GetDrawData(), widthPx, heightPx);
 }
 
-void Renderer::Impl::DrawUi(const RenderFrame& frame, int w, int h) {
+void Renderer::Impl::BuildUi(const RenderFrame& frame, int w, int h) {
     ImGui::SetCurrentContext(imgui);
     ImGuiIO& io = ImGui::GetIO();
     const float largestText = UiDraw::LargestTextPixels(frame.ui);
@@ -325,7 +338,6 @@ void Renderer::Impl::DrawUi(const RenderFrame& frame, int w, int h) {
     UiDraw::DrawFade(list, frame.fadeOverlay, io.DisplaySize.x, io.DisplaySize.y);
     if (overlayVisible) DrawOverlay(frame, w, h);
     ImGui::Render();
-    drawData.Draw(ImGui::GetDrawData(), w, h);
 }
 
 // A dark panel in the top left holding the text, sized to this frame's text (not the last
