@@ -1,5 +1,5 @@
 // Field formatting and picking for the developer overlay.
-#include "platform/inspector.h"
+#include "platform/debug_view.h"
 
 #include <cmath>
 #include <cstdio>
@@ -93,11 +93,11 @@ std::string ValueAt(const FieldInfo& f, void* s) {
 
 }  // namespace
 
-std::string Inspector::FieldValue(const FieldInfo& field, void* owner) {
+std::string DebugView::FieldValue(const FieldInfo& field, void* owner) {
     return ValueAt(field, field.address(owner));
 }
 
-std::string Inspector::Describe(const GameObject* go) {
+std::string DebugView::Describe(const GameObject* go) {
     if (!go || !go->IsAlive()) return "(nothing picked)\n";
     std::string out = go->name + "  [" + go->id + "]" + (go->activeInHierarchy() ? "" : " (hidden)") + "\n";
     Vec3 p = go->Position();
@@ -113,7 +113,7 @@ std::string Inspector::Describe(const GameObject* go) {
     return out;
 }
 
-GameObject* Inspector::Pick(Vec2 pointer, Vec2 window, const RenderView& view) {
+GameObject* DebugView::Pick(Vec2 pointer, Vec2 window, const RenderView& view) {
     if (GameObject* ui = UISystem::Raycast(pointer)) return ui;
     if (window.x <= 0 || window.y <= 0) return nullptr;
     // The pointer's ray in world space, from the camera's vertical field of view.

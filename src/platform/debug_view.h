@@ -1,7 +1,7 @@
 // Text views of live objects for the developer overlay, read through the type registry.
 //
-//   std::string text = Inspector::Describe(pickedObject);   // components and their fields
-//   GameObject* hit = Inspector::Pick(pointerPixels, windowPixels, view);
+//   std::string text = DebugView::Describe(pickedObject);   // components and their fields
+//   GameObject* hit = DebugView::Pick(pointerPixels, windowPixels, view);
 //
 // Read-only: nothing here changes an object. Values print in the authored JSON style so a
 // designer can copy them into a scene file.
@@ -15,7 +15,7 @@
 
 namespace openhouse {
 
-class Inspector {
+class DebugView {
 public:
     static std::string Describe(const GameObject* go);
     static std::string FieldValue(const FieldInfo& field, void* owner);

@@ -9,7 +9,7 @@
 #include "platform/camera.h"
 #include "platform/game_time.h"
 #include "platform/input.h"
-#include "platform/inspector.h"
+#include "platform/debug_view.h"
 #include "platform/log.h"
 #include "platform/mesh_renderer.h"
 #include "platform/random.h"
@@ -210,12 +210,12 @@ std::string Engine::DebugSummary() const {
         out += "live camera: " + std::string(live ? live->gameObject()->name : "none") +
                (brain->IsBlending() ? " (blending)" : "") + "\n";
     }
-    out += "\npicked (click with the overlay open):\n" + Inspector::Describe(picked_.Get());
+    out += "\npicked (click with the overlay open):\n" + DebugView::Describe(picked_.Get());
     return out;
 }
 
 void Engine::DebugPick(Vec2 windowPos) {
-    picked_ = Inspector::Pick(windowPos, windowPixels_, lastView_);
+    picked_ = DebugView::Pick(windowPos, windowPixels_, lastView_);
 }
 
 }  // namespace openhouse
