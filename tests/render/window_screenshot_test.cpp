@@ -214,6 +214,59 @@ TEST_F(WindowScreenshot, DrawsTheSameOnOpenGlEs3) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Under an opaque rect over the whole window (the fade at black) nothing below it is drawn,
+// the 3D part included; a see-through or rounded one hides nothing.
+TEST_F(WindowScreenshot, AnOpaqueFullWindowRectHidesWhatIsBelowIt) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    const int w = 270, h = 480;
+    SDL_Window* window = SDL_CreateWindow("cover", 0, 0, w, h, SDL_WINDOW_OPENGL);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    ASSERT_TRUE(context) << SDL_GetError();
+    {
+        Renderer renderer;
+        std::string error;
+        ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
+        harness::HarnessHost host;
+        RenderFrame base;
+        host.BuildRenderFrame(base, {static_cast<float>(w), static_cast<float>(h)});
+        const Color blue{0.1f, 0.2f, 0.9f, 1};
+        struct Case {
+            const char* name;
+            float alpha, radius;
+            bool hides;
+        } cases[] = {{"opaque", 1, 0, true}, {"see-through", 0.9f, 0, false},
+                     {"rounded", 1, 30, false}};
+        for (const Case& c : cases) {
+            RenderFrame frame = base;
+            UIDrawCmd cover;
+            cover.rect = {0, 0, frame.ui.canvasSize.x, frame.ui.canvasSize.y};
+            cover.color = {blue.r, blue.g, blue.b, c.alpha};
+            cover.cornerRadius = c.radius;
+            frame.ui.cmds.push_back(cover);
+            renderer.Draw(frame, w, h);
+            EXPECT_EQ(renderer.LastStats().drawCalls == 0, c.hides) << c.name;
+            const std::string path = dir_ + "/cover.png";
+            ASSERT_TRUE(renderer.SaveScreenshot(path, w, h, &error)) << error;
+            Image img;
+            int channels = 0;
+            img.px.reset(stbi_load(path.c_str(), &img.w, &img.h, &channels, 3));
+            ASSERT_TRUE(img.px);
+            if (c.hides) {
+                EXPECT_LT(ColorDistance(img.At(w / 2, h / 2), blue), 0.02f) << c.name;
+                EXPECT_LT(ColorDistance(img.At(3, 3), blue), 0.02f) << c.name;
+            }
+        }
+        renderer.Shutdown();
+    }
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(SdlKeys, MapToGameKeys) {
     struct Row {
         int32_t sdl;

@@ -145,6 +145,7 @@ struct Renderer::Impl {
     GLuint fullScreenVao = 0;
     GLuint resolveProgram = 0, copyProgram = 0;  // built when their form is first used
     GLint resolveSamplesLoc = -1;
+    bool sceneCovered = false;  // the last frame's 3D was hidden and not drawn
 
     ImGuiContext* imgui = nullptr;
     DrawDataRenderer drawData;
@@ -157,7 +158,7 @@ struct Renderer::Impl {
     // the UI drawn over it.
     bool DrawScene(const RenderFrame& frame, int w, int h);
     bool PresentScene(const RenderFrame& frame, int w, int h);
-    void BuildUi(const RenderFrame& frame, int w, int h);
+    void BuildUi(const RenderFrame& frame, int w, int h, size_t firstUi);
     void DrawOverlay(const RenderFrame& frame, int w, int h);
     bool Present(int w, int h);
     void FallBack(const char* why);
@@ -180,6 +181,7 @@ const RendererInfo& Renderer::Info() const {
     return impl_->info;
 }
 RenderStats Renderer::LastStats() const {
+    if (impl_->sceneCovered) return {};
     const ScenePass::Stats& s = impl_->scene.LastStats();
     return {s.visible, s.culled, s.draws, s.shadowRedrawn};
 }
@@ -309,8 +311,13 @@ bool Renderer::Impl::PresentScene(const RenderFrame& frame, int w, int h) {
 void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     Impl& m = *impl_;
     if (!m.ready || widthPx <= 0 || heightPx <= 0) return;
-    const bool drawn = m.DrawScene(frame, widthPx, heightPx);
-    m.BuildUi(frame, widthPx, heightPx);
+    // Under an opaque full-window rect (the fade at its darkest) only what follows it shows.
+    size_t firstUi = 0;
+    const bool covered = UiDraw::CoveredBy(frame.ui, static_cast<float>(widthPx),
+                                           static_cast<float>(heightPx), firstUi);
+    m.sceneCovered = covered;
+    const bool drawn = !covered && m.DrawScene(frame, widthPx, heightPx);
+    m.BuildUi(frame, widthPx, heightPx, firstUi);
     if (!drawn || !m.PresentScene(frame, widthPx, heightPx)) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
@@ -319,7 +326,7 @@ void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     m.drawData.Draw(ImGui::GetDrawData(), widthPx, heightPx);
 }
 
-void Renderer::Impl::BuildUi(const RenderFrame& frame, int w, int h) {
+void Renderer::Impl::BuildUi(const RenderFrame& frame, int w, int h, size_t firstUi) {
     ImGui::SetCurrentContext(imgui);
     ImGuiIO& io = ImGui::GetIO();
     const float largestText = UiDraw::LargestTextPixels(frame.ui);
@@ -334,7 +341,7 @@ void Renderer::Impl::BuildUi(const RenderFrame& frame, int w, int h) {
     io.DeltaTime = 1.0f / 60.0f;  // nothing drawn here animates by ImGui's clock
     ImGui::NewFrame();
     ImDrawList* list = ImGui::GetBackgroundDrawList();
-    ui.Draw(frame.ui, list, textures);
+    ui.Draw(frame.ui, list, textures, firstUi);
     UiDraw::DrawFade(list, frame.fadeOverlay, io.DisplaySize.x, io.DisplaySize.y);
     if (overlayVisible) DrawOverlay(frame, w, h);
     ImGui::Render();

@@ -21,7 +21,8 @@
 
 namespace openhouse {
 
-// What the last Draw did with the 3D part.
+// What the last Draw did with the 3D part (all 0 when the UI covered the window and the 3D
+// part was not drawn).
 struct RenderStats {
     int visibleItems = 0, culledItems = 0, drawCalls = 0;
     bool shadowRedrawn = false;  // false: the shadow map from before still held

@@ -168,9 +168,24 @@ ImFont* UiDraw::FontFor(float pixelSize) const {
     return fonts_.empty() ? nullptr : fonts_.back();
 }
 
-void UiDraw::Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures) {
+bool UiDraw::CoveredBy(const UIFrame& ui, float widthPx, float heightPx, size_t& cover) {
+    for (size_t i = ui.cmds.size(); i-- > 0;) {
+        const UIDrawCmd& c = ui.cmds[i];
+        if (c.kind != UIDrawCmd::Kind::Rect || c.color.a < 0.999f || c.cornerRadius > 0) continue;
+        const float s = ui.scale;
+        if (c.rect.x * s <= 0 && c.rect.y * s <= 0 && (c.rect.x + c.rect.w) * s >= widthPx &&
+            (c.rect.y + c.rect.h) * s >= heightPx) {
+            cover = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+void UiDraw::Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures, size_t first) {
     const float s = ui.scale;
-    for (const UIDrawCmd& cmd : ui.cmds) {
+    for (size_t i = first; i < ui.cmds.size(); ++i) {
+        const UIDrawCmd& cmd = ui.cmds[i];
         switch (cmd.kind) {
             case UIDrawCmd::Kind::Rect:
                 DrawRect(cmd, s, list);

@@ -43,7 +43,11 @@ public:
     void AddLargerFonts(ImFontAtlas* atlas, float pixelSize);
     static float LargestTextPixels(const UIFrame& ui);
 
-    void Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures);
+    // Draws ui.cmds from `first` on.
+    void Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures, size_t first = 0);
+    // Whether a command covers the whole window with an opaque colour (a fade at black), and
+    // the last one that does: nothing before it, 3D included, can show.
+    static bool CoveredBy(const UIFrame& ui, float widthPx, float heightPx, size_t& cover);
 
     // One full-window rect, for fades drawn over everything.
     static void DrawFade(ImDrawList* list, Color color, float widthPx, float heightPx);
