@@ -1,9 +1,12 @@
-// Frame cost of the renderer on the harness scene, and start-up time to the first presented
-// frame compared with a bare SDL window that only clears and presents. Needs a display
-// (Xvfb in CI): without one every benchmark reports an error and nothing is measured.
+// Frame cost of the renderer on the small harness scene, and start-up time to the first
+// presented frame compared with a bare SDL window that only clears and presents. The real
+// game's figures are in render_game_bench.cpp. Needs a display (Xvfb in CI): without one
+// every benchmark reports an error and nothing is measured.
 //
-//   bench_render_frame_bench                          # the figures
-//   bench_render_frame_bench --shot out.png 1080x1920 # also save one harness frame, then measure
+//   cmake --build build --target bench_render_frame_bench -j8
+//   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_frame_bench
+//   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_frame_bench
+//       --shot out.png 1080x1920     (one line: also save one harness frame, then measure)
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
@@ -37,7 +40,7 @@ struct Window {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
         window = SDL_CreateWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
