@@ -50,17 +50,19 @@ bool DrawDataRenderer::Init(std::string* error) {
     glUseProgram(program_);
     glUniform1i(textureLoc_, 0);
     glUseProgram(0);
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glGenBuffers(1, &ibo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
+    for (Buffers& b : buffers_) {
+        glGenVertexArrays(1, &b.vao);
+        glGenBuffers(1, &b.vbo);
+        glGenBuffers(1, &b.ibo);
+        glBindVertexArray(b.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glEnableVertexAttribArray(2);
+        b.vertexCapacity = b.indexCapacity = 0;
+    }
     glBindVertexArray(0);
-    vertexCapacity_ = indexCapacity_ = 0;
     return true;
 }
 
@@ -98,17 +100,24 @@ void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
     glUseProgram(program_);
     glUniform2f(scaleLoc_, 2.0f / static_cast<float>(widthPx), -2.0f / static_cast<float>(heightPx));
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
 
-    // Every list into one buffer pair; last frame's storage is orphaned, not waited for.
-    if (vertexBytes > vertexCapacity_) vertexCapacity_ = std::max<size_t>(vertexBytes * 2, 1 << 16);
-    if (indexBytes > indexCapacity_) indexCapacity_ = std::max<size_t>(indexBytes * 2, 1 << 15);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCapacity_), nullptr,
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCapacity_), nullptr,
-                 GL_STREAM_DRAW);
+    // Every list into one buffer pair, a few pairs in turn: the pair written now was last drawn
+    // from frames ago, so nothing waits for it and the driver allocates nothing new.
+    ring_ = (ring_ + 1) % kBuffers;
+    Buffers& b = buffers_[ring_];
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ibo);
+    if (vertexBytes > b.vertexCapacity) {
+        b.vertexCapacity = std::max<size_t>(vertexBytes * 2, 1 << 16);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertexCapacity), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
+    if (indexBytes > b.indexCapacity) {
+        b.indexCapacity = std::max<size_t>(indexBytes * 2, 1 << 15);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indexCapacity), nullptr,
+                     GL_DYNAMIC_DRAW);
+    }
     size_t vertexAt = 0, indexAt = 0;
     GLuint bound = ~0u;
     const ImVec2 origin = data->DisplayPos;
@@ -154,12 +163,14 @@ void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
 
 void DrawDataRenderer::Shutdown() {
     if (program_) glDeleteProgram(program_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (ibo_) glDeleteBuffers(1, &ibo_);
+    for (Buffers& b : buffers_) {
+        if (b.vao) glDeleteVertexArrays(1, &b.vao);
+        if (b.vbo) glDeleteBuffers(1, &b.vbo);
+        if (b.ibo) glDeleteBuffers(1, &b.ibo);
+        b = {};
+    }
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
-    program_ = vao_ = vbo_ = ibo_ = fontTexture_ = 0;
-    vertexCapacity_ = indexCapacity_ = 0;
+    program_ = fontTexture_ = 0;
 }
 
 }  // namespace openhouse

@@ -9,7 +9,8 @@
 // frame), the atlas takes a quarter of the memory (red channel only, read as white with
 // coverage in alpha through the texture swizzle), and nothing is saved and restored around
 // the draw: it leaves blending on and scissoring off, with the last texture bound.
-// One vertex and one index buffer serve the whole frame and keep their storage.
+// A vertex and an index buffer serve the whole frame; three such pairs take turns, keeping
+// their storage.
 // Textures named by draw commands are GL texture names.
 #pragma once
 
@@ -36,9 +37,15 @@ public:
     GLuint FontTexture() const { return fontTexture_; }
 
 private:
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ibo_ = 0, fontTexture_ = 0;
+    struct Buffers {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        size_t vertexCapacity = 0, indexCapacity = 0;  // bytes
+    };
+    static constexpr int kBuffers = 3;
+    Buffers buffers_[kBuffers];
+    int ring_ = 0;
+    GLuint program_ = 0, fontTexture_ = 0;
     GLint scaleLoc_ = -1, textureLoc_ = -1;
-    size_t vertexCapacity_ = 0, indexCapacity_ = 0;  // bytes
 };
 
 }  // namespace openhouse

@@ -360,8 +360,9 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao_);
-    glGenBuffers(1, &instanceBuffer_);
-    instanceCapacity_ = 0;
+    glGenBuffers(kInstanceBuffers, instanceBuffers_.data());
+    instanceCapacity_.fill(0);
+    instanceBuffer_ = instanceBuffers_[0];
     for (int m = 0; m < kPrimitiveShapeCount * 2; ++m) {
         const auto shape = static_cast<PrimitiveShape>(m / 2);
         MeshData data = BuildPrimitiveMesh(shape, m % 2 ? MeshDetail::Far : MeshDetail::Full);
@@ -598,16 +599,18 @@ void ScenePass::Collect(const RenderFrame& frame, const Camera& cam) {
 
 void ScenePass::Upload() {
     if (instances_.empty()) return;
+    // A few buffers in turn: the one written now was last drawn from frames ago, so neither
+    // a GPU still reading it nor a fresh allocation in the driver holds the frame up.
+    ring_ = (ring_ + 1) % kInstanceBuffers;
+    instanceBuffer_ = instanceBuffers_[ring_];
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    if (instances_.size() > instanceCapacity_) {
-        instanceCapacity_ = std::max<size_t>(256, instances_.size() * 2);
+    const size_t bytes = instances_.size() * sizeof(Instance);
+    size_t& capacity = instanceCapacity_[ring_];
+    if (bytes > capacity) {
+        capacity = std::max<size_t>(256 * sizeof(Instance), bytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
     }
-    // Orphan last frame's storage so the driver need not wait for it.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_ * sizeof(Instance)),
-                 nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0,
-                    static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)),
-                    instances_.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
 }
 
 void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
@@ -862,13 +865,14 @@ void ScenePass::Shutdown() {
             g = {};
         }
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
+    if (instanceBuffers_[0]) glDeleteBuffers(kInstanceBuffers, instanceBuffers_.data());
+    instanceBuffers_.fill(0);
     for (GLuint* p : {&sceneProgram_, &skyProgram_, &depthProgram_})
         if (*p) glDeleteProgram(*p), *p = 0;
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
     emptyVao_ = instanceBuffer_ = shadowFbo_ = shadowTexture_ = 0;
-    instanceCapacity_ = 0;
+    instanceCapacity_.fill(0);
     snapshotValid_ = false;
 }
 

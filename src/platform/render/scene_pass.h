@@ -97,8 +97,11 @@ private:
 
     TextureCache* textures_ = nullptr;
     GLuint sceneProgram_ = 0, skyProgram_ = 0, depthProgram_ = 0, emptyVao_ = 0;
-    GLuint instanceBuffer_ = 0;
-    size_t instanceCapacity_ = 0;  // instances the GL buffer holds
+    static constexpr int kInstanceBuffers = 3;
+    std::array<GLuint, kInstanceBuffers> instanceBuffers_{};
+    std::array<size_t, kInstanceBuffers> instanceCapacity_{};  // bytes each holds
+    int ring_ = 0;
+    GLuint instanceBuffer_ = 0;  // this frame's
     struct {
         GLint viewProjection, picture, hasPicture, toLight, lightColor, ambient, skyFill,
             groundFill, cameraPosition, fogColor, fogRange, shadowMap, lightViewProjection,
