@@ -186,6 +186,10 @@ const glm::vec3 kGroundBounce{0.55f, 0.5f, 0.42f};
 constexpr int kShadowMapSize = 2048;
 constexpr float kShadowDistance = 25.0f;      // metres of view that receive shadows
 constexpr float kShadowCasterMargin = 40.0f;  // casters this far behind the region still count
+constexpr float kShadowRegionSlack = 1.2f;    // a fresh map covers this much more than needed
+// Casters moving less than this (metres, or one map texel if that is more) leave the map as
+// it is: a customer breathing moves about a centimetre and a half.
+constexpr float kShadowMoveTolerance = 0.02f;
 // Haze: where it starts as a share of where it is full, and the least full distance (metres).
 constexpr float kFogStartShare = 0.35f;
 constexpr float kFogMinimumEnd = 20.0f;
@@ -446,7 +450,7 @@ ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h) const
 }
 
 bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3 toLight,
-                          glm::mat4& lightViewProjection, float& texelWorld) const {
+                          ShadowView& out) const {
     // Region 1: a sphere around the view up to kShadowDistance, centred where it is equally
     // far from the near and the far corners.
     const float n = cam.nearClip, f = std::min(cam.farClip, kShadowDistance);
@@ -455,10 +459,14 @@ bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3
     const float along = std::min(f, (f + n) * (1 + k2) * 0.5f);
     const float viewRadius = std::sqrt((f - along) * (f - along) + f * f * k2);
     const glm::vec3 viewCentre = cam.position + cam.forward * along;
-    // Region 2: the bounds of everything that casts.
+    // Region 2: the bounds of what casts within region 1. A shadow falls where its caster is
+    // as the light sees it, so these bounds also hold every shadow in view.
     glm::vec3 lo(1e30f), hi(-1e30f);
     for (const DrawItem& item : frame.items) {
         if (!CastsShadow(item)) continue;
+        glm::vec3 itemCentre;
+        const float itemRadius = BoundingSphere(item, itemCentre);
+        if (glm::length(itemCentre - viewCentre) > itemRadius + viewRadius) continue;
         const float* m = item.world.m;
         const glm::vec3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]);
         const float ySpan = item.shape == PrimitiveShape::Capsule ? 1.0f : 0.5f;
@@ -473,7 +481,19 @@ bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3
     // Half-metre steps of place and size keep the map from swimming as the camera or the
     // scene moves, and leave it as it is for small movements.
     const glm::vec3 centre = glm::round((lo + hi) * 0.5f * 2.0f) * 0.5f;
-    const float radius = std::max(1.0f, std::ceil(glm::length(hi - lo) * 0.5f * 2.0f) * 0.5f + 0.5f);
+    const float needed = glm::length(hi - lo) * 0.5f + 0.5f;
+    // The map already drawn still serves while the region stays inside the one it covers and
+    // is not much smaller (it would lose detail): a moving camera then redraws it only now and
+    // then, not every frame. A fresh map covers a fifth more than needed for that.
+    if (snapshotValid_ && snapshot_.toLight == toLight && snapshot_.radius <= needed * 1.6f &&
+        glm::length(centre - snapshot_.centre) + needed <= snapshot_.radius) {
+        out = snapshot_;
+        return true;
+    }
+    const float radius = std::max(1.0f, std::ceil(needed * kShadowRegionSlack * 2.0f) * 0.5f);
+    out.toLight = toLight;
+    out.centre = centre;
+    out.radius = radius;
 
     const glm::vec3 up = std::fabs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
     const glm::vec3 eye = centre + toLight * (radius + kShadowCasterMargin);
@@ -486,8 +506,8 @@ bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3
     const glm::vec4 snapped = glm::round(origin);
     vp[3][0] += (snapped.x - origin.x) * 2.0f / kShadowMapSize;
     vp[3][1] += (snapped.y - origin.y) * 2.0f / kShadowMapSize;
-    lightViewProjection = vp;
-    texelWorld = 2 * radius / kShadowMapSize;
+    out.viewProjection = vp;
+    out.texelWorld = 2 * radius / kShadowMapSize;
     return true;
 }
 
@@ -619,10 +639,11 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     if (tl.Length() < 0.5f) tl = Vec3::Up();
     const glm::vec3 toLight{tl.x, tl.y, tl.z};
 
-    glm::mat4 lightViewProjection(1);
-    float texelWorld = 0;
-    const bool shadows = Shadows() && frame.light.intensity > 0 &&
-                         FitShadow(frame, cam, toLight, lightViewProjection, texelWorld);
+    ShadowView light;
+    const bool shadows =
+        Shadows() && frame.light.intensity > 0 && FitShadow(frame, cam, toLight, light);
+    const glm::mat4& lightViewProjection = light.viewProjection;
+    const float texelWorld = light.texelWorld;
     Collect(frame, cam);
 
     // Casters inside the light's box, one batch per shape and detail; they follow the visible
@@ -664,7 +685,7 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
 
     if (shadows && ShadowMapStale(lightViewProjection, texelWorld)) {
         DrawShadowMap(lightViewProjection);
-        KeepShadowSnapshot(lightViewProjection);
+        KeepShadowSnapshot(light);
         stats_.shadowRedrawn = true;
     }
 
@@ -704,16 +725,16 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
 }
 
 // The map is redrawn when the light's view changed, the casters are not the same ones, or one
-// moved by more than half a texel since it was drawn: a customer breathing in the office
+// moved farther than the tolerance since it was drawn: a customer breathing in the office
 // leaves the map as it is, and the office around them is not redrawn for it.
 bool ScenePass::ShadowMapStale(const glm::mat4& lightViewProjection, float texelWorld) const {
-    if (!snapshotValid_ || snapshotLight_ != lightViewProjection) return true;
+    if (!snapshotValid_ || snapshot_.viewProjection != lightViewProjection) return true;
     if (snapshotKeys_.size() != casters_.size()) return true;
     for (size_t b = 0; b < casters_.size(); ++b)
         if (snapshotKeys_[b] != casters_[b].key || snapshotCounts_[b] != casters_[b].count)
             return true;
     const size_t first = casters_.empty() ? 0 : static_cast<size_t>(casters_.front().first);
-    const float tolerance = texelWorld * 0.5f;
+    const float tolerance = std::max(texelWorld, kShadowMoveTolerance);
     for (size_t b = 0; b < casters_.size(); ++b) {
         const float reach = kShapeRadius[static_cast<int>(ShapeOf(casters_[b].key))];
         for (int k = 0; k < casters_[b].count; ++k) {
@@ -732,8 +753,8 @@ bool ScenePass::ShadowMapStale(const glm::mat4& lightViewProjection, float texel
     return false;
 }
 
-void ScenePass::KeepShadowSnapshot(const glm::mat4& lightViewProjection) {
-    snapshotLight_ = lightViewProjection;
+void ScenePass::KeepShadowSnapshot(const ShadowView& light) {
+    snapshot_ = light;
     snapshotKeys_.clear();
     snapshotCounts_.clear();
     snapshotModels_.clear();

@@ -8,7 +8,8 @@
 // Items outside the view are skipped; round shapes small on screen use a coarser mesh. Opaque
 // items are drawn instanced, one draw per shape and picture, nearest first; see-through ones (colour
 // alpha below 1) follow from far to near without writing depth. The shadow map is redrawn
-// only when the light or its fitted region changed or a caster moved by half a map texel. Owns its GL programs, meshes,
+// only when a caster moved by more than a texel or two centimetres, or the region around the
+// view left the one the map covers (or shrank well inside it). Owns its GL programs, meshes,
 // instance buffer and the shadow map; pictures come from the TextureCache it is given.
 // A steady frame allocates nothing: scratch lists keep their storage.
 #pragma once
@@ -78,15 +79,23 @@ private:
     };
 
     Camera MakeCamera(const RenderView& v, int w, int h) const;
-    // The light's view of the shadow casters the camera can see; false when there are none.
+    // The light's view of a region around what the camera sees.
+    struct ShadowView {
+        glm::mat4 viewProjection{1};
+        glm::vec3 toLight{0, 1, 0}, centre{0};
+        float radius = 0;      // metres
+        float texelWorld = 0;  // metres one map texel spans
+    };
+    // The light's view of the shadow casters the camera can see (the map's present one when it
+    // still covers them); false when there are none.
     bool FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3 toLight,
-                   glm::mat4& lightViewProjection, float& texelWorld) const;
+                   ShadowView& out) const;
     // Haze distances (metres): fully hazed where the ground ends, if a ground is in view.
     glm::vec2 FogRange(const RenderFrame& frame, const Camera& cam) const;
     void Collect(const RenderFrame& frame, const Camera& cam);
     void DrawShadowMap(const glm::mat4& lightViewProjection);
     bool ShadowMapStale(const glm::mat4& lightViewProjection, float texelWorld) const;
-    void KeepShadowSnapshot(const glm::mat4& lightViewProjection);
+    void KeepShadowSnapshot(const ShadowView& light);
     void DrawSky(const RenderFrame& frame, const Camera& cam);
     void SetFrameUniforms(const RenderFrame& frame, const Camera& cam, bool shadows,
                           const glm::mat4& lightViewProjection, float texelWorld);
@@ -119,7 +128,7 @@ private:
     // What the shadow map was drawn from: the light's view and each caster batch's key, size
     // and instance transforms.
     bool snapshotValid_ = false;
-    glm::mat4 snapshotLight_{1};
+    ShadowView snapshot_;
     std::vector<uint32_t> snapshotKeys_;
     std::vector<int> snapshotCounts_;
     std::vector<std::array<float, 16>> snapshotModels_;
