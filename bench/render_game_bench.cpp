@@ -315,8 +315,8 @@ void BM_GamePeakMemoryOneLevel(benchmark::State& state) {
     std::vector<double> rss, wall;
     for (auto _ : state) {
         const std::string save = FreshSaveDir();
-        ChildRun r = RunChild({g_gameBinary, "--autoplay", "--levels", "1", "--seed", "1",
-                               "--save-dir", save});
+        ChildRun r = RunChild(
+            {g_gameBinary, "--autoplay", "--levels", "1", "--seed", "1", "--save-dir", save});
         std::filesystem::remove_all(save);
         if (!r.ok) return state.SkipWithError(("could not run " + g_gameBinary).c_str());
         rss.push_back(r.peakRssMb);

@@ -39,9 +39,9 @@ public:
     }
     void DebugPick(Vec2 at) override { engine_.DebugPick(at); }
 
-    static constexpr int64_t kOpenAt = 100;          // after the fade-in
-    static constexpr Vec2 kCustomer{255, 330};       // the customer's chest at 540 x 960
-    mutable std::string summary;                     // the last text the overlay showed
+    static constexpr int64_t kOpenAt = 100;     // after the fade-in
+    static constexpr Vec2 kCustomer{255, 330};  // the customer's chest at 540 x 960
+    mutable std::string summary;                // the last text the overlay showed
 
 private:
     static void Key(Uint32 type) {

@@ -238,8 +238,8 @@ TEST_F(WindowScreenshot, AnOpaqueFullWindowRectHidesWhatIsBelowIt) {
             const char* name;
             float alpha, radius;
             bool hides;
-        } cases[] = {{"opaque", 1, 0, true}, {"see-through", 0.9f, 0, false},
-                     {"rounded", 1, 30, false}};
+        } cases[] = {
+            {"opaque", 1, 0, true}, {"see-through", 0.9f, 0, false}, {"rounded", 1, 30, false}};
         for (const Case& c : cases) {
             RenderFrame frame = base;
             UIDrawCmd cover;

@@ -98,7 +98,8 @@ void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
     glEnable(GL_SCISSOR_TEST);
     glViewport(0, 0, widthPx, heightPx);
     glUseProgram(program_);
-    glUniform2f(scaleLoc_, 2.0f / static_cast<float>(widthPx), -2.0f / static_cast<float>(heightPx));
+    glUniform2f(scaleLoc_, 2.0f / static_cast<float>(widthPx),
+                -2.0f / static_cast<float>(heightPx));
     glActiveTexture(GL_TEXTURE0);
 
     // Every list into one buffer pair, a few pairs in turn: the pair written now was last drawn
@@ -138,7 +139,8 @@ void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
                               at(offsetof(ImDrawVert, col)));
         for (const ImDrawCmd& cmd : list->CmdBuffer) {
             if (cmd.UserCallback) {
-                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
+                if (cmd.UserCallback != ImDrawCallback_ResetRenderState)
+                    cmd.UserCallback(list, &cmd);
                 continue;
             }
             const float x0 = std::max(cmd.ClipRect.x - origin.x, 0.0f);
@@ -150,9 +152,10 @@ void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
                       static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
             const GLuint texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId));
             if (texture != bound) glBindTexture(GL_TEXTURE_2D, bound = texture);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                           sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(indexAt + cmd.IdxOffset * sizeof(ImDrawIdx)));
+            glDrawElements(
+                GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
+                sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+                reinterpret_cast<const void*>(indexAt + cmd.IdxOffset * sizeof(ImDrawIdx)));
         }
         vertexAt += vb;
         indexAt += ib;

@@ -8,8 +8,8 @@
 // Sizes come in steps about 19% apart and a glyph is drawn from the step at or above the
 // size asked for, so it stays crisp at any size while only the icons actually shown cost
 // texture memory (a text atlas with every icon at every size would take tens of megabytes).
-// Pages hold coverage only (one channel, read as white with coverage in alpha), for tinting. Owns its textures; Clear() frees
-// them while the context is current.
+// Pages hold coverage only (one channel, read as white with coverage in alpha), for tinting. Owns
+// its textures; Clear() frees them while the context is current.
 #pragma once
 
 #include <epoxy/gl.h>

@@ -140,7 +140,7 @@ struct Renderer::Impl {
     ScenePass scene;
     Target target;
     int requestedSamples = kDefaultSamples;
-    int wantedSamples = 0;  // what the context allows of the request
+    int wantedSamples = 0;                      // what the context allows of the request
     Target::Kind kind = Target::Kind::Texture;  // the form tried next
     GLuint fullScreenVao = 0;
     GLuint resolveProgram = 0, copyProgram = 0;  // built when their form is first used
@@ -265,8 +265,8 @@ bool Renderer::Impl::Present(int w, int h) {
     GLuint& program = resolve ? resolveProgram : copyProgram;
     if (!program) {
         std::string ignored;
-        program = BuildProgram(kFullScreenVertex, resolve ? kResolveFragment : kCopyFragment,
-                               &ignored);
+        program =
+            BuildProgram(kFullScreenVertex, resolve ? kResolveFragment : kCopyFragment, &ignored);
         if (!program) return false;
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "uImage"), 0);
@@ -358,7 +358,9 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
                   "%s, MSAA %dx",
                   w, h, frame.ui.scale, frame.ui.cmds.size(), frame.items.size(), st.visible,
                   st.draws, st.culled,
-                  !scene.Shadows() ? "off" : st.shadowRedrawn ? "redrawn" : "kept",
+                  !scene.Shadows()   ? "off"
+                  : st.shadowRedrawn ? "redrawn"
+                                     : "kept",
                   info.glRenderer.c_str(), info.samples);
     overlayLines.assign(overlayText);
     overlayLines += line;

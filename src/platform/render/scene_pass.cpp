@@ -262,9 +262,10 @@ struct Frustum {
 // World centre and bounding radius of an item.
 float BoundingSphere(const DrawItem& item, glm::vec3& centre) {
     centre = Column(item.world, 3);
-    const float scale = std::sqrt(std::max({glm::dot(Column(item.world, 0), Column(item.world, 0)),
-                                            glm::dot(Column(item.world, 1), Column(item.world, 1)),
-                                            glm::dot(Column(item.world, 2), Column(item.world, 2))}));
+    const float scale =
+        std::sqrt(std::max({glm::dot(Column(item.world, 0), Column(item.world, 0)),
+                            glm::dot(Column(item.world, 1), Column(item.world, 1)),
+                            glm::dot(Column(item.world, 2), Column(item.world, 2))}));
     return kShapeRadius[static_cast<int>(item.shape)] * scale;
 }
 
@@ -282,9 +283,8 @@ bool MakeInstance(const DrawItem& item, ScenePass::Instance& out, bool& mirrored
     const Material& mat = MaterialOf(item);
     out.color[0] = mat.color.r, out.color[1] = mat.color.g;
     out.color[2] = mat.color.b, out.color[3] = mat.color.a;
-    const float normal[12] = {n0.x, n0.y, n0.z, mat.unlit ? 1.0f : 0.0f,
-                              n1.x, n1.y, n1.z, 0,
-                              n2.x, n2.y, n2.z, 0};
+    const float normal[12] = {n0.x, n0.y, n0.z, mat.unlit ? 1.0f : 0.0f, n1.x, n1.y, n1.z, 0, n2.x,
+                              n2.y, n2.z, 0};
     std::memcpy(out.normal, normal, sizeof normal);
     mirrored = det < 0;
     return true;
@@ -325,7 +325,6 @@ uint32_t DepthBits(float depth) {
     std::memcpy(&bits, &d, sizeof bits);
     return bits;
 }
-
 
 }  // namespace
 
@@ -587,7 +586,8 @@ void ScenePass::Collect(const RenderFrame& frame, const Camera& cam) {
         const Material& mat = MaterialOf(item);
         const uint32_t slot = PictureSlot(mat);
         const float depth = glm::dot(centre - cam.position, cam.forward);
-        const bool far = IsRound(item.shape) && radius * cam.pixelsPerUnit < kFarDetailPixels * depth;
+        const bool far =
+            IsRound(item.shape) && radius * cam.pixelsPerUnit < kFarDetailPixels * depth;
         const uint32_t key = BatchKey(item.shape, mirrored, far, slot);
         const bool clear = mat.color.a < 0.999f;
         // See-through items sort after every opaque batch, far to near among themselves.

@@ -6,8 +6,8 @@
 //
 // World and view conventions are RenderFrame's: left-handed, +Y up, cameras look along +Z.
 // Items outside the view are skipped; round shapes small on screen use a coarser mesh. Opaque
-// items are drawn instanced, one draw per shape and picture, nearest first; see-through ones (colour
-// alpha below 1) follow from far to near without writing depth. The shadow map is redrawn
+// items are drawn instanced, one draw per shape and picture, nearest first; see-through ones
+// (colour alpha below 1) follow from far to near without writing depth. The shadow map is redrawn
 // only when a caster moved by more than a texel or two centimetres, or the region around the
 // view left the one the map covers (or shrank well inside it). Owns its GL programs, meshes,
 // instance buffer and the shadow map; pictures come from the TextureCache it is given.

@@ -46,7 +46,8 @@ void RoundedOutline(ImVec2 p0, ImVec2 p1, float radius, ImVec2* out) {
         const float start = kQuarter * static_cast<float>(c + 2);  // left, up, right, down
         for (int k = 0; k <= kCornerSegments; ++k) {
             const float a = start + kQuarter * static_cast<float>(k) / kCornerSegments;
-            out[n++] = ImVec2(centres[c].x + std::cos(a) * radius, centres[c].y + std::sin(a) * radius);
+            out[n++] =
+                ImVec2(centres[c].x + std::cos(a) * radius, centres[c].y + std::sin(a) * radius);
         }
     }
 }
@@ -247,20 +248,26 @@ void UiDraw::DrawShadow(ImVec2 p0, ImVec2 p1, float radius, const UIDrawCmd& cmd
     const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
     const bool fillInside = cmd.color.a < 0.999f;
     const int vertices = kShadowRings * kRingPoints;
-    const int indices = (kShadowRings - 1) * kRingPoints * 6 + (fillInside ? (kRingPoints - 2) * 3 : 0);
+    const int indices =
+        (kShadowRings - 1) * kRingPoints * 6 + (fillInside ? (kRingPoints - 2) * 3 : 0);
     list->PrimReserve(indices, vertices);
     const ImDrawIdx base = static_cast<ImDrawIdx>(list->_VtxCurrentIdx);
     for (int r = 0; r < kShadowRings; ++r)
         for (int i = 0; i < kRingPoints; ++i) list->PrimWriteVtx(rings[r][i], uv, colors[r]);
-    auto at = [&](int r, int i) { return static_cast<ImDrawIdx>(base + r * kRingPoints + i % kRingPoints); };
+    auto at = [&](int r, int i) {
+        return static_cast<ImDrawIdx>(base + r * kRingPoints + i % kRingPoints);
+    };
     for (int r = 0; r + 1 < kShadowRings; ++r)
         for (int i = 0; i < kRingPoints; ++i) {
-            list->PrimWriteIdx(at(r, i)), list->PrimWriteIdx(at(r + 1, i)), list->PrimWriteIdx(at(r + 1, i + 1));
-            list->PrimWriteIdx(at(r, i)), list->PrimWriteIdx(at(r + 1, i + 1)), list->PrimWriteIdx(at(r, i + 1));
+            list->PrimWriteIdx(at(r, i)), list->PrimWriteIdx(at(r + 1, i)),
+                list->PrimWriteIdx(at(r + 1, i + 1));
+            list->PrimWriteIdx(at(r, i)), list->PrimWriteIdx(at(r + 1, i + 1)),
+                list->PrimWriteIdx(at(r, i + 1));
         }
     if (fillInside)
         for (int i = 1; i + 1 < kRingPoints; ++i)
-            list->PrimWriteIdx(at(0, 0)), list->PrimWriteIdx(at(0, i)), list->PrimWriteIdx(at(0, i + 1));
+            list->PrimWriteIdx(at(0, 0)), list->PrimWriteIdx(at(0, i)),
+                list->PrimWriteIdx(at(0, i + 1));
 }
 
 void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
