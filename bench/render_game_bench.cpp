@@ -8,8 +8,9 @@
 //       --benchmark_filter=Frame --benchmark_repetitions=5    (one line: medians of 5 runs)
 //
 // Counters: mean_ms, p50_ms, p99_ms, max_ms per frame, cpu_ms (all threads' CPU time per
-// frame) and shadow_redraws (frames that redrew the shadow map); first_frame_ms (median of
-// the iterations); peak_rss_mb (the child's ru_maxrss from wait4, which is its VmHWM).
+// frame), shadow_redraws (frames that redrew the shadow map) and redraw_frame_ms (their mean);
+// first_frame_ms (median of the iterations); peak_rss_mb (the child's ru_maxrss from wait4,
+// which is its VmHWM).
 // Frames are stepped a fixed 1/60 s and include drawing, the swap and glFinish, so they
 // measure the work, not the display's rate (swap interval 0). The level is walked by a
 // small bot here that presses the topmost button after a reading pause, as the game's own
@@ -171,6 +172,7 @@ void BM_GameFrame540x960(benchmark::State& state) {
     ms.reserve(static_cast<size_t>(state.max_iterations));
     size_t mostItems = 0;
     int shadowRedraws = 0;
+    double redrawMs = 0;  // the frames that redrew the shadow map, together
     const double cpu0 = ProcessCpuMs();
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
@@ -185,7 +187,10 @@ void BM_GameFrame540x960(benchmark::State& state) {
         glFinish();
         ms.push_back(MsSince(t0));
         mostItems = std::max(mostItems, frame.items.size());
-        shadowRedraws += renderer.LastStats().shadowRedrawn ? 1 : 0;
+        if (renderer.LastStats().shadowRedrawn) {
+            ++shadowRedraws;
+            redrawMs += ms.back();
+        }
     }
     const double cpuPerFrame = (ProcessCpuMs() - cpu0) / static_cast<double>(ms.size());
     renderer.Shutdown();
@@ -197,6 +202,7 @@ void BM_GameFrame540x960(benchmark::State& state) {
     state.counters["max_ms"] = s.max;
     state.counters["items"] = static_cast<double>(mostItems);
     state.counters["shadow_redraws"] = shadowRedraws;
+    state.counters["redraw_frame_ms"] = shadowRedraws ? redrawMs / shadowRedraws : 0;
     state.counters["msaa"] = renderer.Info().samples;
 }
 BENCHMARK(BM_GameFrame540x960)

@@ -184,7 +184,7 @@ const glm::vec3 kGroundBounce{0.55f, 0.5f, 0.42f};
 // 1024 texels of 16-bit depth over a region fitted to the view: 2 MB, sharp enough for
 // furniture at the office camera's distance, and cheap to clear and fill on a software GPU.
 constexpr int kShadowMapSize = 2048;
-constexpr float kShadowDistance = 25.0f;      // metres of view that receive shadows
+constexpr float kShadowDistance = 18.0f;      // metres of view that receive shadows
 constexpr float kShadowCasterMargin = 40.0f;  // casters this far behind the region still count
 constexpr float kShadowRegionSlack = 1.2f;    // a fresh map covers this much more than needed
 // Casters moving less than this (metres, or one map texel if that is more) leave the map as
