@@ -1,4 +1,13 @@
 // Culled, sorted and instanced primitives; the shadow map; the sky behind everything.
+//
+// Sections, in order:
+//   shaders          scene (lit per vertex, shadowed per pixel), depth, sky
+//   tuning           lighting weights, shadow map size and region, haze, mesh detail
+//   helpers          bounding spheres, frustum test, instance records, batch keys
+//   Init / Shutdown  programs, meshes with their instance attributes, shadow map
+//   view             camera, the shadow map's region, haze distances
+//   Collect          culling, detail, batching and ordering of this frame's items
+//   Draw             upload, shadow map (redrawn only when stale), opaque, sky, see-through
 #include "platform/render/scene_pass.h"
 
 #include <algorithm>
@@ -181,8 +190,8 @@ constexpr float kHemisphereWeight = 0.25f;
 constexpr float kSunWeight = 0.9f;
 const glm::vec3 kGroundBounce{0.55f, 0.5f, 0.42f};
 
-// 1024 texels of 16-bit depth over a region fitted to the view: 2 MB, sharp enough for
-// furniture at the office camera's distance, and cheap to clear and fill on a software GPU.
+// 2048 texels of 16-bit depth over a region fitted to the view: 8 MB, and fine enough that
+// four filtered taps give clean soft edges (at 1024 they show the texels' sawtooth).
 constexpr int kShadowMapSize = 2048;
 constexpr float kShadowDistance = 18.0f;      // metres of view that receive shadows
 constexpr float kShadowCasterMargin = 40.0f;  // casters this far behind the region still count
