@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/mesh_renderer.h"
 #include "platform/scene.h"
@@ -91,6 +92,35 @@ std::string ValueAt(const FieldInfo& f, void* s) {
     return "?";
 }
 
+// Where a ray (origin o, direction d, in the primitive's unit space) first meets the shape's
+// bounds: the unit cube, or the unit square for planes. Good enough to tell props apart.
+bool HitUnitShape(PrimitiveShape shape, Vec3 o, Vec3 d, float& tHit) {
+    if (shape == PrimitiveShape::Plane) {
+        if (std::fabs(d.y) < 1e-9f) return false;
+        float t = -o.y / d.y;
+        Vec3 p = o + d * t;
+        if (t <= 0 || std::fabs(p.x) > 0.5f || std::fabs(p.z) > 0.5f) return false;
+        tHit = t;
+        return true;
+    }
+    float tMin = 0, tMax = 1e30f;
+    const float oc[3] = {o.x, o.y, o.z}, dc[3] = {d.x, d.y, d.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(dc[i]) < 1e-12f) {
+            if (std::fabs(oc[i]) > 0.5f) return false;
+            continue;
+        }
+        float t1 = (-0.5f - oc[i]) / dc[i], t2 = (0.5f - oc[i]) / dc[i];
+        if (t1 > t2) std::swap(t1, t2);
+        tMin = std::max(tMin, t1);
+        tMax = std::min(tMax, t2);
+        if (tMin > tMax) return false;
+    }
+    if (tMin <= 0) return false;
+    tHit = tMin;
+    return true;
+}
+
 }  // namespace
 
 std::string DebugView::FieldValue(const FieldInfo& field, void* owner) {
@@ -127,20 +157,15 @@ GameObject* DebugView::Pick(Vec2 pointer, Vec2 window, const RenderView& view) {
         for (auto& root : scene.roots()) {
             for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>()) {
                 if (!r->isActiveAndEnabled()) continue;
-                Mat4 world = r->gameObject()->LocalToWorld() * Mat4::TRS(r->offset, r->rotation, r->size);
-                Vec3 c = world.TransformPoint({0, 0, 0});
-                float radius = 0.5f * std::max({world.TransformVector({1, 0, 0}).Length(),
-                                                world.TransformVector({0, 1, 0}).Length(),
-                                                world.TransformVector({0, 0, 1}).Length()});
-                Vec3 oc = c - view.position;
-                float along = Dot(oc, dir);
-                if (along <= 0) continue;
-                float miss = (oc - dir * along).Length();
-                // Small props win over the ground they stand on.
-                if (miss <= radius && along + radius * 0.25f < bestT) {
-                    bestT = along + radius * 0.25f;
-                    best = r->gameObject();
-                }
+                // The ray in the primitive's unit space: the same parameter t as in the world.
+                Mat4 toLocal = (r->gameObject()->LocalToWorld() *
+                                Mat4::TRS(r->offset, r->rotation, r->size))
+                                   .AffineInverse();
+                Vec3 o = toLocal.TransformPoint(view.position), d = toLocal.TransformVector(dir);
+                float t = 0;
+                if (!HitUnitShape(r->shape, o, d, t) || t >= bestT) continue;
+                bestT = t;
+                best = r->gameObject();
             }
         }
     };
