@@ -1,5 +1,10 @@
 // The Animator component: parameters, state entry, per-frame stepping, track sampling and
 // clip events. Controller parsing lives in animator_loader.cpp.
+//
+// Sections, in order: registration and helpers (track sampling, target paths); the shared
+// list of animators and UpdateAll; parameters (triggers, bools, ints); enabling and Play;
+// entering states and binding tracks to targets; applying a pose; the per-frame step with
+// transitions; clip events.
 #include "platform/animator.h"
 
 #include <algorithm>

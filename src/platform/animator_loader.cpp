@@ -1,5 +1,9 @@
 // Reads and validates animator controller files (data/animations/**/*.json) into
 // AnimatorController assets. Every fault is reported with its file and JSON pointer.
+//
+// Sections, in order: the reader and its JSON-pointer helpers; values (ints, properties,
+// keyframe values); parameters; clips with tracks and events; layers with states and
+// transitions; parsing one file; loading the folder.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
