@@ -80,14 +80,15 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         return false;
     }
     if (!SceneLoader::LoadAllAssets(options_.dataDir, errors)) return false;
-    // Every scene is checked now, so a load later in the run cannot fail on bad data.
-    bool ok = true;
-    for (const std::string& name : SceneManager::BuildList())
-        ok = SceneLoader::ValidateScene(options_.dataDir, name, errors) && ok;
-    if (!ok) return false;
-
+    // Every other scene is checked now, so a load later in the run cannot fail on bad data;
+    // the first one is checked by building it.
     std::string first =
         options_.firstScene.empty() ? SceneManager::BuildList().front() : options_.firstScene;
+    bool ok = true;
+    for (const std::string& name : SceneManager::BuildList())
+        if (name != first) ok = SceneLoader::ValidateScene(options_.dataDir, name, errors) && ok;
+    if (!ok) return false;
+
     Scene* s = SceneManager::LoadSceneNow(first, errors);
     if (!s) return false;
     SceneManager::SetActiveScene(s);
