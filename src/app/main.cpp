@@ -94,11 +94,12 @@ int main(int argc, char** argv) {
 
     PlayerBot bot(cl.seeded ? cl.seed ^ 0x5eedb07ull : RandomSeeds::NextSeed());
     if (cl.autoplay) engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
+    // The counter rises just before the reload; stop once the reloaded scene has run a frame.
+    int32_t startLevel = -1;
+    int32_t framesAfter = -1;
     if (cl.levels > 0) {
-        // The counter rises just before the reload; stop once the reloaded scene has run a frame.
-        const int32_t startLevel = Settings::GetInt("Level", 0);
-        int32_t framesAfter = -1;
-        engine.AddBeforeFrameHook([&, startLevel](Engine& e) {
+        engine.AddBeforeFrameHook([&](Engine& e) {
+            if (startLevel < 0) startLevel = Settings::GetInt("Level", 0);
             if (framesAfter >= 0) {
                 if (++framesAfter >= 2) e.RequestQuit();
             } else if (Settings::GetInt("Level", 0) - startLevel >= cl.levels) {
