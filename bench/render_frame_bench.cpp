@@ -22,39 +22,15 @@
 #include "../tests/render/harness_scene.h"
 #include "platform/render/renderer.h"
 #include "platform/sdl/sdl_loop.h"
+#include "window_bench_support.h"
 
 namespace openhouse {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::MsSince;
+using bench::Window;
 
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool Open(int w, int h) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        window = SDL_CreateWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_OPENGL);
-        context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (context) SDL_GL_SetSwapInterval(0);  // measure drawing, not the display's rate
-        return context != nullptr;
-    }
-    ~Window() {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
 
 const std::string kDataDir = OPENHOUSE_DEFAULT_DATA_DIR;
 
@@ -124,14 +100,9 @@ BENCHMARK(BM_StartupToFirstFrame)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_BareWindowStartup(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
-        Clock::time_point t0 = Clock::now();
-        Window win;
-        if (!win.Open(540, 960)) return state.SkipWithError("no display");
-        glClearColor(0.5f, 0.7f, 0.9f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        SDL_GL_SwapWindow(win.window);
-        glFinish();
-        total += MsSince(t0);
+        const double ms = bench::BareWindowFirstFrameMs();
+        if (ms < 0) return state.SkipWithError("no display");
+        total += ms;
     }
     state.counters["first_frame_ms"] = total / static_cast<double>(state.iterations());
 }

@@ -38,51 +38,22 @@
 #include "platform/log.h"
 #include "platform/render/renderer.h"
 #include "platform/sdl/sdl_loop.h"
+#include "window_bench_support.h"
 #include "platform/ui.h"
 
 namespace openhouse {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MsSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
+using bench::Clock;
+using bench::Median;
+using bench::MsSince;
+using bench::Window;
 
 std::string g_gameBinary;
 std::string g_selfBinary;
 const std::string kDataDir = OPENHOUSE_DEFAULT_DATA_DIR;
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
-// A plain window and context, as a game would open one without multisampling.
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    bool Open(int w, int h) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-        window = SDL_CreateWindow("bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                  SDL_WINDOW_OPENGL);
-        context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (context) SDL_GL_SetSwapInterval(0);
-        return context != nullptr;
-    }
-    ~Window() {
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-};
 
 // Presses the topmost pressable button after a pause, down one frame and up the next.
 class WalkingBot {
@@ -264,14 +235,9 @@ BENCHMARK(BM_GameStartupToFirstFrame)->Iterations(7)->Unit(benchmark::kMilliseco
 void BM_BareWindowStartup(benchmark::State& state) {
     std::vector<double> ms;
     for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        Window win;
-        if (!win.Open(540, 960)) return state.SkipWithError("no display");
-        glClearColor(0.5f, 0.7f, 0.9f, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        SDL_GL_SwapWindow(win.window);
-        glFinish();
-        ms.push_back(MsSince(t0));
+        const double first = bench::BareWindowFirstFrameMs();
+        if (first < 0) return state.SkipWithError("no display");
+        ms.push_back(first);
     }
     state.counters["first_frame_ms"] = Median(ms);
 }
