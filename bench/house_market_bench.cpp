@@ -11,9 +11,9 @@
 #include "flow/game_manager.h"
 #include "houses/house.h"
 #include "houses/house_manager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/headless/headless_loop.h"
-#include "platform/log.h"
 
 namespace {
 

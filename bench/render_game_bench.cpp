@@ -33,13 +33,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
-#include "platform/input.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/render/renderer.h"
 #include "platform/sdl/sdl_loop.h"
+#include "platform/services/input.h"
+#include "platform/ui/ui.h"
 #include "window_bench_support.h"
-#include "platform/ui.h"
 
 namespace openhouse {
 namespace {
@@ -52,8 +52,6 @@ using bench::Window;
 std::string g_gameBinary;
 std::string g_selfBinary;
 const std::string kDataDir = OPENHOUSE_DEFAULT_DATA_DIR;
-
-
 
 // Presses the topmost pressable button after a pause, down one frame and up the next.
 class WalkingBot {

@@ -9,8 +9,8 @@
 #include "flow/game_manager.h"
 #include "houses/house_manager.h"
 #include "houses/house_select.h"
-#include "platform/scene.h"
-#include "platform/ui.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 namespace openhouse {
 

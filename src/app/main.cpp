@@ -7,14 +7,14 @@
 #include "app/command_line.h"
 #include "app/player_bot.h"
 #include "flow/game_manager.h"
-#include "presentation/ui_canvas_manager.h"
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
 #include "platform/headless/headless_loop.h"
-#include "platform/log.h"
-#include "platform/random.h"
 #include "platform/sdl/sdl_loop.h"
-#include "platform/settings.h"
-#include "platform/trace.h"
+#include "platform/services/settings.h"
+#include "platform/services/trace.h"
+#include "presentation/ui_canvas_manager.h"
 
 using namespace openhouse;
 

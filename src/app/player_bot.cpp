@@ -1,8 +1,8 @@
 // The bot's click timing and choice.
 #include "app/player_bot.h"
 
-#include "platform/engine.h"
-#include "platform/input.h"
+#include "platform/core/engine.h"
+#include "platform/services/input.h"
 
 namespace openhouse {
 
@@ -16,9 +16,13 @@ constexpr int32_t kThinkFramesMin = 40;
 constexpr int32_t kThinkFramesSpread = 30;
 }  // namespace
 
-PlayerBot::PlayerBot(uint64_t seed) : random_(seed) { pressable_.reserve(64); }
+PlayerBot::PlayerBot(uint64_t seed) : random_(seed) {
+    pressable_.reserve(64);
+}
 
-void PlayerBot::AddChooser(Chooser chooser) { Choosers().push_back(std::move(chooser)); }
+void PlayerBot::AddChooser(Chooser chooser) {
+    Choosers().push_back(std::move(chooser));
+}
 
 void PlayerBot::BeforeFrame(Engine& engine) {
     if (releasePending_) {

@@ -13,8 +13,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/random.h"
-#include "platform/ui.h"
+#include "platform/core/random.h"
+#include "platform/ui/ui.h"
 
 namespace openhouse {
 

@@ -3,8 +3,8 @@
 
 #include "flow/game_manager.h"
 #include "houses/house.h"
-#include "platform/animator.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/scene/animator.h"
 
 namespace openhouse {
 

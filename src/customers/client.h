@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "customers/customer_profile.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "customers/customer_profile_panel.h"
-#include "platform/log.h"
-#include "platform/type_builder.h"
+#include "platform/core/log.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "customers/customer_profile.h"
-#include "platform/object.h"
-#include "platform/random.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
 
 namespace openhouse {
 

@@ -1,11 +1,11 @@
 // Customer profiles: registration, the name tables and the two display lines.
 #include "customers/customer_profile.h"
 
-#include "platform/data_files.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/scene.h"
-#include "platform/type_builder.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/type_builder.h"
+#include "platform/scene/data_files.h"
+#include "platform/scene/scene.h"
 #include "presentation/money_converter.h"
 
 namespace openhouse {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/asset.h"
-#include "platform/object.h"
-#include "platform/type_registry.h"
+#include "platform/core/object.h"
+#include "platform/core/type_registry.h"
+#include "platform/scene/asset.h"
 
 namespace openhouse {
 

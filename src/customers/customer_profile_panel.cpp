@@ -4,9 +4,9 @@
 #include "customers/client.h"
 #include "customers/customer_profile.h"
 #include "flow/game_manager.h"
-#include "platform/log.h"
-#include "platform/trace.h"
-#include "platform/type_builder.h"
+#include "platform/core/log.h"
+#include "platform/core/type_builder.h"
+#include "platform/services/trace.h"
 
 namespace openhouse {
 

@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "platform/animator.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/scene/animator.h"
+#include "platform/ui/ui.h"
 #include "presentation/ui_canvas_element.h"
 
 namespace openhouse {

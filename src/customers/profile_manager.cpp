@@ -3,7 +3,7 @@
 
 #include "customers/client_preview.h"
 #include "flow/game_manager.h"
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "customers/client.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

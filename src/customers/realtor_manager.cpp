@@ -3,8 +3,8 @@
 
 #include "customers/client.h"
 #include "flow/game_manager.h"
-#include "platform/log.h"
-#include "platform/type_builder.h"
+#include "platform/core/log.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 

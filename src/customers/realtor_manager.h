@@ -7,7 +7,7 @@
 // A scene component; the office objects belong to the scene, the model to the client.
 #pragma once
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

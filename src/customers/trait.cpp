@@ -1,7 +1,7 @@
 // The dash-and-text label.
 #include "customers/trait.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 

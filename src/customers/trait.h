@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 namespace openhouse {
 

@@ -1,7 +1,7 @@
 // Upgrade locations: their camera and the design camera state's target.
 #include "design/plot_upgrade_slot.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "presentation/camera_control.h"
 
 namespace openhouse {

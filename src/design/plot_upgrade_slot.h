@@ -10,8 +10,8 @@
 // owns nothing it refers to.
 #pragma once
 
-#include "platform/camera.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
+#include "platform/scene/camera.h"
 
 namespace openhouse {
 

@@ -3,20 +3,20 @@
 
 #include "customers/profile_manager.h"
 #include "customers/realtor_manager.h"
-#include "platform/animator.h"
-#include "platform/asset.h"
 #include "houses/house.h"
 #include "houses/house_manager.h"
 #include "houses/house_select.h"
 #include "houses/plot.h"
-#include "platform/game_time.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/random.h"
-#include "platform/scene.h"
-#include "platform/settings.h"
-#include "platform/trace.h"
-#include "platform/type_builder.h"
+#include "platform/core/game_time.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/type_builder.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/asset.h"
+#include "platform/scene/scene.h"
+#include "platform/services/input.h"
+#include "platform/services/settings.h"
+#include "platform/services/trace.h"
 #include "presentation/camera_control.h"
 #include "presentation/singleton.h"
 #include "presentation/transition_screen.h"
@@ -35,7 +35,9 @@ OPENHOUSE_REGISTER_ENUM(GameState, "GameState",
                          {"EndGame", 6},
                          {"Realtor", 7}})
 
-OPENHOUSE_REGISTER_RECORD(PlayerStats) { r.Field("money", &PlayerStats::money); }
+OPENHOUSE_REGISTER_RECORD(PlayerStats) {
+    r.Field("money", &PlayerStats::money);
+}
 
 OPENHOUSE_REGISTER(MenuManager, Component) {}
 
@@ -81,13 +83,21 @@ const char* GameStateName(GameState s) {
     return n ? n : "?";
 }
 
-GameManager* GameManager::Instance() { return Singleton<GameManager>::Get(); }
+GameManager* GameManager::Instance() {
+    return Singleton<GameManager>::Get();
+}
 
-int32_t GameManager::GlobalLevel() { return Settings::GetInt(kLevelKey, 0); }
+int32_t GameManager::GlobalLevel() {
+    return Settings::GetInt(kLevelKey, 0);
+}
 
-void GameManager::SetGlobalLevel(int32_t level) { Settings::SetInt(kLevelKey, level); }
+void GameManager::SetGlobalLevel(int32_t level) {
+    Settings::SetInt(kLevelKey, level);
+}
 
-CameraControl* GameManager::Camera() const { return CameraControl::Instance(); }
+CameraControl* GameManager::Camera() const {
+    return CameraControl::Instance();
+}
 
 bool GameManager::HouseSelectSucceeded() const {
     const Client* client = CurrentClient.get();
@@ -208,7 +218,9 @@ void GameManager::OpenHouseSelect() {
     if (HouseManager* m = houseManager.Get(); m && p) m->OpenHouseSelect(p->Budget, p->Bedrooms);
 }
 
-void GameManager::OpenDialogue() { SetState(GameState::Dialogue); }
+void GameManager::OpenDialogue() {
+    SetState(GameState::Dialogue);
+}
 
 void GameManager::OpenInteriorDecorator() {
     advancePending_ = false;

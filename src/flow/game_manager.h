@@ -18,10 +18,10 @@
 #include <string>
 
 #include "customers/client.h"
-#include "platform/event.h"
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/type_registry.h"
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/core/type_registry.h"
 
 namespace openhouse {
 

@@ -1,7 +1,7 @@
 // Scene section tracking.
 #include "flow/scene_control.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "presentation/singleton.h"
 
 namespace openhouse {
@@ -11,9 +11,13 @@ OPENHOUSE_REGISTER_RECORD(SceneDetails) {
     r.Field("scene", &SceneDetails::scene);
 }
 
-OPENHOUSE_REGISTER(SceneControl, Component) { r.Field("allDetails", &SceneControl::allDetails); }
+OPENHOUSE_REGISTER(SceneControl, Component) {
+    r.Field("allDetails", &SceneControl::allDetails);
+}
 
-SceneControl* SceneControl::Instance() { return Singleton<SceneControl>::Get(); }
+SceneControl* SceneControl::Instance() {
+    return Singleton<SceneControl>::Get();
+}
 
 void SceneControl::Awake() {
     if (!Singleton<SceneControl>::Register(this)) return;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "flow/game_manager.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

@@ -1,7 +1,7 @@
 // Shows the placeholder screen of the current level state.
 #include "flow/stand_in_screens.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 
@@ -10,7 +10,9 @@ OPENHOUSE_REGISTER_RECORD(StandInScreen) {
     r.Field("screen", &StandInScreen::screen).Required();
 }
 
-OPENHOUSE_REGISTER(StandInScreens, Component) { r.Field("screens", &StandInScreens::screens); }
+OPENHOUSE_REGISTER(StandInScreens, Component) {
+    r.Field("screens", &StandInScreens::screens);
+}
 
 void StandInScreens::Update() {
     GameManager* gm = GameManager::Instance();

@@ -4,8 +4,8 @@
 #include "customers/client.h"
 #include "design/plot_upgrade_slot.h"
 #include "flow/game_manager.h"
-#include "platform/animator.h"
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
+#include "platform/scene/animator.h"
 #include "presentation/misc_utility.h"
 
 namespace openhouse {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "houses/house_profile.h"
-#include "platform/camera.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
+#include "platform/scene/camera.h"
 
 namespace openhouse {
 

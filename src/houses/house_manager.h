@@ -14,7 +14,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

@@ -1,7 +1,7 @@
 // House profiles: registration and the two row formats of the selection panel.
 #include "houses/house_profile.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "presentation/money_converter.h"
 
 namespace openhouse {

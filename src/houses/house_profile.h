@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/asset.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
+#include "platform/scene/asset.h"
 
 namespace openhouse {
 

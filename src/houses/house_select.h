@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/camera.h"
-#include "platform/object.h"
-#include "platform/random.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/core/random.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/camera.h"
+#include "platform/ui/ui.h"
 #include "presentation/perk.h"
 #include "presentation/ui_canvas_element.h"
 

@@ -1,7 +1,7 @@
 // The roof cutaway's registration and switching.
 #include "houses/interior_cutaway.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

@@ -1,7 +1,7 @@
 // Plots pass everything on to their house.
 #include "houses/plot.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 

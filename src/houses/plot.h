@@ -10,7 +10,7 @@
 
 #include "houses/house.h"
 #include "houses/house_profile.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

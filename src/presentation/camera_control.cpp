@@ -1,9 +1,9 @@
 // The camera director's switching and its blend-restore routine.
 #include "presentation/camera_control.h"
 
-#include "platform/log.h"
-#include "platform/routine.h"
-#include "platform/type_builder.h"
+#include "platform/core/log.h"
+#include "platform/core/routine.h"
+#include "platform/core/type_builder.h"
 #include "presentation/singleton.h"
 
 namespace openhouse {
@@ -35,7 +35,9 @@ const char* CameraStateName(CameraState s) {
     return n ? n : "?";
 }
 
-CameraControl* CameraControl::Instance() { return Singleton<CameraControl>::Get(); }
+CameraControl* CameraControl::Instance() {
+    return Singleton<CameraControl>::Get();
+}
 
 void CameraControl::Awake() {
     if (!Singleton<CameraControl>::Register(this)) return;

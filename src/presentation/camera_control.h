@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/object.h"
-#include "platform/type_registry.h"
+#include "platform/core/object.h"
+#include "platform/core/type_registry.h"
+#include "platform/scene/camera.h"
 
 namespace openhouse {
 

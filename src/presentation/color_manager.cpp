@@ -1,7 +1,7 @@
 // The palette's registration and its single-instance rule.
 #include "presentation/color_manager.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "presentation/singleton.h"
 
 namespace openhouse {

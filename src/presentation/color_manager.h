@@ -7,8 +7,8 @@
 // authored with the scene, and the palette lives for one scene load.
 #pragma once
 
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

@@ -1,6 +1,6 @@
 #include "presentation/misc_utility.h"
 
-#include "platform/ui_query.h"
+#include "platform/ui/ui_query.h"
 
 namespace openhouse {
 

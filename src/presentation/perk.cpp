@@ -1,7 +1,7 @@
 // Icon-and-text rows and their colour states.
 #include "presentation/perk.h"
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "presentation/color_manager.h"
 
 namespace openhouse {

@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/ui.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/ui/ui.h"
 
 namespace openhouse {
 

@@ -8,8 +8,8 @@
 // and the next scene's manager registers afresh.
 #pragma once
 
-#include "platform/log.h"
-#include "platform/object.h"
+#include "platform/core/log.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

@@ -1,8 +1,8 @@
 // Fade routines of the transition screen.
 #include "presentation/transition_screen.h"
 
-#include "platform/game_time.h"
-#include "platform/type_builder.h"
+#include "platform/core/game_time.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 
@@ -20,9 +20,15 @@ void TransitionScreen::Start() {
     FadeIn();
 }
 
-void TransitionScreen::FadeIn() { StartRoutine(TransitionIn()); }
-void TransitionScreen::FadeOut() { StartRoutine(TransitionOut()); }
-void TransitionScreen::Transition() { StartRoutine(StartTransition()); }
+void TransitionScreen::FadeIn() {
+    StartRoutine(TransitionIn());
+}
+void TransitionScreen::FadeOut() {
+    StartRoutine(TransitionOut());
+}
+void TransitionScreen::Transition() {
+    StartRoutine(StartTransition());
+}
 
 void TransitionScreen::BlendStep(float& value, float goal) {
     float direction = goal > 0 ? 1.0f : -1.0f;

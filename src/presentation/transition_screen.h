@@ -8,9 +8,9 @@
 // writer winning each frame. The alpha written may overshoot 0 or 1 by less than one step.
 #pragma once
 
-#include "platform/object.h"
-#include "platform/routine.h"
-#include "platform/ui.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "platform/ui/ui.h"
 
 namespace openhouse {
 
@@ -18,8 +18,8 @@ class TransitionScreen final : public Component {
     OPENHOUSE_TYPE(TransitionScreen)
 public:
     Handle<UIImage> background;
-    float transitionSpeed = 2;    // alpha per second of game time; must be positive
-    float transitionDelay = 0.5f; // seconds held covered in the middle of Transition()
+    float transitionSpeed = 2;     // alpha per second of game time; must be positive
+    float transitionDelay = 0.5f;  // seconds held covered in the middle of Transition()
 
     void FadeIn();
     void FadeOut();

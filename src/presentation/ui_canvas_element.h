@@ -8,7 +8,7 @@
 // The canvas registry (ui_canvas_manager.h) activates and deactivates canvases by exact class.
 #pragma once
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 namespace openhouse {
 

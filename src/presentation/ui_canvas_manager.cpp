@@ -2,8 +2,8 @@
 #include "presentation/ui_canvas_manager.h"
 
 #include "customers/customer_profile_panel.h"
-#include "platform/scene.h"
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
+#include "platform/scene/scene.h"
 
 namespace openhouse {
 
@@ -16,7 +16,9 @@ OPENHOUSE_REGISTER(UICanvasManager, Component) {
 namespace {
 Handle<UICanvasManager> g_instance;
 
-bool IsCanvasBase(const TypeInfo* t) { return t == &UICanvasElement::StaticType(); }
+bool IsCanvasBase(const TypeInfo* t) {
+    return t == &UICanvasElement::StaticType();
+}
 
 // A canvas class one or two levels below the base.
 bool PassesGuard(const TypeInfo& t) {
@@ -30,7 +32,9 @@ UICanvasManager* UICanvasManager::Instance() {
     return g_instance.Get();
 }
 
-void UICanvasManager::SetInstance(UICanvasManager* registry) { g_instance = registry; }
+void UICanvasManager::SetInstance(UICanvasManager* registry) {
+    g_instance = registry;
+}
 
 UICanvasElement* UICanvasManager::GetCanvasOfType(std::string_view typeName) {
     const TypeInfo* t = TypeRegistry::Find(typeName);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "presentation/ui_canvas_element.h"
 
 namespace openhouse {

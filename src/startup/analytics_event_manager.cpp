@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "platform/analytics.h"
+#include "platform/services/analytics.h"
 
 namespace openhouse {
 
@@ -23,9 +23,15 @@ std::string AnalyticsEventManager::FormatLevel(int32_t level) {
     return buf;
 }
 
-void AnalyticsEventManager::StartLevel(int32_t level) { StartLevel(FormatLevel(level)); }
-void AnalyticsEventManager::WinLevel(int32_t level) { WinLevel(FormatLevel(level)); }
-void AnalyticsEventManager::FailLevel(int32_t level) { FailLevel(FormatLevel(level)); }
+void AnalyticsEventManager::StartLevel(int32_t level) {
+    StartLevel(FormatLevel(level));
+}
+void AnalyticsEventManager::WinLevel(int32_t level) {
+    WinLevel(FormatLevel(level));
+}
+void AnalyticsEventManager::FailLevel(int32_t level) {
+    FailLevel(FormatLevel(level));
+}
 
 void AnalyticsEventManager::StartLevel(const std::string& level) {
     AnalyticsClient::Progression(ProgressionStatus::Start, level);
@@ -39,7 +45,9 @@ void AnalyticsEventManager::FailLevel(const std::string& level) {
 void AnalyticsEventManager::DesignEvent(const std::string& id, float score) {
     AnalyticsClient::Design(id, score);
 }
-void AnalyticsEventManager::DesignEvent(const std::string& id) { AnalyticsClient::Design(id); }
+void AnalyticsEventManager::DesignEvent(const std::string& id) {
+    AnalyticsClient::Design(id);
+}
 void AnalyticsEventManager::BannerADShownEvent() {
     AnalyticsClient::Ad(AdAction::Show, AdType::Banner, kAdSdkName, "General");
 }

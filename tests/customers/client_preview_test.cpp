@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

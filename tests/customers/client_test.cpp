@@ -8,7 +8,7 @@
 #include "customers/realtor_manager.h"
 #include "flow/game_manager.h"
 #include "houses/house.h"
-#include "platform/animator.h"
+#include "platform/scene/animator.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

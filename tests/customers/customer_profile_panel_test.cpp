@@ -10,8 +10,8 @@
 #include "customers/realtor_manager.h"
 #include "flow/game_manager.h"
 #include "houses/house.h"
-#include "platform/trace.h"
-#include "platform/ui.h"
+#include "platform/services/trace.h"
+#include "platform/ui/ui.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "flow/scene_control.h"
-#include "platform/game_time.h"
-#include "platform/input.h"
-#include "platform/settings.h"
-#include "platform/type_builder.h"
+#include "platform/core/game_time.h"
+#include "platform/core/type_builder.h"
+#include "platform/services/input.h"
+#include "platform/services/settings.h"
 #include "presentation/camera_control.h"
 #include "support/engine_fixture.h"
 
@@ -25,7 +25,9 @@ class BroadcastRecorder final : public Component {
     OPENHOUSE_TYPE(BroadcastRecorder)
 public:
     std::vector<GameState> seen;
-    void Awake() override { GameManager::GameStateChangeEvent.AddListener(this, &BroadcastRecorder::On); }
+    void Awake() override {
+        GameManager::GameStateChangeEvent.AddListener(this, &BroadcastRecorder::On);
+    }
     void On(GameState s) { seen.push_back(s); }
 };
 OPENHOUSE_REGISTER(BroadcastRecorder, Component) {}
@@ -153,8 +155,8 @@ TEST_F(LevelFlow, SecondPauseIsIgnored) {
 
 // A second press before the delayed continuation has run must not skip or repeat a step.
 TEST_F(LevelFlow, RepeatedAdvanceDuringAPendingContinuationIsIgnored) {
-    gm()->NextState();                                  // HouseSelect
-    gm()->NextState();                                  // continuation pending
+    gm()->NextState();  // HouseSelect
+    gm()->NextState();  // continuation pending
     gm()->NextState();
     f.Frames(1);
     EXPECT_EQ(gm()->CurrentState(), GameState::Dialogue);
@@ -164,7 +166,7 @@ TEST_F(LevelFlow, RepeatedAdvanceDuringAPendingContinuationIsIgnored) {
     f.Seconds(1.1);
     EXPECT_EQ(gm()->CurrentState(), GameState::Design);
 
-    gm()->NextState();                                  // EndGame
+    gm()->NextState();  // EndGame
     recorder->seen.clear();
     gm()->NextState();
     gm()->NextState();
@@ -198,7 +200,7 @@ TEST_F(LevelFlow, SceneControlRecordsTheSectionOfTheStateLeft) {
     EXPECT_EQ(sc->CurrentDetails, nullptr);  // Start has no section
     gm()->NextState();                       // leaves CustomerProfile: no section either
     EXPECT_EQ(sc->CurrentDetails, nullptr);
-    gm()->NextState();                       // leaves HouseSelect
+    gm()->NextState();  // leaves HouseSelect
     ASSERT_NE(sc->CurrentDetails, nullptr);
     EXPECT_EQ(sc->CurrentDetails->associatedGameState, GameState::HouseSelect);
     EXPECT_EQ(sc->CurrentDetails->scene.Get()->id, "street");

@@ -9,7 +9,7 @@
 
 #include "houses/house.h"
 #include "houses/house_profile.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "street_fixture.h"
 
 namespace openhouse {

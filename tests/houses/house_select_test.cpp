@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "houses/house_profile.h"
-#include "platform/input.h"
-#include "platform/random.h"
-#include "platform/trace.h"
+#include "platform/core/random.h"
+#include "platform/services/input.h"
+#include "platform/services/trace.h"
 #include "street_fixture.h"
 
 namespace openhouse {

@@ -1,4 +1,4 @@
-#include "platform/animator.h"
+#include "platform/scene/animator.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/type_builder.h"
-#include "platform/ui.h"
+#include "platform/core/log.h"
+#include "platform/core/type_builder.h"
+#include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 namespace openhouse {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/game_time.h"
-#include "platform/scene.h"
+#include "platform/core/game_time.h"
+#include "platform/scene/scene.h"
 
 namespace openhouse {
 namespace {

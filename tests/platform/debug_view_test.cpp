@@ -1,9 +1,9 @@
 // The developer overlay's object report and picking.
-#include "platform/debug_view.h"
+#include "platform/services/debug_view.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/mesh_renderer.h"
+#include "platform/scene/mesh_renderer.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {
@@ -42,7 +42,8 @@ TEST(DebugViewPick, NearestShapeUnderThePointerWins) {
 
 TEST(DebugViewDescribe, ListsComponentsWithTheirAuthoredValues) {
     testing::EngineFixture f;
-    MeshRenderer* r = Prop(f.CodeScene(), "roof", PrimitiveShape::GableRoof, {1, 2, 3}, {4, 1.5f, 5});
+    MeshRenderer* r =
+        Prop(f.CodeScene(), "roof", PrimitiveShape::GableRoof, {1, 2, 3}, {4, 1.5f, 5});
     std::string text = DebugView::Describe(r->gameObject());
     EXPECT_NE(text.find("MeshRenderer"), std::string::npos) << text;
     EXPECT_NE(text.find("shape: \"GableRoof\""), std::string::npos) << text;

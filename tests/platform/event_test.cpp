@@ -1,6 +1,6 @@
 // Multicast callbacks: order, removal by pair, changes and re-raising during a raise, and
 // listeners whose objects are gone.
-#include "platform/event.h"
+#include "platform/core/event.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 
 namespace openhouse {
 namespace {

@@ -1,6 +1,6 @@
 // Scene objects and components: lifecycle calls, activation, handles, searches, parenting and
 // the end-of-frame release of destroyed objects.
-#include "platform/object.h"
+#include "platform/core/object.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

@@ -1,14 +1,14 @@
 // Timed routines and delayed calls on the headless engine: when each wait resumes, nesting,
 // stopping, and what happens when the owner goes away.
-#include "platform/routine.h"
+#include "platform/core/routine.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/game_time.h"
-#include "platform/type_builder.h"
+#include "platform/core/game_time.h"
+#include "platform/core/type_builder.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

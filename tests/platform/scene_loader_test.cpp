@@ -1,5 +1,5 @@
 // The authored-data loader: data assets, prefabs and scenes read through the type registry.
-#include "platform/scene_loader.h"
+#include "platform/scene/scene_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <fstream>
 #include <random>
 
-#include "platform/animator.h"
-#include "platform/asset.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/type_builder.h"
+#include "platform/core/log.h"
+#include "platform/core/type_builder.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/asset.h"
+#include "platform/scene/scene.h"
 
 namespace openhouse {
 

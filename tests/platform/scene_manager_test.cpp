@@ -1,13 +1,13 @@
 // Scene management on small authored scenes: single loads at the end of the frame, additive
 // loads over several frames, unloads, the active scene and objects kept across loads.
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

@@ -1,6 +1,6 @@
 // The settings store on disk: values kept across opens, damaged files set aside, leftovers of
 // a killed write, and a save folder that cannot be used.
-#include "platform/settings.h"
+#include "platform/services/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

@@ -1,6 +1,6 @@
 // The trace file and the analytics queue: one JSON object a line, fields in a fixed order,
 // text escaped, every analytics event in both files.
-#include "platform/trace.h"
+#include "platform/services/trace.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/analytics.h"
-#include "platform/settings.h"
+#include "platform/services/analytics.h"
+#include "platform/services/settings.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

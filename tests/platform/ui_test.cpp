@@ -1,14 +1,14 @@
-#include "platform/ui.h"
+#include "platform/ui/ui.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "platform/type_builder.h"
+#include "platform/core/log.h"
+#include "platform/core/type_builder.h"
+#include "platform/scene/scene.h"
+#include "platform/services/input.h"
 
 namespace openhouse {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/camera.h"
+#include "platform/scene/camera.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {
@@ -39,8 +39,8 @@ protected:
 TEST_F(CameraDirector, CreationCutsToInGameAndRestoresEaseInOut) {
     VirtualCamera* inGame = Cam("inGame");
     VirtualCamera* realtor = Cam("realtor");
-    CameraControl* cc = MakeDirector(
-        {Entry(CameraState::InGame, inGame), Entry(CameraState::Realtor, realtor)});
+    CameraControl* cc =
+        MakeDirector({Entry(CameraState::InGame, inGame), Entry(CameraState::Realtor, realtor)});
     EXPECT_TRUE(f.Logged("Transition Camera: InGame"));
     EXPECT_TRUE(inGame->enabled());
     EXPECT_FALSE(realtor->enabled());
@@ -119,8 +119,9 @@ TEST_F(CameraDirector, AttachToTruckPointsTheOverviewCameras) {
     VirtualCamera* pre = Cam("pre");
     VirtualCamera* end = Cam("end");
     VirtualCamera* design = Cam("design");
-    CameraControl* cc = MakeDirector({Entry(CameraState::InGame, inGame), Entry(CameraState::PreGame, pre),
-                                      Entry(CameraState::EndGame, end), Entry(CameraState::Design, design)});
+    CameraControl* cc =
+        MakeDirector({Entry(CameraState::InGame, inGame), Entry(CameraState::PreGame, pre),
+                      Entry(CameraState::EndGame, end), Entry(CameraState::Design, design)});
     GameObject* truck = f.CodeScene().CreateObject("truck");
     cc->AttachToTruck(truck);
     for (VirtualCamera* c : {inGame, pre, end}) {

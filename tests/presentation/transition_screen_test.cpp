@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/game_time.h"
+#include "platform/core/game_time.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

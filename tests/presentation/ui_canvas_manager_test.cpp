@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/type_builder.h"
+#include "platform/core/type_builder.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {

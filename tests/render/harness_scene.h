@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/frame_loop.h"
-#include "platform/math.h"
-#include "platform/render_frame.h"
+#include "platform/core/frame_loop.h"
+#include "platform/core/math.h"
+#include "platform/scene/render_frame.h"
 
 namespace openhouse::harness {
 

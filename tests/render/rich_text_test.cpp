@@ -1,5 +1,5 @@
 // Label markup: runs, open and nested colour tags, literal unknown tags, visible limits.
-#include "platform/rich_text.h"
+#include "platform/ui/rich_text.h"
 
 #include <gtest/gtest.h>
 

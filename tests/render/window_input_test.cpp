@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input.h"
 #include "platform/sdl/sdl_loop.h"
+#include "platform/services/input.h"
 
 namespace openhouse {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/headless/headless_loop.h"
-#include "platform/log.h"
-#include "platform/scene.h"
+#include "platform/scene/scene.h"
 
 namespace openhouse::testing {
 

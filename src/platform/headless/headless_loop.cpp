@@ -1,7 +1,7 @@
 // Headless frames: input, step, end of frame.
 #include "platform/headless/headless_loop.h"
 
-#include "platform/input.h"
+#include "platform/services/input.h"
 
 namespace openhouse {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/frame_loop.h"
+#include "platform/core/frame_loop.h"
 
 namespace openhouse {
 

@@ -7,34 +7,9 @@
 #include <cstdint>
 
 #include "platform/render/gl_shader.h"
+#include "platform/render/shader_sources.h"
 
 namespace openhouse {
-namespace {
-
-const char* const kVertex = R"(
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform vec2 uScale;  // pixels to clip space, y down
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    gl_Position = vec4(aPosition * uScale + vec2(-1.0, 1.0), 0.0, 1.0);
-}
-)";
-
-const char* const kFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 outColor;
-void main() { outColor = vColor * texture(uTexture, vUv); }
-)";
-
-}  // namespace
-
 void SwizzleCoverageToAlpha() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
@@ -43,7 +18,7 @@ void SwizzleCoverageToAlpha() {
 }
 
 bool DrawDataRenderer::Init(std::string* error) {
-    program_ = BuildProgram(kVertex, kFragment, error);
+    program_ = BuildProgram(shaders::kUiVertex, shaders::kUiFragment, error);
     if (!program_) return false;
     scaleLoc_ = glGetUniformLocation(program_, "uScale");
     textureLoc_ = glGetUniformLocation(program_, "uTexture");

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/render_frame.h"
+#include "platform/core/math.h"
+#include "platform/scene/render_frame.h"
 
 namespace openhouse {
 

@@ -14,6 +14,7 @@
 #include "platform/render/draw_data_renderer.h"
 #include "platform/render/gl_shader.h"
 #include "platform/render/scene_pass.h"
+#include "platform/render/shader_sources.h"
 #include "platform/render/texture_cache.h"
 #include "platform/render/ui_draw.h"
 
@@ -105,30 +106,6 @@ struct Target {
         w = h = samples = 0;
     }
 };
-
-const char* const kFullScreenVertex = R"(
-void main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-const char* const kCopyFragment = R"(
-uniform sampler2D uImage;
-out vec4 outColor;
-void main() { outColor = texelFetch(uImage, ivec2(gl_FragCoord.xy), 0); }
-)";
-// Desktop GLSL only: ES 3.00 has no multisampled samplers.
-const char* const kResolveFragment = R"(
-uniform sampler2DMS uImage;
-uniform int uSamples;
-out vec4 outColor;
-void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    vec4 sum = vec4(0.0);
-    for (int i = 0; i < uSamples; ++i) sum += texelFetch(uImage, p, i);
-    outColor = sum / float(uSamples);
-}
-)";
 
 }  // namespace
 
@@ -266,7 +243,8 @@ bool Renderer::Impl::Present(int w, int h) {
     if (!program) {
         std::string ignored;
         program =
-            BuildProgram(kFullScreenVertex, resolve ? kResolveFragment : kCopyFragment, &ignored);
+            BuildProgram(shaders::kFullScreenVertex,
+                         resolve ? shaders::kResolveFragment : shaders::kCopyFragment, &ignored);
         if (!program) return false;
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "uImage"), 0);

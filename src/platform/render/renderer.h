@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/render_frame.h"
+#include "platform/scene/render_frame.h"
 
 namespace openhouse {
 

@@ -18,171 +18,15 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/render/gl_shader.h"
+#include "platform/render/shader_sources.h"
 #include "platform/render/texture_cache.h"
 
 namespace openhouse {
 namespace {
 
-// Lighting is worked out per vertex: the shapes are low-poly with flat faces, so it looks the
-// same, and a software rasteriser shading every multisampled fragment pays far less per pixel.
-// Lambert with a slight wrap, a flat ambient and a sky/ground hemisphere fill, so faces
-// turned away from the sun keep their colour instead of going flat grey. Shadows only take
-// the sun away; ambient and fill still reach into them, which keeps them soft and coloured.
-const char* const kSceneVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
-layout(location = 7) in vec4 iColor;
-layout(location = 8) in vec4 iNormal0;  // w: 1 for unlit
-layout(location = 9) in vec4 iNormal1;
-layout(location = 10) in vec4 iNormal2;
-uniform mat4 uViewProjection;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uSkyFill;
-uniform vec3 uGroundFill;
-uniform vec3 uCameraPosition;
-uniform mat4 uLightViewProjection;
-uniform vec2 uShadowTexel;  // one texel: in texture units, in world units
-out vec4 vColor;   // rgb: the colour under ambient and fill; a: alpha
-out vec3 vSun;     // what the sun adds where nothing shades it
-out vec3 vEye;     // from the camera, for the haze
-out vec3 vShadow;  // shadow map coordinates
-out vec2 vUv;
-flat out float vUnlit;
-void main() {
-    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
-    vec3 n = normalize(mat3(iNormal0.xyz, iNormal1.xyz, iNormal2.xyz) * aNormal);
-    vUnlit = iNormal0.w;
-    if (vUnlit > 0.5) {
-        vColor = iColor;
-        vSun = vec3(0.0);
-    } else {
-        float diffuse = clamp((dot(n, uToLight) + 0.1) / 1.1, 0.0, 1.0);
-        vec3 fill = mix(uGroundFill, uSkyFill, n.y * 0.5 + 0.5);
-        vColor = vec4(iColor.rgb * (uAmbient + fill), iColor.a);
-        vSun = iColor.rgb * uLightColor * diffuse;
-    }
-    // Pushed out along the normal by a texel or so, which keeps lit faces free of acne.
-    vec4 ls = uLightViewProjection * vec4(world.xyz + n * (uShadowTexel.y * 1.5), 1.0);
-    vShadow = ls.xyz * 0.5 + 0.5;
-    vEye = world.xyz - uCameraPosition;
-    vUv = aUv;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-const char* const kSceneFragment = R"(
-in vec4 vColor;
-in vec3 vSun;
-in vec3 vEye;
-in vec3 vShadow;
-in vec2 vUv;
-flat in float vUnlit;
-uniform sampler2D uPicture;
-uniform float uHasPicture;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-uniform highp sampler2DShadow uShadowMap;
-uniform float uShadowOn;
-uniform vec2 uShadowTexel;
-out vec4 outColor;
-
-const float kShadowStrength = 0.8;  // shadows keep a little sun: softer, not black
-
-// Rolls brightness above 0.9 off towards 1 by scaling the whole colour, so a bright lit
-// face keeps its hue and saturation instead of washing out to white.
-vec3 Shoulder(vec3 c) {
-    float peak = max(c.r, max(c.g, c.b));
-    if (peak <= 0.9) return c;
-    float over = peak - 0.9;
-    return c * ((0.9 + over / (1.0 + over * 10.0)) / peak);
-}
-
-// Four taps a texel off the centre diagonally, each filtered by the hardware comparison:
-// together a smooth tent three texels wide, so the map's texel steps do not show.
-float SunVisibility() {
-    vec3 c = vShadow;
-    if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
-    float t = uShadowTexel.x;
-    float lit = texture(uShadowMap, vec3(c.x - t, c.y - t, c.z));
-    lit += texture(uShadowMap, vec3(c.x + t, c.y - t, c.z));
-    lit += texture(uShadowMap, vec3(c.x - t, c.y + t, c.z));
-    lit += texture(uShadowMap, vec3(c.x + t, c.y + t, c.z));
-    lit *= 0.25;
-    // Fade out towards the edge of the map instead of stopping at a line.
-    vec2 d = abs(c.xy * 2.0 - 1.0);
-    return mix(lit, 1.0, smoothstep(0.9, 1.0, max(d.x, d.y)));
-}
-
-void main() {
-    vec3 sun = vSun;
-    if (uShadowOn > 0.5 && max(sun.r, max(sun.g, sun.b)) > 0.002)
-        sun *= mix(1.0 - kShadowStrength, 1.0, SunVisibility());
-    vec4 color = vec4(vColor.rgb + sun, vColor.a);
-    if (uHasPicture > 0.5) color *= texture(uPicture, vUv);
-    if (vUnlit < 0.5) color.rgb = Shoulder(color.rgb);
-    float fog = smoothstep(uFogRange.x, uFogRange.y, length(vEye));
-    outColor = vec4(mix(color.rgb, uFogColor, fog), color.a);
-}
-)";
-
-const char* const kDepthVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 3) in vec4 iModel0;
-layout(location = 4) in vec4 iModel1;
-layout(location = 5) in vec4 iModel2;
-layout(location = 6) in vec4 iModel3;
-uniform mat4 uLightViewProjection;
-void main() {
-    gl_Position =
-        uLightViewProjection * (mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0));
-}
-)";
-
-const char* const kDepthFragment = R"(
-void main() {}
-)";
-
 // Drawn after the opaque items at the far plane. A grid of rows across the screen with the
 // gradient worked out at its corners: the fragment work is a colour and a little dither.
 constexpr int kSkyRows = 24, kSkyColumns = 4;
-const char* const kSkyVertex = R"(
-uniform mat4 uInverseViewRotationProjection;
-uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
-uniform vec2 uGrid;  // columns, rows
-out vec3 vColor;
-void main() {
-    int cell = gl_VertexID / 6, corner = gl_VertexID - cell * 6;
-    int column = cell - (cell / int(uGrid.x)) * int(uGrid.x), row = cell / int(uGrid.x);
-    // Two triangles per cell: corners (0,0) (1,0) (1,1) and (0,0) (1,1) (0,1).
-    float dx = (corner == 1 || corner == 2 || corner == 4) ? 1.0 : 0.0;
-    float dy = (corner == 2 || corner == 4 || corner == 5) ? 1.0 : 0.0;
-    vec2 ndc = vec2(float(column) + dx, float(row) + dy) / uGrid * 2.0 - 1.0;
-    vec4 p = uInverseViewRotationProjection * vec4(ndc, 1.0, 1.0);
-    vec3 dir = normalize(p.xyz / p.w);
-    vec3 c = mix(uSkyHorizon, uSkyTop, pow(clamp(dir.y, 0.0, 1.0), 0.6));
-    if (dir.y < 0.0) c = mix(uSkyHorizon, uSkyHorizon * 0.9, clamp(-dir.y * 3.0, 0.0, 1.0));
-    vColor = c;
-    gl_Position = vec4(ndc, 1.0, 1.0);
-}
-)";
-
-const char* const kSkyFragment = R"(
-in vec3 vColor;
-out vec4 outColor;
-void main() {
-    // A little noise keeps the wide, slow gradient from banding on 8-bit screens.
-    float n = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
-    outColor = vec4(vColor + (n - 0.5) / 255.0, 1.0);
-}
-)";
 
 // Lighting weights: the share of each term that reaches a surface.
 constexpr float kAmbientWeight = 0.8f;
@@ -339,9 +183,11 @@ uint32_t DepthBits(float depth) {
 
 bool ScenePass::Init(TextureCache* textures, std::string* error) {
     textures_ = textures;
-    sceneProgram_ = BuildProgram(kSceneVertex, kSceneFragment, error);
-    skyProgram_ = sceneProgram_ ? BuildProgram(kSkyVertex, kSkyFragment, error) : 0;
-    depthProgram_ = skyProgram_ ? BuildProgram(kDepthVertex, kDepthFragment, error) : 0;
+    sceneProgram_ = BuildProgram(shaders::kSceneVertex, shaders::kSceneFragment, error);
+    skyProgram_ =
+        sceneProgram_ ? BuildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    depthProgram_ =
+        skyProgram_ ? BuildProgram(shaders::kDepthVertex, shaders::kDepthFragment, error) : 0;
     if (!sceneProgram_ || !skyProgram_ || !depthProgram_) return false;
 
     auto loc = [&](const char* n) { return glGetUniformLocation(sceneProgram_, n); };

@@ -24,7 +24,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/primitive_mesh.h"
-#include "platform/render_frame.h"
+#include "platform/scene/render_frame.h"
 
 namespace openhouse {
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/render/icon_cache.h"
-#include "platform/render_frame.h"
-#include "platform/rich_text.h"
+#include "platform/scene/render_frame.h"
+#include "platform/ui/rich_text.h"
 
 struct ImDrawList;
 struct ImVec2;

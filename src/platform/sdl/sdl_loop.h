@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/frame_loop.h"
-#include "platform/input.h"
+#include "platform/core/frame_loop.h"
+#include "platform/services/input.h"
 
 namespace openhouse {
 

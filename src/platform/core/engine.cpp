@@ -1,0 +1,227 @@
+// The frame order and the start-up sequence.
+#include "platform/core/engine.h"
+
+#include <chrono>
+
+#include "platform/core/game_time.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/scene/animator.h"
+#include "platform/scene/asset.h"
+#include "platform/scene/camera.h"
+#include "platform/scene/mesh_renderer.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/services/analytics.h"
+#include "platform/services/debug_view.h"
+#include "platform/services/input.h"
+#include "platform/services/settings.h"
+#include "platform/services/trace.h"
+#include "platform/ui/ui.h"
+
+namespace openhouse {
+
+namespace {
+Engine* g_engine = nullptr;
+// Fixed steps a frame may catch up on; beyond that game time slips rather than spiralling.
+constexpr int kMaxFixedStepsPerFrame = 8;
+
+std::vector<Engine::DebugHook>& DebugHooks() {
+    static std::vector<Engine::DebugHook> hooks;
+    return hooks;
+}
+}  // namespace
+
+Engine* Engine::Current() {
+    return g_engine;
+}
+
+void Engine::AddDebugHook(DebugHook hook) {
+    DebugHooks().push_back(std::move(hook));
+}
+
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), scheduler_(std::make_unique<RoutineScheduler>()) {
+    g_engine = this;
+    windowPixels_ = options_.windowPixels;
+    // Process-wide services start clean for every engine, so tests do not leak into each other.
+    Time::Reset();
+    Input::Reset();
+    Settings::OpenInMemory();
+    for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
+}
+
+Engine::~Engine() {
+    SceneManager::Shutdown();
+    scheduler_->Clear();
+    Assets::Clear();
+    if (g_engine == this) g_engine = nullptr;
+}
+
+bool Engine::Boot(std::vector<std::string>& errors) {
+    Assets::Clear();
+    Input::Reset();
+    Time::Reset();
+    Time::SetTimeScale(1);
+    if (options_.seeded) {
+        RandomSeeds::SetMaster(options_.seed);
+        EngineRandom::Seed(RandomSeeds::NextSeed());
+    }
+    logSink_ = Log::AddSink([](LogLevel level, const std::string& message) {
+        Trace::Write("log", {{"severity", level == LogLevel::Error ? "error" : "info"},
+                             {"message", message}});
+    });
+    if (options_.saveDir.empty()) {
+        Settings::OpenInMemory();
+    } else {
+        Settings::Open(options_.saveDir);
+    }
+    AnalyticsClient::SetQueueFolder(options_.saveDir);
+
+    SceneManager::Init(options_.dataDir);
+    if (SceneManager::BuildList().empty()) {
+        errors.push_back(options_.dataDir + "/scenes/build.json: expected at least one scene");
+        return false;
+    }
+    if (!SceneLoader::LoadAllAssets(options_.dataDir, errors)) return false;
+    // Every other scene is checked now, so a load later in the run cannot fail on bad data;
+    // the first one is checked by building it.
+    std::string first =
+        options_.firstScene.empty() ? SceneManager::BuildList().front() : options_.firstScene;
+    bool ok = true;
+    for (const std::string& name : SceneManager::BuildList())
+        if (name != first) ok = SceneLoader::ValidateScene(options_.dataDir, name, errors) && ok;
+    if (!ok) return false;
+
+    Scene* s = SceneManager::LoadSceneNow(first, errors);
+    if (!s) return false;
+    SceneManager::SetActiveScene(s);
+    booted_ = true;
+    return true;
+}
+
+void Engine::RunBeforeFrameHooks() {
+    for (size_t i = 0; i < beforeFrame_.size(); ++i) beforeFrame_[i](*this);
+}
+
+void Engine::CollectComponents() {
+    if (listsVersion_ == HierarchyVersion()) return;
+    listsVersion_ = HierarchyVersion();
+    startList_.clear();
+    updateList_.clear();
+    fixedList_.clear();
+    drawList_.clear();
+    const TypeInfo& meshType = MeshRenderer::StaticType();
+    const TypeInfo& lightType = DirectionalLight::StaticType();
+    auto walk = [&](auto& self, GameObject* go) -> void {
+        if (!go->IsAlive() || !go->activeSelf() || !go->woken) return;
+        for (auto& c : go->components()) {
+            if (!c->IsAlive() || !c->enabled()) continue;
+            const TypeInfo& t = c->Type();
+            if (!c->started) startList_.push_back(c.get());
+            if (t.hasUpdate) updateList_.push_back(c.get());
+            if (t.hasFixedUpdate) fixedList_.push_back(c.get());
+            if (&t == &meshType || &t == &lightType) drawList_.push_back(c.get());
+        }
+        for (auto& ch : go->children()) self(self, ch.get());
+    };
+    for (auto& r : SceneManager::PersistentScene().roots()) walk(walk, r.get());
+    for (auto& s : SceneManager::LoadedScenes())
+        for (auto& r : s->roots()) walk(walk, r.get());
+}
+
+void Engine::Step(float realDelta) {
+    ++frame_;
+    scheduler_->BeginFrame(frame_);
+    Time::Advance(realDelta);
+
+    UISystem::HandlePointer(windowPixels_);
+    SceneManager::ProcessPendingLoads();
+
+    fixedAccumulator_ += Time::deltaTime();
+    const double fixed = Time::fixedDeltaTime();
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-9 >= fixed && steps < kMaxFixedStepsPerFrame) {
+        fixedAccumulator_ -= fixed;
+        ++steps;
+        CollectComponents();
+        for (size_t i = 0; i < fixedList_.size(); ++i) {
+            Component* c = fixedList_[i];
+            if (c->started && c->isActiveAndEnabled()) c->FixedUpdate();
+        }
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = 0;
+
+    CollectComponents();
+    // Index loops over lists that callbacks cannot resize: a rebuild waits for the next phase.
+    for (size_t i = 0; i < startList_.size(); ++i) {
+        Component* c = startList_[i];
+        if (!c->started && c->isActiveAndEnabled()) {
+            c->started = true;
+            if (c->Type().hasStart) c->Start();
+        }
+    }
+    // Whatever did not start here is not active; showing it again rebuilds the lists.
+    startList_.clear();
+    for (size_t i = 0; i < updateList_.size(); ++i) {
+        Component* c = updateList_[i];
+        if (c->started && c->isActiveAndEnabled()) c->Update();
+    }
+
+    scheduler_->TickFrame(frame_, Time::deltaTime(), Time::unscaledDeltaTime());
+    Animator::UpdateAll(Time::deltaTime());
+    if (CameraBrain* brain = CameraBrain::Main()) brain->Tick(Time::deltaTime());
+}
+
+void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
+    windowPixels_ = windowPixels;
+    frame.items.clear();
+    if (CameraBrain* brain = CameraBrain::Main()) frame.view = brain->View();
+    lastView_ = frame.view;
+    CollectComponents();
+    bool lit = false;
+    for (Component* c : drawList_) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (c->Type().IsA(MeshRenderer::StaticType())) {
+            auto* r = static_cast<MeshRenderer*>(c);
+            DrawItem item;
+            item.shape = r->shape;
+            item.world =
+                r->gameObject()->LocalToWorld() * Mat4::TRS(r->offset, r->rotation, r->size);
+            item.material = &r->DrawMaterial();
+            frame.items.push_back(item);
+        } else if (!lit && c->Type().IsA(DirectionalLight::StaticType())) {
+            auto* l = static_cast<DirectionalLight*>(c);
+            frame.light.direction = l->gameObject()->Rotation() * Vec3::Forward();
+            frame.light.color = l->color;
+            frame.light.intensity = l->intensity;
+            frame.light.ambient = l->ambient;
+            lit = true;
+        }
+    }
+    UISystem::BuildDrawList(frame.ui, windowPixels);
+}
+
+void Engine::EndOfFrame() {
+    scheduler_->TickEndOfFrame(frame_);
+    SceneManager::ProcessEndOfFrame();
+}
+
+std::string Engine::DebugSummary() const {
+    std::string out = "frame " + std::to_string(frame_) + "\n";
+    if (Scene* s = SceneManager::GetActiveScene()) out += "scene " + s->name() + "\n";
+    for (auto& hook : DebugHooks()) out += hook();
+    if (CameraBrain* brain = CameraBrain::Main()) {
+        VirtualCamera* live = brain->ActiveCamera();
+        out += "live camera: " + std::string(live ? live->gameObject()->name : "none") +
+               (brain->IsBlending() ? " (blending)" : "") + "\n";
+    }
+    out += "\npicked (click with the overlay open):\n" + DebugView::Describe(picked_.Get());
+    return out;
+}
+
+void Engine::DebugPick(Vec2 windowPos) {
+    picked_ = DebugView::Pick(windowPos, windowPixels_, lastView_);
+}
+
+}  // namespace openhouse

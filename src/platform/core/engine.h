@@ -1,0 +1,91 @@
+// The engine: owns the frame order, the scenes, the routines and the services' start-up.
+//
+//   EngineOptions opt;  opt.dataDir = "data";  opt.saveDir = dir;  opt.seed = 7;
+//   Engine engine(opt);
+//   if (!engine.Boot(errors)) { print(errors); return 1; }
+//   RunHeadless(engine, loopOptions);       // or RunWindowed
+//
+// One engine per process (it installs the routine scheduler and opens the settings store).
+// Frame order: input (by the loop), UI pointer handling, pending scene loads, fixed steps,
+// Start, Update, routines and delayed calls, animators, camera brain, [draw], end-of-frame
+// routines, single-mode loads and the release of destroyed objects.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/frame_loop.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace openhouse {
+
+class Component;
+
+struct EngineOptions {
+    std::string dataDir;
+    std::string saveDir;  // empty: settings in memory only, no analytics queue
+    bool seeded = false;  // false: time-based seeds
+    uint64_t seed = 0;
+    std::string firstScene;         // empty: build index 0
+    Vec2 windowPixels{1080, 1920};  // UI layout size when no window drives it (headless)
+};
+
+class Engine final : public FrameHost {
+public:
+    explicit Engine(EngineOptions options);
+    ~Engine() override;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Settings, random seeds, every asset, every scene of the build list validated, then the
+    // first scene built and woken. False with one message per fault; nothing runs then.
+    bool Boot(std::vector<std::string>& errors);
+
+    void BeforeInput() override { RunBeforeFrameHooks(); }
+    void Step(float realDeltaSeconds) override;
+    void BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) override;
+    void EndOfFrame() override;
+    bool WantsQuit() const override { return quit_; }
+    int64_t FrameCount() const override { return frame_; }
+    std::string DebugSummary() const override;
+    void DebugPick(Vec2 windowPos) override;
+
+    void RequestQuit() { quit_ = true; }
+    const EngineOptions& options() const { return options_; }
+    Vec2 windowPixels() const { return windowPixels_; }
+    static Engine* Current();
+
+    // Called at the start of every frame, before the frame's input is used (the player bot).
+    using FrameHook = std::function<void(Engine&)>;
+    void AddBeforeFrameHook(FrameHook hook) { beforeFrame_.push_back(std::move(hook)); }
+    void RunBeforeFrameHooks();
+    // Extra lines for the developer overlay.
+    using DebugHook = std::function<std::string()>;
+    static void AddDebugHook(DebugHook hook);
+
+private:
+    // Rebuilds the per-frame lists when the hierarchy has changed since the last build.
+    void CollectComponents();
+    EngineOptions options_;
+    std::unique_ptr<RoutineScheduler> scheduler_;
+    uint64_t listsVersion_ = 0;
+    std::vector<Component*> startList_;   // not started yet
+    std::vector<Component*> updateList_;  // override Update
+    std::vector<Component*> fixedList_;   // override FixedUpdate
+    std::vector<Component*> drawList_;    // mesh renderers and lights
+    std::vector<FrameHook> beforeFrame_;
+    std::shared_ptr<void> logSink_;
+    Vec2 windowPixels_;
+    RenderView lastView_;
+    Handle<GameObject> picked_;
+    double fixedAccumulator_ = 0;
+    int64_t frame_ = 0;
+    bool quit_ = false;
+    bool booted_ = false;
+};
+
+}  // namespace openhouse

@@ -1,0 +1,45 @@
+// The seam between a frame loop (headless or windowed) and the engine it drives.
+//
+//   class Engine : public FrameHost { ... };
+//   RunHeadless(engine, options);   // fixed 1/60 s frames, nothing drawn
+//   RunWindowed(engine, options);   // SDL2 window, real time, drawn and presented
+//
+// A loop owns input polling, the clock and presenting; the host owns everything in between.
+// Each frame the loop calls, in order: BeforeInput() (the player bot injects its input there),
+// Input::BeginFrame(), Step(), BuildRenderFrame() (only when it draws), then EndOfFrame().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/scene/render_frame.h"
+
+namespace openhouse {
+
+class FrameHost {
+public:
+    virtual ~FrameHost() = default;
+    virtual void BeforeInput() {}
+    // Fixed steps, Start, Update, routines and delayed calls, animators, camera brain.
+    virtual void Step(float realDeltaSeconds) = 0;
+    // Cameras, lights, meshes and UI of the frame just stepped, laid out for this canvas.
+    virtual void BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) = 0;
+    // End-of-frame routines, deferred destruction, scene loads that finished.
+    virtual void EndOfFrame() = 0;
+    virtual bool WantsQuit() const = 0;
+    virtual int64_t FrameCount() const = 0;
+    // Lines for the developer overlay (F1): level state, canvas, live camera, picked object.
+    virtual std::string DebugSummary() const { return {}; }
+    // The overlay is open and the pointer went down here: pick what is under it.
+    virtual void DebugPick(Vec2 /*windowPos*/) {}
+};
+
+struct LoopOptions {
+    int64_t maxFrames = -1;      // stop after this many frames; -1 runs until quit
+    std::string screenshotPath;  // windowed: save frame maxFrames as PNG, then stop
+    int windowWidth = 540, windowHeight = 960;
+    std::string dataDir;     // fonts and pictures are found below it
+    bool fixedStep = false;  // windowed: step 1/60 s per frame whatever the clock says
+};
+
+}  // namespace openhouse

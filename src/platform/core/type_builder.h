@@ -1,0 +1,232 @@
+// Registration of component, asset and record types with the type registry.
+//
+//   // fade_screen.cpp
+//   OPENHOUSE_REGISTER(TransitionScreen, Component) {
+//       r.Field("transitionSpeed", &TransitionScreen::transitionSpeed);
+//       r.Operation("FadeOut", &TransitionScreen::FadeOut);
+//   }
+//
+// Fields are authored in scene and asset files under the registered name; operations are what
+// buttons and animation events may call by name. Records (plain structs in lists) use
+// OPENHOUSE_RECORD in the struct and OPENHOUSE_REGISTER_RECORD here; enums stored as 32-bit
+// integers use OPENHOUSE_DECLARE_ENUM beside the enum and OPENHOUSE_REGISTER_ENUM in a .cpp.
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/core/type_registry.h"
+#include "platform/scene/asset.h"
+
+namespace openhouse {
+
+namespace detail {
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T>
+struct IsVector<std::vector<T>> : std::true_type {
+    using Element = T;
+};
+template <class T>
+struct IsHandle : std::false_type {};
+template <class T>
+struct IsHandle<Handle<T>> : std::true_type {
+    using Target = T;
+};
+
+template <class M>
+void DescribeStorage(FieldInfo& f) {
+    if constexpr (std::is_same_v<M, bool>) {
+        f.kind = FieldKind::Bool;
+    } else if constexpr (std::is_same_v<M, int32_t>) {
+        f.kind = FieldKind::Int;
+    } else if constexpr (std::is_same_v<M, float>) {
+        f.kind = FieldKind::Float;
+    } else if constexpr (std::is_same_v<M, std::string>) {
+        f.kind = FieldKind::String;
+    } else if constexpr (std::is_same_v<M, Vec2>) {
+        f.kind = FieldKind::Vec2;
+    } else if constexpr (std::is_same_v<M, Vec3>) {
+        f.kind = FieldKind::Vec3;
+    } else if constexpr (std::is_same_v<M, Quat>) {
+        f.kind = FieldKind::Rotation;
+    } else if constexpr (std::is_same_v<M, Color>) {
+        f.kind = FieldKind::Color;
+    } else if constexpr (std::is_enum_v<M>) {
+        static_assert(sizeof(M) == sizeof(int32_t), "authored enums are 32-bit");
+        f.kind = FieldKind::Enum;
+        f.enumInfo = &EnumInfoOf<M>();
+    } else if constexpr (IsHandle<M>::value) {
+        using T = typename IsHandle<M>::Target;
+        if constexpr (std::is_same_v<T, GameObject>) {
+            f.kind = FieldKind::ObjectRef;
+        } else if constexpr (std::is_base_of_v<Component, T>) {
+            f.kind = FieldKind::ComponentRef;
+        } else {
+            static_assert(std::is_base_of_v<Asset, T>, "handles point at objects or assets");
+            f.kind = FieldKind::AssetRef;
+        }
+        f.refType = &T::StaticType;
+        f.setRef = [](void* storage, Object* target) {
+            *static_cast<M*>(storage) = M(static_cast<T*>(target));
+        };
+        f.getRef = [](const void* storage) -> Object* {
+            return static_cast<const M*>(storage)->Get();
+        };
+    } else if constexpr (IsVector<M>::value) {
+        using E = typename IsVector<M>::Element;
+        f.kind = FieldKind::List;
+        auto element = std::make_shared<FieldInfo>();
+        DescribeStorage<E>(*element);
+        f.element = element;
+        f.listSize = [](const void* s) { return static_cast<const M*>(s)->size(); };
+        f.listResize = [](void* s, size_t n) { static_cast<M*>(s)->resize(n); };
+        f.listAt = [](void* s, size_t i) -> void* { return &(*static_cast<M*>(s))[i]; };
+    } else {
+        // A record: a plain struct declared with OPENHOUSE_RECORD.
+        f.kind = FieldKind::Record;
+        f.refType = &M::StaticType;
+    }
+}
+
+template <class A>
+constexpr FieldKind ArgKind() {
+    if constexpr (std::is_same_v<A, bool>)
+        return FieldKind::Bool;
+    else if constexpr (std::is_same_v<A, int32_t>)
+        return FieldKind::Int;
+    else if constexpr (std::is_same_v<A, float>)
+        return FieldKind::Float;
+    else
+        return FieldKind::String;
+}
+
+}  // namespace detail
+
+template <class T>
+class TypeBuilder {
+public:
+    explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    template <class M>
+    TypeBuilder& Field(const char* name, M T::*member) {
+        FieldInfo f;
+        f.name = name;
+        detail::DescribeStorage<M>(f);
+        f.address = [member](void* owner) -> void* { return &(Self(owner)->*member); };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
+    // Marks the field just added: a reference that must be set, or a list that must not be empty.
+    TypeBuilder& Required() {
+        info_.fields.back().required = true;
+        return *this;
+    }
+    TypeBuilder& NonEmpty() {
+        info_.fields.back().minCount = 1;
+        return *this;
+    }
+
+    TypeBuilder& Operation(const char* name, void (T::*fn)()) {
+        OperationInfo op;
+        op.name = name;
+        op.call = [fn](Object& self, const OpArg&) { (static_cast<T&>(self).*fn)(); };
+        info_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+    template <class A>
+    TypeBuilder& Operation(const char* name, void (T::*fn)(A)) {
+        using Arg = std::remove_cvref_t<A>;
+        OperationInfo op;
+        op.name = name;
+        op.takesArg = true;
+        op.argKind = detail::ArgKind<Arg>();
+        op.call = [fn](Object& self, const OpArg& arg) {
+            if (const Arg* v = std::get_if<Arg>(&arg)) (static_cast<T&>(self).*fn)(*v);
+        };
+        info_.operations.push_back(std::move(op));
+        return *this;
+    }
+
+    static const TypeInfo& Build(const char* name, TypeInfoFn base, TypeCategory category,
+                                 void (*describe)(TypeBuilder&)) {
+        auto* info = new TypeInfo();  // registered types live for the process
+        info->name = name;
+        info->baseFn = base;
+        info->category = category;
+        info->abstract = std::is_abstract_v<T>;
+        if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>) {
+            // &T::Update names Component::Update unless a class below Component declares it.
+            info->hasStart = !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
+            info->hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+            info->hasFixedUpdate =
+                !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
+        }
+        if constexpr (!std::is_abstract_v<T> && std::is_base_of_v<Object, T> &&
+                      std::is_default_constructible_v<T>) {
+            info->factory = [] { return std::unique_ptr<Object>(new T()); };
+        }
+        TypeBuilder b(*info);
+        describe(b);
+        TypeRegistry::Add(info);
+        return *info;
+    }
+
+private:
+    static T* Self(void* owner) {
+        if constexpr (std::is_base_of_v<Object, T>)
+            return static_cast<T*>(static_cast<Object*>(owner));
+        else
+            return static_cast<T*>(owner);
+    }
+    TypeInfo& info_;
+};
+
+namespace detail {
+template <class T>
+constexpr TypeCategory CategoryOf() {
+    if constexpr (std::is_base_of_v<Component, T>)
+        return TypeCategory::Component;
+    else if constexpr (std::is_base_of_v<Asset, T>)
+        return TypeCategory::Asset;
+    else
+        return TypeCategory::Record;
+}
+}  // namespace detail
+
+}  // namespace openhouse
+
+// Use inside namespace openhouse, in the class's .cpp file, followed by the describe body.
+#define OPENHOUSE_REGISTER(Class, Base)                                                            \
+    static void openhouse_describe_##Class(::openhouse::TypeBuilder<Class>& r);                    \
+    const ::openhouse::TypeInfo& Class::StaticType() {                                             \
+        static const ::openhouse::TypeInfo& t = ::openhouse::TypeBuilder<Class>::Build(            \
+            #Class, &Base::StaticType, ::openhouse::detail::CategoryOf<Class>(),                   \
+            &openhouse_describe_##Class);                                                          \
+        return t;                                                                                  \
+    }                                                                                              \
+    [[maybe_unused]] static const bool openhouse_registered_##Class = (Class::StaticType(), true); \
+    static void openhouse_describe_##Class([[maybe_unused]] ::openhouse::TypeBuilder<Class>& r)
+
+#define OPENHOUSE_REGISTER_RECORD(Class)                                                           \
+    static void openhouse_describe_##Class(::openhouse::TypeBuilder<Class>& r);                    \
+    const ::openhouse::TypeInfo& Class::StaticType() {                                             \
+        static const ::openhouse::TypeInfo& t = ::openhouse::TypeBuilder<Class>::Build(            \
+            #Class, nullptr, ::openhouse::TypeCategory::Record, &openhouse_describe_##Class);      \
+        return t;                                                                                  \
+    }                                                                                              \
+    [[maybe_unused]] static const bool openhouse_registered_##Class = (Class::StaticType(), true); \
+    static void openhouse_describe_##Class([[maybe_unused]] ::openhouse::TypeBuilder<Class>& r)
+
+// In one .cpp file: OPENHOUSE_REGISTER_ENUM(GameState, "GameState", {{"Start", 0}, ...})
+#define OPENHOUSE_REGISTER_ENUM(Enum, Name, ...)                    \
+    template <>                                                     \
+    const ::openhouse::EnumInfo& EnumInfoOf<Enum>() {               \
+        static const ::openhouse::EnumInfo info{Name, __VA_ARGS__}; \
+        return info;                                                \
+    }

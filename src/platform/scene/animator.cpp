@@ -1,0 +1,537 @@
+// The Animator component: parameters, state entry, per-frame stepping, track sampling and
+// clip events. Controller parsing lives in animator_loader.cpp.
+//
+// Sections, in order: registration and helpers (track sampling, target paths); the shared
+// list of animators and UpdateAll; parameters (triggers, bools, ints); enabling and Play;
+// entering states and binding tracks to targets; applying a pose; the per-frame step with
+// transitions; clip events.
+#include "platform/scene/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/core/type_builder.h"
+#include "platform/ui/ui.h"
+
+namespace openhouse {
+
+OPENHOUSE_REGISTER(AnimatorController, Asset) {}
+
+OPENHOUSE_REGISTER(Animator, Component) {
+    r.Field("controller", &Animator::controller);
+    r.Operation("SetTrigger", &Animator::SetTrigger);
+    r.Operation("ResetTrigger", &Animator::ResetTrigger);
+}
+
+namespace {
+
+// Every constructed animator, in creation order; destroyed ones leave a null until the next
+// update compacts the list, so an update can walk it by index while events create animators.
+std::vector<Animator*>& Registry() {
+    static std::vector<Animator*> all;
+    return all;
+}
+bool g_updating = false;
+
+const char* TypeName(AnimatorParameterType t) {
+    switch (t) {
+        case AnimatorParameterType::Trigger:
+            return "trigger";
+        case AnimatorParameterType::Bool:
+            return "bool";
+        case AnimatorParameterType::Int:
+            return "int";
+    }
+    return "?";
+}
+
+int ComponentCount(AnimatedProperty p) {
+    switch (p) {
+        case AnimatedProperty::Position:
+        case AnimatedProperty::Rotation:
+        case AnimatedProperty::Scale:
+            return 3;
+        case AnimatedProperty::Color:
+            return 4;
+        case AnimatedProperty::Alpha:
+        case AnimatedProperty::Shown:
+            return 1;
+    }
+    return 1;
+}
+
+void Sample(const AnimationTrack& track, float t, float out[4]) {
+    const auto& keys = track.keys;
+    const int n = ComponentCount(track.property);
+    // The last key at or before t; before the first key the first one holds.
+    auto after = std::upper_bound(keys.begin(), keys.end(), t,
+                                  [](float time, const AnimationKey& k) { return time < k.time; });
+    if (after == keys.begin()) {
+        std::copy(keys.front().value, keys.front().value + n, out);
+        return;
+    }
+    const AnimationKey& a = *(after - 1);
+    const bool hold = track.step || track.property == AnimatedProperty::Shown;
+    if (after == keys.end() || hold || after->time <= a.time) {
+        std::copy(a.value, a.value + n, out);
+        return;
+    }
+    const AnimationKey& b = *after;
+    const float u = (t - a.time) / (b.time - a.time);
+    for (int i = 0; i < n; ++i) out[i] = Lerp(a.value[i], b.value[i], u);
+}
+
+GameObject* FindByPath(GameObject* root, const std::vector<std::string>& path) {
+    GameObject* at = root;
+    for (const auto& name : path) {
+        if (!at) return nullptr;
+        at = at->FindChild(name);
+    }
+    return at;
+}
+
+}  // namespace
+
+int32_t AnimatorController::FindParameter(const std::string& name) const {
+    for (size_t i = 0; i < parameters.size(); ++i)
+        if (parameters[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t AnimatorController::FindState(size_t layer, const std::string& name) const {
+    if (layer >= layers.size()) return -1;
+    const auto& states = layers[layer].states;
+    for (size_t i = 0; i < states.size(); ++i)
+        if (states[i].name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+float AnimatorController::StateDuration(const AnimatorState& state) const {
+    if (state.clip < 0 || state.clip >= static_cast<int32_t>(clips.size())) return 0;
+    return clips[state.clip].duration;
+}
+
+Animator::Animator() {
+    Registry().push_back(this);
+}
+
+Animator::~Animator() {
+    auto& all = Registry();
+    auto it = std::find(all.begin(), all.end(), this);
+    if (it != all.end()) *it = nullptr;
+}
+
+void Animator::UpdateAll(float deltaTime) {
+    if (g_updating) return;
+    auto& all = Registry();
+    std::erase(all, nullptr);
+    g_updating = true;
+    // Animators made by this frame's events start in the next update.
+    for (size_t i = 0, n = all.size(); i < n; ++i) {
+        Animator* a = all[i];
+        // Objects still being built by the loader have not been enabled yet.
+        if (a && a->enabledCalled && a->isActiveAndEnabled()) a->Tick(deltaTime);
+    }
+    g_updating = false;
+}
+
+const AnimatorController* Animator::Ready() {
+    const AnimatorController* c = controller.Get();
+    if (c == builtFor_) return c;
+    builtFor_ = c;
+    values_.clear();
+    layers_.clear();
+    bindings_.clear();
+    if (!c) return nullptr;
+    values_.resize(c->parameters.size());
+    layers_.resize(c->layers.size());
+    bindings_.resize(c->layers.size());
+    ResetParameters();
+    RestartLayers();
+    return c;
+}
+
+const AnimatorController* Animator::ReadyConst() const {
+    // Building the run-time state on first use is invisible to callers.
+    return const_cast<Animator*>(this)->Ready();
+}
+
+void Animator::Report(const std::string& key, const std::string& message) const {
+    if (std::find(reported_.begin(), reported_.end(), key) != reported_.end()) return;
+    reported_.push_back(key);
+    const GameObject* go = gameObject();
+    Log::Error("Animator on '" + (go ? go->name : std::string("?")) + "': " + message);
+}
+
+int32_t Animator::Lookup(const std::string& name, AnimatorParameterType type) const {
+    const AnimatorController* c = ReadyConst();
+    if (!c) {
+        Report("", "no controller, parameter '" + name + "' ignored");
+        return -1;
+    }
+    const int32_t i = c->FindParameter(name);
+    if (i < 0) {
+        Report(name, "no parameter '" + name + "' in " + c->assetId);
+        return -1;
+    }
+    if (c->parameters[i].type != type) {
+        Report(name, "parameter '" + name + "' of " + c->assetId + " is a " +
+                         TypeName(c->parameters[i].type) + ", not a " + TypeName(type));
+        return -1;
+    }
+    return i;
+}
+
+void Animator::SetTrigger(const std::string& name) {
+    const int32_t i = Lookup(name, AnimatorParameterType::Trigger);
+    if (i >= 0) values_[i] = 1;
+}
+
+void Animator::ResetTrigger(const std::string& name) {
+    const int32_t i = Lookup(name, AnimatorParameterType::Trigger);
+    if (i >= 0) values_[i] = 0;
+}
+
+bool Animator::IsTriggerSet(const std::string& name) const {
+    const int32_t i = Lookup(name, AnimatorParameterType::Trigger);
+    return i >= 0 && values_[i] != 0;
+}
+
+void Animator::SetBool(const std::string& name, bool value) {
+    const int32_t i = Lookup(name, AnimatorParameterType::Bool);
+    if (i >= 0) values_[i] = value ? 1 : 0;
+}
+
+bool Animator::GetBool(const std::string& name) const {
+    const int32_t i = Lookup(name, AnimatorParameterType::Bool);
+    return i >= 0 && values_[i] != 0;
+}
+
+void Animator::SetInteger(const std::string& name, int32_t value) {
+    const int32_t i = Lookup(name, AnimatorParameterType::Int);
+    if (i >= 0) values_[i] = value;
+}
+
+int32_t Animator::GetInteger(const std::string& name) const {
+    const int32_t i = Lookup(name, AnimatorParameterType::Int);
+    return i >= 0 ? values_[i] : 0;
+}
+
+void Animator::ResetParameters() {
+    if (!builtFor_) return;
+    for (size_t i = 0; i < values_.size(); ++i) {
+        const auto& p = builtFor_->parameters[i];
+        values_[i] = p.type == AnimatorParameterType::Trigger ? 0 : p.defaultValue;
+    }
+}
+
+void Animator::RestartLayers() {
+    if (!builtFor_) return;
+    for (size_t li = 0; li < layers_.size(); ++li)
+        EnterState(li, builtFor_->layers[li].defaultState, 0, false);
+}
+
+void Animator::OnEnable() {
+    // Ready() restarts by itself when it builds; restart here for every later enable.
+    const AnimatorController* before = builtFor_;
+    if (Ready() && before == builtFor_) RestartLayers();
+}
+
+void Animator::OnDisable() {
+    ResetParameters();
+}
+
+void Animator::Play(const std::string& stateName, int32_t layer, float normalizedTime) {
+    const AnimatorController* c = Ready();
+    if (!c) {
+        Report("", "no controller, cannot play '" + stateName + "'");
+        return;
+    }
+    if (layer < 0 || layer >= static_cast<int32_t>(c->layers.size())) {
+        Report("layer " + std::to_string(layer),
+               "no layer " + std::to_string(layer) + " in " + c->assetId);
+        return;
+    }
+    const int32_t s = c->FindState(static_cast<size_t>(layer), stateName);
+    if (s < 0) {
+        Report("state " + stateName, "no state '" + stateName + "' in " + c->assetId);
+        return;
+    }
+    const float duration = c->StateDuration(c->layers[layer].states[s]);
+    EnterState(static_cast<size_t>(layer), s, std::max(0.0f, normalizedTime) * duration, false);
+    // A disabled animator keeps its pose; its next enable restarts anyway.
+    if (isActiveAndEnabled()) ApplyPose(static_cast<size_t>(layer));
+}
+
+const std::string& Animator::CurrentStateName(int32_t layer) const {
+    static const std::string none;
+    const AnimatorController* c = ReadyConst();
+    if (!c || layer < 0 || layer >= static_cast<int32_t>(layers_.size())) return none;
+    const int32_t s = layers_[layer].state;
+    return s >= 0 ? c->layers[layer].states[s].name : none;
+}
+
+bool Animator::IsInState(const std::string& stateName, int32_t layer) const {
+    return ReadyConst() && CurrentStateName(layer) == stateName;
+}
+
+float Animator::NormalizedTime(int32_t layer) const {
+    const AnimatorController* c = ReadyConst();
+    if (!c || layer < 0 || layer >= static_cast<int32_t>(layers_.size())) return 0;
+    const LayerRun& run = layers_[layer];
+    if (run.state < 0) return 0;
+    const float duration = c->StateDuration(c->layers[layer].states[run.state]);
+    // A state without length has ended as soon as it starts.
+    return duration > 0 ? run.elapsed / duration : 1.0f;
+}
+
+void Animator::EnterState(size_t layer, int32_t state, float time, bool applyAndFire) {
+    const AnimatorState& s = builtFor_->layers[layer].states[state];
+    const float duration = builtFor_->StateDuration(s);
+    LayerRun& run = layers_[layer];
+    run.state = state;
+    run.elapsed = time;
+    if (duration <= 0)
+        run.time = 0;
+    else if (s.loop)
+        run.time = std::fmod(time, duration);
+    else
+        run.time = std::min(time, duration);
+    ++run.generation;
+    run.entryPending = !applyAndFire;
+    Bind(layer);
+    if (!applyAndFire) return;
+    const uint32_t generation = run.generation;
+    ApplyPose(layer);
+    if (!StillRunning(layer, generation)) return;
+    FireEvents(layer, layers_[layer].time, layers_[layer].time, true);
+}
+
+void Animator::Bind(size_t layer) {
+    const AnimatorState& s = builtFor_->layers[layer].states[layers_[layer].state];
+    auto& bound = bindings_[layer];
+    if (s.clip < 0) {
+        bound.clear();
+        return;
+    }
+    const AnimationClip& clip = builtFor_->clips[s.clip];
+    bound.resize(clip.tracks.size());
+    for (size_t k = 0; k < clip.tracks.size(); ++k) {
+        const AnimationTrack& track = clip.tracks[k];
+        GameObject* go = FindByPath(gameObject(), track.path);
+        bound[k] = TrackBinding{};
+        if (!go) {
+            Report("path " + track.target, "clip '" + clip.name + "' of " + builtFor_->assetId +
+                                               " animates '" + track.target +
+                                               "', which is not below this object");
+            continue;
+        }
+        bound[k].object = go;
+        if (track.property == AnimatedProperty::Color)
+            bound[k].graphic = go->GetComponent<UIGraphic>();
+        if (track.property == AnimatedProperty::Alpha) bound[k].rect = go->GetComponent<UIRect>();
+    }
+}
+
+void Animator::ApplyPose(size_t layer) {
+    const LayerRun& run = layers_[layer];
+    if (run.state < 0) return;
+    const AnimatorState& s = builtFor_->layers[layer].states[run.state];
+    if (s.clip < 0) return;
+    const AnimationClip& clip = builtFor_->clips[s.clip];
+    const uint32_t generation = run.generation;
+    const float t = run.time;
+    for (size_t k = 0; k < clip.tracks.size() && k < bindings_[layer].size(); ++k) {
+        const AnimationTrack& track = clip.tracks[k];
+        const TrackBinding& b = bindings_[layer][k];
+        GameObject* go = b.object.Get();
+        if (!go) continue;
+        float v[4];
+        Sample(track, t, v);
+        switch (track.property) {
+            case AnimatedProperty::Position:
+                go->transform().localPosition = {v[0], v[1], v[2]};
+                break;
+            case AnimatedProperty::Rotation:
+                go->transform().localRotation = Quat::Euler(v[0], v[1], v[2]);
+                break;
+            case AnimatedProperty::Scale:
+                go->transform().localScale = {v[0], v[1], v[2]};
+                break;
+            case AnimatedProperty::Color:
+                if (UIGraphic* g = b.graphic.Get()) g->color = {v[0], v[1], v[2], v[3]};
+                break;
+            case AnimatedProperty::Alpha:
+                if (UIRect* r = b.rect.Get()) r->alpha = v[0];
+                break;
+            case AnimatedProperty::Shown: {
+                const bool shown = v[0] >= 0.5f;
+                if (go->activeSelf() == shown) break;
+                go->SetActive(shown);
+                // Showing or hiding runs other components' code, which may switch us off.
+                if (!StillRunning(layer, generation)) return;
+                break;
+            }
+        }
+    }
+}
+
+bool Animator::StillRunning(size_t layer, uint32_t generation) const {
+    return IsAlive() && isActiveAndEnabled() && builtFor_ && builtFor_ == controller.Get() &&
+           layer < layers_.size() && layers_[layer].generation == generation;
+}
+
+void Animator::Tick(float deltaTime) {
+    if (!Ready()) return;
+    for (size_t li = 0; li < layers_.size(); ++li) {
+        if (!IsAlive() || !isActiveAndEnabled() || builtFor_ != controller.Get()) return;
+        TickLayer(li, deltaTime);
+    }
+}
+
+bool Animator::TickLayer(size_t layer, float deltaTime) {
+    if (layers_[layer].state < 0) return true;
+    const uint32_t generation = layers_[layer].generation;
+    if (layers_[layer].entryPending) {
+        layers_[layer].entryPending = false;
+        ApplyPose(layer);
+        if (!StillRunning(layer, generation)) return false;
+        const float t = layers_[layer].time;
+        if (!FireEvents(layer, t, t, true)) return false;
+    } else {
+        LayerRun& run = layers_[layer];
+        const AnimatorState& s = builtFor_->layers[layer].states[run.state];
+        const float duration = builtFor_->StateDuration(s);
+        const float delta = std::max(0.0f, deltaTime * s.speed);
+        const float from = run.time;
+        run.elapsed += delta;
+        int wraps = 0;
+        if (duration > 0 && s.loop) {
+            const float total = from + delta;
+            wraps = static_cast<int>(std::floor(total / duration));
+            run.time = std::clamp(total - static_cast<float>(wraps) * duration, 0.0f, duration);
+        } else {
+            run.time = std::min(from + delta, duration);
+        }
+        const float to = run.time;
+        // Game code may have written an animated property since the last frame; the clip wins.
+        ApplyPose(layer);
+        if (!StillRunning(layer, generation)) return false;
+        if (delta > 0 && duration > 0) {
+            if (wraps == 0) {
+                if (!FireEvents(layer, from, to, false)) return false;
+            } else {
+                if (!FireEvents(layer, from, duration, false)) return false;
+                // Whole loops inside one frame (a long hitch); a few are enough to keep counts.
+                for (int w = 1; w < std::min(wraps, 8); ++w)
+                    if (!FireEvents(layer, 0, duration, true)) return false;
+                if (!FireEvents(layer, 0, to, true)) return false;
+            }
+        }
+    }
+    const int32_t t = PickTransition(layer);
+    if (t < 0) return true;
+    const AnimatorTransition& tr = builtFor_->layers[layer].transitions[t];
+    for (const auto& c : tr.conditions)
+        if (c.test == AnimatorCondition::Test::TriggerSet) values_[c.parameter] = 0;
+    EnterState(layer, tr.to, 0, true);
+    return StillRunning(layer, layers_[layer].generation);
+}
+
+bool Animator::Holds(const AnimatorCondition& c) const {
+    const int32_t v = values_[c.parameter];
+    switch (c.test) {
+        case AnimatorCondition::Test::TriggerSet:
+            return v != 0;
+        case AnimatorCondition::Test::Equals:
+            return v == c.value;
+        case AnimatorCondition::Test::NotEquals:
+            return v != c.value;
+        case AnimatorCondition::Test::Greater:
+            return v > c.value;
+        case AnimatorCondition::Test::Less:
+            return v < c.value;
+    }
+    return false;
+}
+
+int32_t Animator::PickTransition(size_t layer) const {
+    const AnimatorLayer& data = builtFor_->layers[layer];
+    const int32_t current = layers_[layer].state;
+    const float normalized = NormalizedTime(static_cast<int32_t>(layer));
+    // Transitions from any state come first, then the current state's, each in file order.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < data.transitions.size(); ++i) {
+            const AnimatorTransition& tr = data.transitions[i];
+            if (pass == 0 && tr.from != -1) continue;
+            if (pass == 1 && tr.from != current) continue;
+            if (tr.from == -1 && tr.to == current && !tr.restart) continue;
+            if (tr.hasExitTime && normalized < tr.exitTime) continue;
+            bool all = true;
+            for (const auto& c : tr.conditions) all = all && Holds(c);
+            if (all) return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+bool Animator::FireEvents(size_t layer, float from, float to, bool includeFrom) {
+    const LayerRun& run = layers_[layer];
+    const AnimatorState& s = builtFor_->layers[layer].states[run.state];
+    if (s.clip < 0) return true;
+    const AnimationClip& clip = builtFor_->clips[s.clip];
+    const uint32_t generation = run.generation;
+    for (const AnimationEvent& e : clip.events) {
+        if (e.time > to) break;
+        if (e.time < from || (e.time == from && !includeFrom)) continue;
+        CallOperation(e);
+        if (!StillRunning(layer, generation)) return false;
+    }
+    return true;
+}
+
+void Animator::CallOperation(const AnimationEvent& e) {
+    GameObject* go = gameObject();
+    Component* receiver = nullptr;
+    const OperationInfo* op = nullptr;
+    // Found first and called after: the call may add components to this object.
+    for (const auto& c : go->components()) {
+        if (!c->IsAlive()) continue;
+        if ((op = c->Type().FindOperation(e.operation))) {
+            receiver = c.get();
+            break;
+        }
+    }
+    if (!receiver) {
+        Report("op " + e.operation, "no component here has the operation '" + e.operation +
+                                        "' that a clip event of " + builtFor_->assetId + " calls");
+        return;
+    }
+    static const OpArg none;
+    const OpArg* arg = &none;
+    if (op->takesArg) {
+        switch (op->argKind) {
+            case FieldKind::Bool:
+                arg = &e.asBool;
+                break;
+            case FieldKind::Int:
+                arg = &e.asInt;
+                break;
+            case FieldKind::Float:
+                arg = &e.asFloat;
+                break;
+            default:
+                arg = &e.asString;
+                break;
+        }
+        if (std::holds_alternative<std::monostate>(*arg)) {
+            Report("arg " + e.operation, "the argument of the clip event '" + e.operation +
+                                             "' does not fit that operation");
+            return;
+        }
+    }
+    op->call(*receiver, *arg);
+}
+
+}  // namespace openhouse

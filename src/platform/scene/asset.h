@@ -1,0 +1,56 @@
+// Data assets: authored records (customer profiles, house profiles, materials, prefabs,
+// animator controllers) that live for the whole process, found by id.
+//
+//   const CustomerProfile* p = Assets::Find<CustomerProfile>("assets/customers/young_couple");
+//   Handle<Prefab> model = ...;  world.Instantiate(*model.Get(), parent);
+//
+// The asset database owns every asset; ids are the file path below data/ (without ".json"),
+// plus "#name" when a file holds several. Assets are loaded and validated once at
+// start-up, before any scene, and never change afterwards unless game code writes them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/object.h"
+
+namespace openhouse {
+
+class Asset : public Object {
+public:
+    static const TypeInfo& StaticType();
+    std::string assetId;
+    // After every field has been set and every reference resolved.
+    virtual void OnAfterLoad() {}
+};
+
+// An object template: the authored object tree of data/prefabs/<id>.json, kept in the
+// loader's parsed form and built afresh by every instantiation.
+class Prefab final : public Asset {
+    OPENHOUSE_TYPE(Prefab)
+public:
+    Prefab();
+    ~Prefab() override;
+    struct Doc;  // the loader's parsed tree; opaque to the game
+    std::unique_ptr<Doc> doc;
+    std::string file;  // where it was read from, for error messages
+};
+
+class Assets {
+public:
+    static Object* FindAny(std::string_view id);
+    template <class T>
+    static T* Find(std::string_view id) {
+        Object* o = FindAny(id);
+        return (o && o->IsA(T::StaticType())) ? static_cast<T*>(o) : nullptr;
+    }
+    // Every asset of a type (or derived), in id order.
+    static std::vector<Object*> AllOfType(const TypeInfo& type);
+    // Takes ownership; replaces nothing (a duplicate id is refused and returns false).
+    static bool Add(std::string id, std::unique_ptr<Object> asset);
+    static void Clear();  // tests
+};
+
+}  // namespace openhouse

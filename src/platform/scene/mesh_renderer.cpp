@@ -1,0 +1,45 @@
+// Registration of the drawn components and the material asset.
+#include "platform/scene/mesh_renderer.h"
+
+#include "platform/core/type_builder.h"
+
+namespace openhouse {
+
+OPENHOUSE_REGISTER_ENUM(PrimitiveShape, "PrimitiveShape",
+                        {{"Box", 0},
+                         {"GableRoof", 1},
+                         {"Cylinder", 2},
+                         {"Sphere", 3},
+                         {"Capsule", 4},
+                         {"Plane", 5},
+                         {"Cone", 6}})
+
+OPENHOUSE_REGISTER(MaterialAsset, Asset) {
+    r.Field("color", &MaterialAsset::color);
+    r.Field("picture", &MaterialAsset::picture);
+    r.Field("unlit", &MaterialAsset::unlit);
+}
+
+OPENHOUSE_REGISTER(MeshRenderer, Component) {
+    r.Field("shape", &MeshRenderer::shape);
+    r.Field("size", &MeshRenderer::size);
+    r.Field("offset", &MeshRenderer::offset);
+    r.Field("rotation", &MeshRenderer::rotation);
+    r.Field("color", &MeshRenderer::color);
+    r.Field("sharedMaterials", &MeshRenderer::sharedMaterials);
+}
+
+OPENHOUSE_REGISTER(DirectionalLight, Component) {
+    r.Field("color", &DirectionalLight::color);
+    r.Field("intensity", &DirectionalLight::intensity);
+    r.Field("ambient", &DirectionalLight::ambient);
+}
+
+const Material& MeshRenderer::DrawMaterial() {
+    for (auto& m : sharedMaterials)
+        if (MaterialAsset* a = m.Get()) return a->render;
+    own_.color = color;
+    return own_;
+}
+
+}  // namespace openhouse

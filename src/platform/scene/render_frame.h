@@ -1,0 +1,105 @@
+// What one frame shows, handed from the engine to the renderer: no GL here.
+//
+//   RenderFrame frame;
+//   engine.BuildRenderFrame(frame);     // cameras, lights, meshes, UI draw commands
+//   renderer.Draw(frame, widthPx, heightPx);
+//
+// The engine fills it from the scene every drawn frame; the renderer only reads it. Vectors are
+// cleared and refilled, so a steady frame reuses their storage. Pointers inside point at scene
+// data (materials, label texts) that lives at least until the frame has been drawn.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace openhouse {
+
+// Unit-sized shapes, centred on the origin unless said otherwise; DrawItem::world sizes them.
+enum class PrimitiveShape : int32_t {
+    Box,        // 1 x 1 x 1 cube
+    GableRoof,  // triangular prism: base 1 (x) by 1 (z) at y = -0.5, ridge along x at y = +0.5
+    Cylinder,   // radius 0.5, height 1, axis y
+    Sphere,     // diameter 1
+    Capsule,    // diameter 1, total height 2, axis y
+    Plane,      // 1 x 1 in x and z at y = 0, facing +y
+    Cone,       // base radius 0.5 at y = -0.5, apex at y = +0.5
+};
+
+struct Material {
+    std::string id;
+    Color color;
+    std::string picture;  // path below the data folder, empty for none
+    bool unlit = false;   // sky domes, glowing windows
+};
+
+struct DrawItem {
+    PrimitiveShape shape = PrimitiveShape::Box;
+    Mat4 world;
+    const Material* material = nullptr;
+};
+
+struct RenderView {
+    Vec3 position;
+    Quat rotation;              // looks along local +Z, +Y up (left-handed world)
+    float fieldOfViewDeg = 50;  // vertical
+    float nearClip = 0.1f, farClip = 500;
+    Color skyTop{0.45f, 0.70f, 0.95f, 1}, skyHorizon{0.85f, 0.92f, 0.98f, 1};
+};
+
+struct RenderLight {
+    Vec3 direction{-0.4f, -1.0f, 0.5f};  // the way the light travels
+    Color color{1, 0.97f, 0.92f, 1};
+    float intensity = 1.0f;
+    Color ambient{0.45f, 0.48f, 0.55f, 1};
+};
+
+// UI in canvas units: the canvas is the 1080 x 1920 reference resolution fitted to the window
+// (see UIFrame::scale), origin at the top left, y down.
+struct UIRectF {
+    float x = 0, y = 0, w = 0, h = 0;
+};
+
+enum class TextAlign : int32_t { Left, Center, Right };
+enum class TextVAlign : int32_t { Top, Middle, Bottom };
+
+struct UIDrawCmd {
+    enum class Kind : int32_t { Rect, Text, Icon, Picture };
+    Kind kind = Kind::Rect;
+    UIRectF rect;
+    Color color;  // alpha already multiplied by every parent's alpha
+    // Rect
+    float cornerRadius = 0;
+    float shadowSize = 0;  // soft drop shadow below the rect, canvas units; 0 for none
+    float borderWidth = 0;
+    Color borderColor{0, 0, 0, 0};
+    // Text: rich text with <color=#RRGGBB[AA]> ... </color>, <b>, </b>; colour tags may stay open.
+    const std::string* text = nullptr;
+    float fontSize = 48;
+    TextAlign align = TextAlign::Left;
+    TextVAlign valign = TextVAlign::Middle;
+    int32_t maxVisibleCharacters = -1;  // -1: all; counts visible characters, not tags
+    bool wrap = true;
+    // Icon: a Font Awesome code point drawn in `color`, fitted into rect
+    uint32_t iconCodepoint = 0;
+    // Picture: path below the data folder, tinted by `color`
+    const std::string* picture = nullptr;
+};
+
+struct UIFrame {
+    float scale = 0.5f;           // window pixels per canvas unit
+    Vec2 canvasSize{1080, 1920};  // window size divided by scale
+    std::vector<UIDrawCmd> cmds;  // back to front
+};
+
+struct RenderFrame {
+    RenderView view;
+    RenderLight light;
+    std::vector<DrawItem> items;
+    UIFrame ui;
+    Color fadeOverlay{0, 0, 0, 0};  // unused by the engine unless a screen asks for it
+};
+
+}  // namespace openhouse

@@ -1,0 +1,118 @@
+// Analytics queue file writing.
+#include "platform/services/analytics.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/game_time.h"
+#include "platform/core/log.h"
+#include "platform/services/trace.h"
+
+namespace openhouse {
+
+namespace {
+std::string g_path;
+bool g_initialized = false;
+
+const char* StatusName(ProgressionStatus s) {
+    switch (s) {
+        case ProgressionStatus::Start:
+            return "start";
+        case ProgressionStatus::Complete:
+            return "complete";
+        case ProgressionStatus::Fail:
+            return "fail";
+    }
+    return "?";
+}
+const char* ActionName(AdAction a) {
+    switch (a) {
+        case AdAction::Show:
+            return "show";
+        case AdAction::Clicked:
+            return "clicked";
+        case AdAction::RewardReceived:
+            return "reward_received";
+    }
+    return "?";
+}
+const char* AdTypeName(AdType t) {
+    switch (t) {
+        case AdType::Banner:
+            return "banner";
+        case AdType::Interstitial:
+            return "interstitial";
+        case AdType::RewardedVideo:
+            return "rewarded_video";
+    }
+    return "?";
+}
+
+void Append(nlohmann::json event) {
+    event["initialized"] = g_initialized;
+    event["time"] = Time::realtimeSinceStartup();
+    if (g_path.empty()) return;
+    std::string line = event.dump() + "\n";
+    int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("Could not queue analytics event in " + g_path);
+        return;
+    }
+    // One write of the whole line with O_APPEND: a crash leaves whole lines only.
+    ssize_t n = ::write(fd, line.data(), line.size());
+    if (n != static_cast<ssize_t>(line.size())) Log::Error("Short write to " + g_path);
+    ::fsync(fd);
+    ::close(fd);
+}
+}  // namespace
+
+void AnalyticsClient::SetQueueFolder(const std::string& saveDir) {
+    g_path = saveDir.empty() ? std::string() : saveDir + "/analytics-queue.jsonl";
+}
+
+void AnalyticsClient::Initialize() {
+    g_initialized = true;
+}
+bool AnalyticsClient::IsInitialized() {
+    return g_initialized;
+}
+
+void AnalyticsClient::Progression(ProgressionStatus status, const std::string& progression) {
+    Trace::Write(
+        "analytics",
+        {{"kind", "progression"}, {"status", StatusName(status)}, {"progression", progression}});
+    Append({{"kind", "progression"}, {"status", StatusName(status)}, {"progression", progression}});
+}
+
+void AnalyticsClient::Design(const std::string& eventId) {
+    Trace::Write("analytics", {{"kind", "design"}, {"id", eventId}});
+    Append({{"kind", "design"}, {"id", eventId}});
+}
+
+void AnalyticsClient::Design(const std::string& eventId, float value) {
+    Trace::Write("analytics", {{"kind", "design"}, {"id", eventId}, {"value", value}});
+    Append({{"kind", "design"}, {"id", eventId}, {"value", value}});
+}
+
+void AnalyticsClient::Ad(AdAction action, AdType type, const std::string& sdkName,
+                         const std::string& placement) {
+    Trace::Write("analytics", {{"kind", "ad"},
+                               {"action", ActionName(action)},
+                               {"type", AdTypeName(type)},
+                               {"sdk", sdkName},
+                               {"placement", placement}});
+    Append({{"kind", "ad"},
+            {"action", ActionName(action)},
+            {"type", AdTypeName(type)},
+            {"sdk", sdkName},
+            {"placement", placement}});
+}
+
+void AnalyticsClient::Reset() {
+    g_initialized = false;
+    g_path.clear();
+}
+
+}  // namespace openhouse

@@ -1,0 +1,26 @@
+// Text views of live objects for the developer overlay, read through the type registry.
+//
+//   std::string text = DebugView::Describe(pickedObject);   // components and their fields
+//   GameObject* hit = DebugView::Pick(pointerPixels, windowPixels, view);
+//
+// Read-only: nothing here changes an object. Values print in the authored JSON style so a
+// designer can copy them into a scene file.
+#pragma once
+
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/scene/render_frame.h"
+
+namespace openhouse {
+
+class DebugView {
+public:
+    static std::string Describe(const GameObject* go);
+    static std::string FieldValue(const FieldInfo& field, void* owner);
+    // The UI element under the pointer, else the nearest drawn mesh the pointer's ray hits.
+    static GameObject* Pick(Vec2 pointerPixels, Vec2 windowPixels, const RenderView& view);
+};
+
+}  // namespace openhouse

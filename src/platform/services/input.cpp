@@ -1,0 +1,144 @@
+// Input state: queued events become the frame's state at BeginFrame.
+#include "platform/services/input.h"
+
+#include <array>
+#include <utility>
+
+namespace openhouse {
+
+namespace {
+constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+struct State {
+    std::array<bool, kKeys> held{}, down{}, up{};
+    std::array<bool, kKeys> queuedDown{}, queuedUp{}, queuedHeld{};
+    bool queuedKeyTouched[kKeys] = {};
+    Vec2 pointer, queuedPointer;
+    bool pointerHeld = false, pointerPressed = false, pointerReleased = false;
+    bool queuedPointerHeld = false, queuedPressed = false, queuedReleased = false;
+    Vec2 mouseDelta, queuedMouseDelta;
+    std::vector<TouchPoint> touches, queuedTouches;
+    CursorLockMode lock = CursorLockMode::None;
+    bool cursorVisible = true;
+};
+State g;
+Input::PointerDriver& Driver() {
+    static Input::PointerDriver driver;
+    return driver;
+}
+size_t Index(Key k) {
+    size_t i = static_cast<size_t>(k);
+    return i < kKeys ? i : 0;
+}
+}  // namespace
+
+bool Input::GetKeyDown(Key k) {
+    return g.down[Index(k)];
+}
+bool Input::GetKeyUp(Key k) {
+    return g.up[Index(k)];
+}
+bool Input::GetKey(Key k) {
+    return g.held[Index(k)];
+}
+Vec2 Input::PointerPosition() {
+    return g.pointer;
+}
+bool Input::PointerHeld() {
+    return g.pointerHeld;
+}
+bool Input::PointerPressed() {
+    return g.pointerPressed;
+}
+bool Input::PointerReleased() {
+    return g.pointerReleased;
+}
+Vec2 Input::MouseDelta() {
+    return g.mouseDelta;
+}
+const std::vector<TouchPoint>& Input::Touches() {
+    return g.touches;
+}
+CursorLockMode Input::CursorLock() {
+    return g.lock;
+}
+void Input::SetCursorLock(CursorLockMode mode) {
+    g.lock = mode;
+}
+bool Input::CursorVisible() {
+    return g.cursorVisible;
+}
+void Input::SetCursorVisible(bool visible) {
+    g.cursorVisible = visible;
+}
+
+void Input::InjectKey(Key k, bool down) {
+    size_t i = Index(k);
+    if (i == 0) return;
+    if (down) {
+        if (!g.queuedHeld[i]) g.queuedDown[i] = true;
+    } else {
+        g.queuedUp[i] = true;
+    }
+    g.queuedHeld[i] = down;
+    g.queuedKeyTouched[i] = true;
+}
+
+void Input::InjectPointer(Vec2 pos, bool down) {
+    g.queuedPointer = pos;
+    if (down && !g.queuedPointerHeld) g.queuedPressed = true;
+    if (!down && g.queuedPointerHeld) g.queuedReleased = true;
+    g.queuedPointerHeld = down;
+}
+
+void Input::InjectPointerMove(Vec2 pos) {
+    g.queuedPointer = pos;
+}
+
+void Input::InjectMouseDelta(Vec2 d) {
+    g.queuedMouseDelta = g.queuedMouseDelta + d;
+}
+
+void Input::InjectTouch(const TouchPoint& t) {
+    g.queuedTouches.push_back(t);
+}
+
+void Input::SetPointerDriver(PointerDriver driver) {
+    Driver() = std::move(driver);
+}
+
+bool Input::HasPointerDriver() {
+    return static_cast<bool>(Driver());
+}
+
+void Input::DrivePointer(Vec2 pos, bool down) {
+    if (Driver()) {
+        Driver()(pos, down);
+    } else {
+        InjectPointer(pos, down);
+    }
+}
+
+void Input::BeginFrame() {
+    for (size_t i = 0; i < kKeys; ++i) {
+        g.down[i] = g.queuedDown[i];
+        g.up[i] = g.queuedUp[i];
+        if (g.queuedKeyTouched[i]) g.held[i] = g.queuedHeld[i];
+        g.queuedDown[i] = g.queuedUp[i] = false;
+        g.queuedKeyTouched[i] = false;
+    }
+    g.pointer = g.queuedPointer;
+    g.pointerPressed = g.queuedPressed;
+    g.pointerReleased = g.queuedReleased;
+    g.pointerHeld = g.queuedPointerHeld;
+    g.queuedPressed = g.queuedReleased = false;
+    g.mouseDelta = g.queuedMouseDelta;
+    g.queuedMouseDelta = {};
+    g.touches.swap(g.queuedTouches);
+    g.queuedTouches.clear();
+}
+
+void Input::Reset() {
+    g = State{};
+}
+
+}  // namespace openhouse

@@ -1,0 +1,180 @@
+// The UI model: anchored rectangles, labels, images, buttons, sliders, vertical layouts and
+// the pointer raycast, laid out on the 1080 x 1920 portrait reference canvas.
+//
+//   auto* label = go->GetComponent<UILabel>();
+//   label->SetText("Budget: <color=#7BF000>$300.0K");
+//   label->maxVisibleCharacters = 5;           // typewriter reveal
+//   button->interactable = false;
+//   button->onClick.AddListener(this, &Panel::OnChoose);  // or authored "onClick" bindings
+//
+// A UI tree hangs under an object with a UICanvas. Every UI object has a UIRect: anchors in
+// the parent's rectangle (0..1, origin top left, y down) plus offsets in canvas units; the
+// object's transform localPosition (x, y) shifts it (canvas units, y down like the canvas) and
+// localScale scales it and everything below it about its pivot, so animations of position and
+// scale work on UI as on 3D objects. UIRect::alpha multiplies into everything below it. Only
+// active objects are drawn and hit; an object without a UIRect fills its parent.
+// Canvases are the topmost objects with a UICanvas in the loaded scenes and the persistent one.
+//
+// Each frame the engine calls UISystem::HandlePointer after Input::BeginFrame (before the
+// game's Update) and UISystem::BuildDrawList while it builds the render frame. Layout results
+// (UIRect::worldRect) are only as fresh as the last of those calls, Raycast or
+// CollectPressable. This is not a widget toolkit: no text input, no scrolling, no focus
+// navigation, no rotation of UI elements.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "platform/core/object.h"
+#include "platform/core/type_builder.h"
+#include "platform/core/type_registry.h"
+#include "platform/scene/render_frame.h"
+
+namespace openhouse {
+
+OPENHOUSE_DECLARE_ENUM(TextAlign)
+OPENHOUSE_DECLARE_ENUM(TextVAlign)
+
+// An authored call: an operation of a component on some object, with an optional argument.
+struct PersistentCall {
+    OPENHOUSE_RECORD(PersistentCall)
+public:
+    Handle<GameObject> target;
+    std::string component;  // type name on target; empty: the first component with `operation`
+    std::string operation;
+    std::string argument;  // converted to the operation's argument kind when it takes one
+    // Calls the operation now. A missing target, component or operation, or an argument that
+    // does not convert, is logged as an error and nothing is called.
+    void Invoke() const;
+};
+
+class UICanvas : public Component {
+    OPENHOUSE_TYPE(UICanvas)
+public:
+    int32_t sortOrder = 0;  // higher draws on top and is hit first
+};
+
+class UIRect : public Component {
+    OPENHOUSE_TYPE(UIRect)
+public:
+    Vec2 anchorMin{0, 0}, anchorMax{1, 1};  // fractions of the parent rect, top-left origin
+    Vec2 offsetMin{0, 0}, offsetMax{0, 0};  // canvas units added to the anchored corners
+    Vec2 pivot{0.5f, 0.5f};
+    float alpha = 1;             // multiplies into this subtree
+    bool blocksRaycasts = true;  // false: nothing in this subtree catches the pointer
+    void SetAlpha(float a) { alpha = a; }
+    // Laid out each drawn frame (and on demand by Raycast): canvas units, top-left origin.
+    UIRectF worldRect;
+};
+
+// The base of what draws. A bare UIGraphic draws nothing but can still catch the pointer
+// (an invisible hit area).
+class UIGraphic : public Component {
+    OPENHOUSE_TYPE(UIGraphic)
+public:
+    Color color = Color::White();
+    bool raycastTarget = false;
+};
+
+class UIImage : public UIGraphic {
+    OPENHOUSE_TYPE(UIImage)
+public:
+    std::string picture;     // path below data/, or empty for a plain panel
+    int32_t icon = 0;        // a Font Awesome code point drawn instead of a picture
+    float cornerRadius = 0;  // canvas units
+    float shadowSize = 0;    // soft shadow below the panel, canvas units
+    float borderWidth = 0;
+    Color borderColor{0, 0, 0, 0};
+};
+
+class UILabel : public UIGraphic {
+    OPENHOUSE_TYPE(UILabel)
+public:
+    std::string text;     // rich text: <color=#RRGGBB>, </color>, <b>, </b>
+    float fontSize = 48;  // canvas units
+    TextAlign align = TextAlign::Left;
+    TextVAlign valign = TextVAlign::Middle;
+    bool wrap = true;
+    int32_t maxVisibleCharacters = -1;  // -1: all
+    void SetText(std::string t) { text = std::move(t); }
+    void SetMaxVisibleCharacters(int32_t n) { maxVisibleCharacters = n; }
+    // Visible characters of `text`, tags not counted.
+    int32_t CharacterCount() const;
+    // Words of the visible text (runs of characters between white space).
+    int32_t WordCount() const;
+};
+
+class UIButton : public Component {
+    OPENHOUSE_TYPE(UIButton)
+public:
+    bool interactable = true;
+    std::vector<PersistentCall> onClickCalls;  // authored
+    Event<> onClick;                           // code listeners, after the authored calls
+    Handle<UIGraphic> targetGraphic;           // tinted by state; defaults to own graphic
+    Color normalColor = Color::White();
+    Color pressedColor{0.85f, 0.85f, 0.85f, 1};
+    Color disabledColor{0.75f, 0.75f, 0.75f, 0.6f};
+    // A click: authored calls, then the code listeners. Does nothing when not interactable.
+    void Press();
+    void SetInteractable(bool on) { interactable = on; }
+    bool pressedVisual = false;  // held down under the pointer this frame
+    // The colour state multiplied into the target graphic's colour when drawn.
+    Color CurrentTint() const;
+    UIGraphic* ResolvedTargetGraphic() const;
+};
+
+class UISlider : public Component {
+    OPENHOUSE_TYPE(UISlider)
+public:
+    float minValue = 0, maxValue = 1, value = 0;
+    Handle<UIRect> fillRect;  // stretched from the left to the value's fraction
+    // Clamps into [minValue, maxValue] and moves the fill's right anchor to the fraction.
+    void SetValue(float v);
+    float NormalizedValue() const;
+    void Awake() override { SetValue(value); }
+};
+
+class UIVerticalLayout : public Component {
+    OPENHOUSE_TYPE(UIVerticalLayout)
+public:
+    float spacing = 0;              // canvas units between children
+    Vec2 padding{0, 0};             // left/right, top/bottom
+    bool controlChildWidth = true;  // children span the width minus padding
+    float childHeight = 0;          // 0: keep each child's own height
+};
+
+// Lays out every canvas, handles pointer presses on buttons and builds the UI draw list.
+class UISystem {
+public:
+    // Window pixels to canvas units and back: the reference 1080 x 1920 fitted to the window.
+    // The canvas keeps the reference width on windows narrower than 9:16 (it grows taller)
+    // and the reference height otherwise (it grows wider): nothing is ever cropped.
+    static float ScaleFor(Vec2 windowPixels);
+    static Vec2 CanvasSizeFor(Vec2 windowPixels);
+    static void Layout(Vec2 windowPixels);
+    // The topmost active raycast target under a window-pixel position, or null: an object
+    // with a raycast-target graphic or a button, not under a UIRect that blocks no raycasts,
+    // visible (alpha above 0.01); the highest canvas first, the last drawn first. Lays out
+    // afresh for the window size last given to HandlePointer, BuildDrawList or Layout.
+    static GameObject* Raycast(Vec2 windowPos);
+    static GameObject* Raycast(Vec2 windowPos, Vec2 windowPixels);
+    // Raycast at Input::PointerPosition().
+    static bool PointerOverAnyElement();
+    // Pointer input to buttons: press on release over the same interactable button.
+    static void HandlePointer(Vec2 windowPixels);
+    static void BuildDrawList(UIFrame& frame, Vec2 windowPixels);
+    // The buttons a player could press now, topmost first, with their centre in window pixels.
+    struct Pressable {
+        UIButton* button;
+        Vec2 center;
+    };
+    static void CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels);
+    // The button a hit object belongs to: its own or its nearest ancestor's (enabled ones).
+    static UIButton* ButtonOf(GameObject* hit);
+    // Forgets the held button and the window size (tests, scene resets).
+    static void Reset();
+};
+
+}  // namespace openhouse

@@ -1,0 +1,411 @@
+// UI layout, draw list, raycast and pointer handling over every canvas of the loaded scenes.
+//
+// Layout flattens the canvases into one list of nodes in draw order (canvases by sort order,
+// each tree depth-first, parents before children); drawing walks it forwards and hit testing
+// backwards. The list is static and reused, so a steady frame does not allocate.
+#include <cmath>
+#include <vector>
+
+#include "platform/scene/scene.h"
+#include "platform/services/input.h"
+#include "platform/ui/ui.h"
+
+namespace openhouse {
+namespace {
+
+constexpr float kRefWidth = 1080, kRefHeight = 1920;
+constexpr float kHitAlpha = 0.01f;       // less visible than this catches no pointer
+constexpr float kPressableAlpha = 0.5f;  // what the bot counts as plainly visible
+constexpr float kInvisible = 0.001f;
+
+// Canvas-space mapping p -> offset + p * scale, per axis: what the transforms' scales and
+// pivots above a node do to the rectangles below it.
+struct Map {
+    Vec2 offset{0, 0};
+    Vec2 scale{1, 1};
+};
+
+Map Compose(const Map& outer, const Map& inner) {
+    return {{outer.offset.x + inner.offset.x * outer.scale.x,
+             outer.offset.y + inner.offset.y * outer.scale.y},
+            {outer.scale.x * inner.scale.x, outer.scale.y * inner.scale.y}};
+}
+
+UIRectF Apply(const Map& m, const UIRectF& r) {
+    UIRectF o{m.offset.x + r.x * m.scale.x, m.offset.y + r.y * m.scale.y, r.w * m.scale.x,
+              r.h * m.scale.y};
+    if (o.w < 0) o.x += o.w, o.w = -o.w;
+    if (o.h < 0) o.y += o.h, o.h = -o.h;
+    return o;
+}
+
+bool Contains(const UIRectF& r, Vec2 p) {
+    return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
+}
+
+struct Node {
+    GameObject* go = nullptr;
+    UIRect* rect = nullptr;
+    UIButton* button = nullptr;
+    UIVerticalLayout* layout = nullptr;
+    bool hittable = false;  // a button or a raycast-target graphic
+    UIRectF local;          // before any scale, in the parent's frame
+    Map map;                // the frame of this node and its children
+    UIRectF world;
+    float alpha = 1;      // every UIRect::alpha from the canvas down, this one included
+    bool blocks = true;   // no UIRect on the way blocks no raycasts
+    float sizeScale = 1;  // for font sizes, radii and borders
+};
+
+struct State {
+    std::vector<Node> nodes;
+    std::vector<GameObject*> canvases;
+    std::vector<const Scene*> scenes;
+    std::vector<std::pair<const UIGraphic*, Color>> tints;
+    Vec2 window{540, 960};
+    float scale = 0.5f;
+    Vec2 canvasSize{kRefWidth, kRefHeight};
+    Handle<UIButton> held;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+template <class T>
+T* Enabled(Component* c) {
+    return (c->enabled() && c->IsA(T::StaticType())) ? static_cast<T*>(c) : nullptr;
+}
+
+void Classify(Node& n) {
+    for (const auto& cp : n.go->components()) {
+        Component* c = cp.get();
+        if (!c->IsAlive()) continue;
+        if (c->IsA(UIRect::StaticType())) {
+            if (!n.rect) n.rect = static_cast<UIRect*>(c);
+        } else if (auto* b = Enabled<UIButton>(c)) {
+            if (!n.button) n.button = b;
+            n.hittable = true;
+        } else if (auto* l = Enabled<UIVerticalLayout>(c)) {
+            if (!n.layout) n.layout = l;
+        } else if (auto* g = Enabled<UIGraphic>(c)) {
+            if (g->raycastTarget) n.hittable = true;
+        }
+    }
+}
+
+UICanvas* CanvasOf(const GameObject& go) {
+    for (const auto& c : go.components())
+        if (c->IsAlive() && c->IsA(UICanvas::StaticType())) return static_cast<UICanvas*>(c.get());
+    return nullptr;
+}
+
+// Topmost canvases only: a canvas inside another one is laid out as part of it.
+void FindCanvases(GameObject* go, std::vector<GameObject*>& out) {
+    // Objects the loader is still filling are not shown yet.
+    if (!go->IsAlive() || !go->activeSelf() || !go->woken) return;
+    if (UICanvas* c = CanvasOf(*go)) {
+        if (c->enabled()) out.push_back(go);
+        return;
+    }
+    for (const auto& ch : go->children()) FindCanvases(ch.get(), out);
+}
+
+void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
+    const Node parent = nodes[parentIndex];  // a copy: pushing below may move the vector
+    const UIVerticalLayout* stack = parent.layout;
+    float cursor = parent.local.y + (stack ? stack->padding.y : 0);
+    for (const auto& chp : parent.go->children()) {
+        GameObject* ch = chp.get();
+        if (!ch->IsAlive() || !ch->activeSelf() || !ch->woken) continue;
+        Node n;
+        n.go = ch;
+        Classify(n);
+        // Without a UIRect the object fills its parent.
+        const Vec2 aMin = n.rect ? n.rect->anchorMin : Vec2{0, 0};
+        const Vec2 aMax = n.rect ? n.rect->anchorMax : Vec2{1, 1};
+        const Vec2 oMin = n.rect ? n.rect->offsetMin : Vec2{0, 0};
+        const Vec2 oMax = n.rect ? n.rect->offsetMax : Vec2{0, 0};
+        const Vec2 pivotAt = n.rect ? n.rect->pivot : Vec2{0.5f, 0.5f};
+        const UIRectF& p = parent.local;
+        float x0 = p.x + p.w * aMin.x + oMin.x;
+        float y0 = p.y + p.h * aMin.y + oMin.y;
+        float x1 = p.x + p.w * aMax.x + oMax.x;
+        float y1 = p.y + p.h * aMax.y + oMax.y;
+        UIRectF local{x0, y0, x1 - x0, y1 - y0};
+        if (stack) {
+            if (stack->childHeight > 0) local.h = stack->childHeight;
+            if (stack->controlChildWidth) {
+                local.x = p.x + stack->padding.x;
+                local.w = p.w - 2 * stack->padding.x;
+            }
+            local.y = cursor;
+            cursor += local.h + stack->spacing;
+        }
+        const Transform& t = ch->transform();
+        local.x += t.localPosition.x;
+        local.y += t.localPosition.y;
+        n.local = local;
+        Vec2 pivot{local.x + local.w * pivotAt.x, local.y + local.h * pivotAt.y};
+        Map own{{pivot.x * (1 - t.localScale.x), pivot.y * (1 - t.localScale.y)},
+                {t.localScale.x, t.localScale.y}};
+        n.map = Compose(parent.map, own);
+        n.world = Apply(n.map, local);
+        n.sizeScale = std::fmin(std::fabs(n.map.scale.x), std::fabs(n.map.scale.y));
+        n.alpha = parent.alpha * (n.rect ? n.rect->alpha : 1.0f);
+        n.blocks = parent.blocks && (!n.rect || n.rect->blocksRaycasts);
+        if (n.rect) n.rect->worldRect = n.world;
+        nodes.push_back(n);
+        LayoutChildren(nodes, nodes.size() - 1);
+    }
+}
+
+void CollectScenes(std::vector<const Scene*>& out) {
+    out.clear();
+    out.push_back(&SceneManager::PersistentScene());
+    for (const auto& s : SceneManager::LoadedScenes())
+        if (s.get() != out.front()) out.push_back(s.get());
+}
+
+void LayoutAll(Vec2 windowPixels) {
+    State& s = S();
+    s.window = windowPixels;
+    s.scale = UISystem::ScaleFor(windowPixels);
+    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
+    s.nodes.clear();
+    s.canvases.clear();
+    CollectScenes(s.scenes);
+    for (const Scene* scene : s.scenes)
+        for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
+    // Insertion sort: stable, and std::stable_sort may allocate.
+    for (size_t i = 1; i < s.canvases.size(); ++i) {
+        GameObject* go = s.canvases[i];
+        int32_t order = CanvasOf(*go)->sortOrder;
+        size_t j = i;
+        for (; j > 0 && CanvasOf(*s.canvases[j - 1])->sortOrder > order; --j)
+            s.canvases[j] = s.canvases[j - 1];
+        s.canvases[j] = go;
+    }
+    for (GameObject* go : s.canvases) {
+        Node n;
+        n.go = go;
+        Classify(n);
+        n.local = n.world = {0, 0, s.canvasSize.x, s.canvasSize.y};
+        if (n.rect) {
+            n.alpha = n.rect->alpha;
+            n.blocks = n.rect->blocksRaycasts;
+            n.rect->worldRect = n.world;
+        }
+        s.nodes.push_back(n);
+        LayoutChildren(s.nodes, s.nodes.size() - 1);
+    }
+}
+
+// Over the last layout; canvas units.
+const Node* HitAt(Vec2 canvasPos) {
+    const auto& nodes = S().nodes;
+    for (size_t i = nodes.size(); i-- > 0;) {
+        const Node& n = nodes[i];
+        if (n.hittable && n.blocks && n.alpha > kHitAlpha && n.go->IsAlive() &&
+            Contains(n.world, canvasPos))
+            return &n;
+    }
+    return nullptr;
+}
+
+UIButton* ButtonAt(Vec2 windowPos) {
+    const Node* hit = HitAt(windowPos * (1.0f / S().scale));
+    return hit ? UISystem::ButtonOf(hit->go) : nullptr;
+}
+
+bool CanPress(const UIButton* b) {
+    return b && b->interactable && b->isActiveAndEnabled();
+}
+
+Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+Color TintOf(const UIGraphic* g) {
+    for (const auto& [graphic, tint] : S().tints)
+        if (graphic == g) return tint;
+    return Color::White();
+}
+
+void EmitImage(const Node& n, const UIImage& img, std::vector<UIDrawCmd>& out) {
+    if (n.world.w <= 0 || n.world.h <= 0) return;
+    UIDrawCmd cmd;
+    cmd.rect = n.world;
+    cmd.color = Multiply(img.color, TintOf(&img));
+    cmd.color.a *= n.alpha;
+    if (img.icon != 0) {
+        cmd.kind = UIDrawCmd::Kind::Icon;
+        cmd.iconCodepoint = static_cast<uint32_t>(img.icon);
+    } else if (!img.picture.empty()) {
+        cmd.kind = UIDrawCmd::Kind::Picture;
+        cmd.picture = &img.picture;
+    } else {
+        cmd.kind = UIDrawCmd::Kind::Rect;
+    }
+    cmd.cornerRadius = img.cornerRadius * n.sizeScale;
+    cmd.shadowSize = img.shadowSize * n.sizeScale;
+    cmd.borderWidth = img.borderWidth * n.sizeScale;
+    cmd.borderColor = img.borderColor;
+    cmd.borderColor.a *= n.alpha;
+    bool borderShows = cmd.borderWidth > 0 && cmd.borderColor.a > kInvisible;
+    if (cmd.color.a <= kInvisible && !(cmd.kind == UIDrawCmd::Kind::Rect && borderShows)) return;
+    out.push_back(cmd);
+}
+
+void EmitLabel(const Node& n, const UILabel& label, std::vector<UIDrawCmd>& out) {
+    if (label.text.empty() || label.maxVisibleCharacters == 0) return;
+    UIDrawCmd cmd;
+    cmd.kind = UIDrawCmd::Kind::Text;
+    cmd.rect = n.world;
+    cmd.color = Multiply(label.color, TintOf(&label));
+    cmd.color.a *= n.alpha;
+    cmd.text = &label.text;
+    cmd.fontSize = label.fontSize * n.sizeScale;
+    cmd.align = label.align;
+    cmd.valign = label.valign;
+    cmd.maxVisibleCharacters = label.maxVisibleCharacters;
+    cmd.wrap = label.wrap;
+    if (cmd.color.a <= kInvisible || cmd.fontSize < 0.5f) return;
+    out.push_back(cmd);
+}
+
+}  // namespace
+
+float UISystem::ScaleFor(Vec2 windowPixels) {
+    if (windowPixels.x <= 0 || windowPixels.y <= 0) return 1;
+    return std::fmin(windowPixels.x / kRefWidth, windowPixels.y / kRefHeight);
+}
+
+Vec2 UISystem::CanvasSizeFor(Vec2 windowPixels) {
+    if (windowPixels.x <= 0 || windowPixels.y <= 0) return {kRefWidth, kRefHeight};
+    float scale = ScaleFor(windowPixels);
+    // Exact reference values on the fitted side, whatever the float division gives.
+    if (windowPixels.x * kRefHeight <= windowPixels.y * kRefWidth)
+        return {kRefWidth, windowPixels.y / scale};
+    return {windowPixels.x / scale, kRefHeight};
+}
+
+void UISystem::Layout(Vec2 windowPixels) {
+    LayoutAll(windowPixels);
+}
+
+GameObject* UISystem::Raycast(Vec2 windowPos) {
+    return Raycast(windowPos, S().window);
+}
+
+GameObject* UISystem::Raycast(Vec2 windowPos, Vec2 windowPixels) {
+    LayoutAll(windowPixels);
+    const Node* hit = HitAt(windowPos * (1.0f / S().scale));
+    return hit ? hit->go : nullptr;
+}
+
+bool UISystem::PointerOverAnyElement() {
+    return Raycast(Input::PointerPosition()) != nullptr;
+}
+
+UIButton* UISystem::ButtonOf(GameObject* hit) {
+    for (GameObject* go = hit; go; go = go->parent()) {
+        for (const auto& c : go->components())
+            if (c->IsAlive() && c->enabled() && c->IsA(UIButton::StaticType()))
+                return static_cast<UIButton*>(c.get());
+    }
+    return nullptr;
+}
+
+void UISystem::HandlePointer(Vec2 windowPixels) {
+    State& s = S();
+    s.window = windowPixels;
+    if (UIButton* b = s.held.Get()) b->pressedVisual = false;
+    const bool pressed = Input::PointerPressed(), released = Input::PointerReleased();
+    const bool down = Input::PointerHeld();
+    if (!pressed && !released && !s.held) return;
+    const Vec2 pos = Input::PointerPosition();
+
+    auto press = [&] {
+        LayoutAll(windowPixels);
+        UIButton* b = ButtonAt(pos);
+        s.held = CanPress(b) ? b : nullptr;
+    };
+    auto release = [&] {
+        UIButton* b = s.held.Get();
+        s.held.Reset();
+        if (!b) return;
+        LayoutAll(windowPixels);
+        if (ButtonAt(pos) == b && CanPress(b)) b->Press();
+    };
+    // Both edges in one frame: a quick click when the pointer ended up, otherwise the end of
+    // the old hold followed by a new one.
+    if (pressed && released && down) {
+        release();
+        press();
+    } else {
+        if (pressed) press();
+        if (released) release();
+    }
+
+    UIButton* b = s.held.Get();
+    if (!b) return;
+    if (!down) {
+        s.held.Reset();
+        return;
+    }
+    LayoutAll(windowPixels);
+    b->pressedVisual = ButtonAt(pos) == b && CanPress(b);
+}
+
+void UISystem::BuildDrawList(UIFrame& frame, Vec2 windowPixels) {
+    LayoutAll(windowPixels);
+    State& s = S();
+    frame.scale = s.scale;
+    frame.canvasSize = s.canvasSize;
+    frame.cmds.clear();
+    s.tints.clear();
+    for (const Node& n : s.nodes)
+        if (n.button)
+            if (const UIGraphic* g = n.button->ResolvedTargetGraphic())
+                s.tints.emplace_back(g, n.button->CurrentTint());
+    for (const Node& n : s.nodes) {
+        if (n.alpha <= kInvisible) continue;
+        for (const auto& cp : n.go->components()) {
+            Component* c = cp.get();
+            if (!c->IsAlive()) continue;
+            if (auto* img = Enabled<UIImage>(c))
+                EmitImage(n, *img, frame.cmds);
+            else if (auto* label = Enabled<UILabel>(c))
+                EmitLabel(n, *label, frame.cmds);
+        }
+    }
+}
+
+void UISystem::CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels) {
+    LayoutAll(windowPixels);
+    State& s = S();
+    out.clear();
+    for (size_t i = s.nodes.size(); i-- > 0;) {
+        const Node& n = s.nodes[i];
+        if (!CanPress(n.button) || n.alpha <= kPressableAlpha) continue;
+        if (n.world.w <= 0 || n.world.h <= 0) continue;
+        Vec2 centre{n.world.x + n.world.w * 0.5f, n.world.y + n.world.h * 0.5f};
+        if (centre.x < 0 || centre.y < 0 || centre.x > s.canvasSize.x || centre.y > s.canvasSize.y)
+            continue;
+        const Node* hit = HitAt(centre);
+        if (!hit || ButtonOf(hit->go) != n.button) continue;
+        out.push_back({n.button, centre * s.scale});
+    }
+}
+
+void UISystem::Reset() {
+    State& s = S();
+    s.held.Reset();
+    s.window = {540, 960};
+    s.nodes.clear();
+    s.tints.clear();
+}
+
+}  // namespace openhouse
