@@ -1,7 +1,6 @@
 // The canvas registry's lookups and its type guard.
 #include "presentation/ui_canvas_manager.h"
 
-#include "customers/customer_profile_panel.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene.h"
 
@@ -11,6 +10,7 @@ OPENHOUSE_REGISTER(UICanvasElement, Component) {}
 
 OPENHOUSE_REGISTER(UICanvasManager, Component) {
     r.Field("allCanvases", &UICanvasManager::allCanvases);
+    r.Field("firstCanvas", &UICanvasManager::firstCanvas);
 }
 
 namespace {
@@ -79,7 +79,11 @@ void UICanvasManager::DeactivateAllCanvas(const TypeInfo* ignoreType) {
 
 void UICanvasManager::Awake() {
     g_instance = this;
-    SetActiveCanvas<CustomerProfilePanel>();
+    // Unset, it behaves like a class with no canvas: every screen starts off.
+    if (UICanvasElement* first = firstCanvas.Get())
+        SetActiveCanvas(first->Type());
+    else
+        DeactivateAllCanvas(nullptr);
 }
 
 }  // namespace openhouse

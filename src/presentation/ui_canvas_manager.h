@@ -21,6 +21,9 @@ class UICanvasManager final : public Component {
     OPENHOUSE_TYPE(UICanvasManager)
 public:
     std::vector<Handle<UICanvasElement>> allCanvases;
+    // The screen a scene load starts on (the customer profile panel): its class is made the
+    // active canvas at creation.
+    Handle<UICanvasElement> firstCanvas;
 
     // The registered registry; when none is cached, the first one in the loaded scenes.
     static UICanvasManager* Instance();

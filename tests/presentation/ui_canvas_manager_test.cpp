@@ -124,5 +124,23 @@ TEST_F(CanvasRegistry, InstanceFindsTheSceneRegistry) {
     EXPECT_EQ(UICanvasManager::Instance(), registry);
 }
 
+// The authored first screen's class is activated at creation, every other class goes off;
+// without one, every screen starts off.
+TEST_F(CanvasRegistry, CreationActivatesTheAuthoredFirstCanvas) {
+    PanelA* a = Add<PanelA>("a");
+    PanelB* b = Add<PanelB>("b");
+    registry->firstCanvas = b;
+    registry->Awake();
+    EXPECT_EQ(b->activations, 1);
+    EXPECT_EQ(a->deactivations, 1);
+    EXPECT_EQ(a->activations, 0);
+
+    registry->firstCanvas = {};
+    registry->Awake();
+    EXPECT_EQ(b->activations, 1);
+    EXPECT_EQ(b->deactivations, 1);
+    EXPECT_EQ(a->deactivations, 2);
+}
+
 }  // namespace
 }  // namespace openhouse
