@@ -7,6 +7,12 @@
 // prefix differs, so a GLES3 or WebGL2 build compiles the same text.
 #pragma once
 
+// Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
+// game and the engine services build without them, and this stops a stray include at once.
+#ifndef OPENHOUSE_BACKEND
+#error "GL and SDL back-end headers are for the window programs only, not for game code"
+#endif
+
 #include <epoxy/gl.h>
 
 #include <string>

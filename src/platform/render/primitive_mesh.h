@@ -10,6 +10,12 @@
 // detail halves the round shapes' segments, for things small on screen and for shadows.
 #pragma once
 
+// Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
+// game and the engine services build without them, and this stops a stray include at once.
+#ifndef OPENHOUSE_BACKEND
+#error "GL and SDL back-end headers are for the window programs only, not for game code"
+#endif
+
 #include <cstdint>
 #include <vector>
 

@@ -13,6 +13,12 @@
 // Not here: windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
 #pragma once
 
+// Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
+// game and the engine services build without them, and this stops a stray include at once.
+#ifndef OPENHOUSE_BACKEND
+#error "GL and SDL back-end headers are for the window programs only, not for game code"
+#endif
+
 #include <memory>
 #include <string>
 #include <string_view>

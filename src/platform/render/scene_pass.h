@@ -14,6 +14,12 @@
 // A steady frame allocates nothing: scratch lists keep their storage.
 #pragma once
 
+// Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
+// game and the engine services build without them, and this stops a stray include at once.
+#ifndef OPENHOUSE_BACKEND
+#error "GL and SDL back-end headers are for the window programs only, not for game code"
+#endif
+
 #include <epoxy/gl.h>
 
 #include <array>

@@ -8,6 +8,12 @@
 // material's colour still shows. Needs a current GL context; owns the GL textures it made.
 #pragma once
 
+// Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
+// game and the engine services build without them, and this stops a stray include at once.
+#ifndef OPENHOUSE_BACKEND
+#error "GL and SDL back-end headers are for the window programs only, not for game code"
+#endif
+
 #include <epoxy/gl.h>
 
 #include <string>

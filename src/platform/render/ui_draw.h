@@ -14,6 +14,12 @@
 // Needs a current GL context from BuildFonts() on (the icon pages are GL textures).
 #pragma once
 
+// Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
+// game and the engine services build without them, and this stops a stray include at once.
+#ifndef OPENHOUSE_BACKEND
+#error "GL and SDL back-end headers are for the window programs only, not for game code"
+#endif
+
 #include <string>
 #include <vector>
 

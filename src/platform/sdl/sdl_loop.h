@@ -19,6 +19,12 @@
 // Not here: what a frame does (the host) and how it is drawn (platform/render/renderer.h).
 #pragma once
 
+// Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
+// game and the engine services build without them, and this stops a stray include at once.
+#ifndef OPENHOUSE_BACKEND
+#error "GL and SDL back-end headers are for the window programs only, not for game code"
+#endif
+
 #include <cstdint>
 #include <string>
 
