@@ -820,6 +820,8 @@ def write_panel():
             "houseName": {"object": "houseName"},
             "bedrooms": {"object": "bedroomsRow"},
             "cost": {"object": "costRow"},
+            "bedroomsMark": {"object": "bedroomsRowMark"},
+            "costMark": {"object": "costRowMark"},
             "houseTraits": {"object": "traits"},
             "nextButton": {"object": "nextButton"},
             "prevButton": {"object": "prevButton"}}},
@@ -846,7 +848,7 @@ def write_panel():
         top = 150 + i * 150
         p.obj(rid, "traits", components=[
             rect((0.07, 0), (0.93, 0), (0, top), (0, top + 128)), image(INK, 64),
-            {"type": "Perk", "fields": {"icon": {"object": rid + "Mark"},
+            {"type": "Perk", "fields": {"icon": {"object": rid + "Kind"},
                                         "text": {"object": rid + "Text"}}}])
         p.obj(rid + "Kind", rid, components=[
             rect((0, 0.5), (0, 0.5), (44, -30), (104, 30)), image("#8D99AE", icon=kind_icon)])

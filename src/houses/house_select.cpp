@@ -41,6 +41,8 @@ OPENHOUSE_REGISTER(HouseSelectPanel, UICanvasElement) {
     r.Field("houseName", &HouseSelectPanel::houseName).Required();
     r.Field("bedrooms", &HouseSelectPanel::bedrooms).Required();
     r.Field("cost", &HouseSelectPanel::cost).Required();
+    r.Field("bedroomsMark", &HouseSelectPanel::bedroomsMark);
+    r.Field("costMark", &HouseSelectPanel::costMark);
     r.Field("houseTraits", &HouseSelectPanel::houseTraits).Required();
     r.Field("nextButton", &HouseSelectPanel::nextButton).Required();
     r.Field("prevButton", &HouseSelectPanel::prevButton).Required();
@@ -75,7 +77,7 @@ OPENHOUSE_REGISTER(HouseSwipe, Component) {
 }
 
 namespace {
-// Font Awesome glyphs beside each row, so the judgement does not rest on colour alone.
+// Font Awesome glyphs of the marks beside the rows.
 constexpr int32_t kCheckIcon = 0xF00C;
 constexpr int32_t kCrossIcon = 0xF00D;
 
@@ -84,18 +86,17 @@ Client* CurrentClient() {
     return level ? level->CurrentClient.get() : nullptr;
 }
 
-void ShowJudgement(Perk* row, bool met) {
+void ShowJudgement(Perk* row, UIImage* mark, bool met) {
     if (!row) return;
     if (met) {
         row->ColorPositive();
     } else {
         row->ColorNegative();
     }
-    UIImage* icon = row->icon.Get();
-    UILabel* text = row->text.Get();
-    if (!icon) return;
-    icon->icon = met ? kCheckIcon : kCrossIcon;
-    if (text) icon->color = text->color;
+    if (!mark) return;
+    mark->icon = met ? kCheckIcon : kCrossIcon;
+    if (const UILabel* text = row->text.Get()) mark->color = text->color;
+    mark->SetEnabled(true);
 }
 }  // namespace
 
@@ -218,8 +219,8 @@ void HouseSelectPanel::Populate() {
     if (Perk* row = bedrooms.Get())
         row->SetTrait(HouseProfile::FormatBedrooms(house->Bedrooms), true);
     if (Perk* row = cost.Get()) row->SetTrait(HouseProfile::FormatCost(house->Cost), true);
-    ShowJudgement(bedrooms.Get(), client->BedroomsMet());
-    ShowJudgement(cost.Get(), client->CostMet());
+    ShowJudgement(bedrooms.Get(), bedroomsMark.Get(), client->BedroomsMet());
+    ShowJudgement(cost.Get(), costMark.Get(), client->CostMet());
 }
 
 void HouseSelectPanel::Transition() {

@@ -66,6 +66,10 @@ public:
     Handle<UILabel> houseName;
     Handle<Perk> bedrooms;
     Handle<Perk> cost;
+    // A check or a cross beside each row, in the row's text colour, so the judgement does not
+    // rest on colour alone. Images of their own: a Perk's icon keeps its picture and colour.
+    Handle<UIImage> bedroomsMark;
+    Handle<UIImage> costMark;
     Handle<HouseTraits> houseTraits;
     Handle<UIButton> nextButton;
     Handle<UIButton> prevButton;

@@ -47,11 +47,17 @@ UICanvasElement* UICanvasManager::SetActiveCanvas(std::string_view typeName) {
     return nullptr;
 }
 
+void UICanvasManager::RememberClasses() {
+    classes_.resize(allCanvases.size(), nullptr);
+    for (size_t i = 0; i < allCanvases.size(); ++i)
+        if (const UICanvasElement* canvas = allCanvases[i].Get()) classes_[i] = &canvas->Type();
+}
+
 UICanvasElement* UICanvasManager::GetCanvasOfType(const TypeInfo& type) {
     if (!PassesGuard(type)) return nullptr;
-    // A destroyed entry has no class left to compare, so it never matches.
-    for (auto& c : allCanvases)
-        if (UICanvasElement* canvas = c.Get(); canvas && &canvas->Type() == &type) return canvas;
+    RememberClasses();
+    for (size_t i = 0; i < allCanvases.size(); ++i)
+        if (classes_[i] == &type) return allCanvases[i].Get();  // none when it was destroyed
     return nullptr;
 }
 
@@ -69,16 +75,18 @@ void UICanvasManager::DeactivateCanvas(const TypeInfo& type) {
 }
 
 void UICanvasManager::DeactivateAllCanvas(const TypeInfo* ignoreType) {
+    RememberClasses();
     for (size_t i = 0; i < allCanvases.size(); ++i) {
         UICanvasElement* c = allCanvases[i].Get();
         if (!c) continue;
-        if (ignoreType && &c->Type() == ignoreType) continue;
+        if (ignoreType && classes_[i] == ignoreType) continue;
         c->Deactivate();
     }
 }
 
 void UICanvasManager::Awake() {
     g_instance = this;
+    RememberClasses();
     // Unset, it behaves like a class with no canvas: every screen starts off.
     if (UICanvasElement* first = firstCanvas.Get())
         SetActiveCanvas(first->Type());

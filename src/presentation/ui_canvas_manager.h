@@ -56,6 +56,12 @@ public:
     void DeactivateAllCanvas(const TypeInfo* ignoreType);
 
     void Awake() override;
+
+private:
+    // The exact class of each entry of allCanvases, taken while it lived: a destroyed canvas
+    // still holds its place in the list, so a later one of its class must not stand in for it.
+    std::vector<const TypeInfo*> classes_;
+    void RememberClasses();
 };
 
 }  // namespace openhouse

@@ -79,7 +79,7 @@ TEST_F(Selection, OpeningPicksAPlotAndFillsThePanelWithoutTransition) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(PlotCamOn(i), i == focus);
 }
 
-TEST_F(Selection, RowsShowTheJudgementInColourAndIcon) {
+TEST_F(Selection, RowsShowTheJudgementInTheirTextAndMarksWhileIconsKeepTheirOwn) {
     struct Case {
         int32_t cost, bedrooms;
         bool costMet, bedroomsMet;
@@ -95,12 +95,16 @@ TEST_F(Selection, RowsShowTheJudgementInColourAndIcon) {
         street.client()->SelectedHouse = HouseAt(0);
         street.panel->Populate();
         const Perk* rows[] = {street.costRow, street.bedroomsRow};
+        const UIImage* marks[] = {street.costMark, street.bedroomsMark};
         const bool met[] = {c.costMet, c.bedroomsMet};
         for (int r = 0; r < 2; ++r) {
             const Color want = met[r] ? testing::kPositive : testing::kNegativeLight;
             EXPECT_EQ(rows[r]->text->color, want) << c.cost << " row " << r;
-            EXPECT_EQ(rows[r]->icon->color, want);
-            EXPECT_EQ(rows[r]->icon->icon, met[r] ? 0xF00C : 0xF00D);
+            EXPECT_EQ(marks[r]->color, want) << c.cost << " row " << r;
+            EXPECT_EQ(marks[r]->icon, met[r] ? 0xF00C : 0xF00D) << c.cost << " row " << r;
+            EXPECT_TRUE(marks[r]->enabled());
+            EXPECT_EQ(rows[r]->icon->color, testing::kRowIconColor) << c.cost << " row " << r;
+            EXPECT_EQ(rows[r]->icon->icon, testing::kRowIcon) << c.cost << " row " << r;
             EXPECT_TRUE(rows[r]->icon->enabled());
         }
         EXPECT_EQ(street.costRow->text->text, HouseProfile::FormatCost(c.cost));

@@ -32,6 +32,8 @@ namespace openhouse::testing {
 
 inline const Color kPositive{0.1f, 0.8f, 0.2f, 1};
 inline const Color kNegativeLight{0.9f, 0.4f, 0.4f, 1};
+inline const Color kRowIconColor{0.55f, 0.6f, 0.68f, 1};
+inline constexpr int32_t kRowIcon = 0xF236;
 
 inline std::unique_ptr<AnimatorController> LoadTraitsController() {
     const std::string file = OPENHOUSE_SOURCE_DIR "/data/animations/houses/house_traits.json";
@@ -108,6 +110,8 @@ public:
     UILabel* title = nullptr;
     Perk* bedroomsRow = nullptr;
     Perk* costRow = nullptr;
+    UIImage* bedroomsMark = nullptr;
+    UIImage* costMark = nullptr;
     UIButton* next = nullptr;
     UIButton* prev = nullptr;
     std::unique_ptr<AnimatorController> controller = LoadTraitsController();
@@ -150,11 +154,16 @@ private:
         return b;
     }
 
-    Perk* Row(const char* name, GameObject* parent) {
+    // A row whose icon has a picture and colour of its own, and a mark beside it.
+    Perk* Row(const char* name, GameObject* parent, UIImage*& mark) {
         GameObject* row = Make(name, parent);
         auto* perk = row->AddComponent<Perk>();
-        perk->icon = Make("icon", row)->AddComponent<UIImage>();
+        UIImage* icon = Make("icon", row)->AddComponent<UIImage>();
+        icon->icon = kRowIcon;
+        icon->color = kRowIconColor;
+        perk->icon = icon;
         perk->text = Make("text", row)->AddComponent<UILabel>();
+        mark = Make("mark", row)->AddComponent<UIImage>();
         return perk;
     }
 
@@ -181,13 +190,15 @@ private:
         traits->animator = animator;
         traits->houseSelectPanel = panel;
         title = Make("title", info)->AddComponent<UILabel>();
-        bedroomsRow = Row("bedrooms", info);
-        costRow = Row("cost", info);
+        bedroomsRow = Row("bedrooms", info, bedroomsMark);
+        costRow = Row("cost", info, costMark);
         next = Button("next", panelObject);
         prev = Button("prev", panelObject);
         panel->houseName = title;
         panel->bedrooms = bedroomsRow;
         panel->cost = costRow;
+        panel->bedroomsMark = bedroomsMark;
+        panel->costMark = costMark;
         panel->houseTraits = traits;
         panel->nextButton = next;
         panel->prevButton = prev;

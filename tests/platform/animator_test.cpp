@@ -1,7 +1,9 @@
 #include "platform/scene/animator.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +81,38 @@ protected:
     Animator* anim_ = nullptr;
     std::vector<std::string> errors_;
     std::shared_ptr<void> sink_;
+};
+
+// Room for one controller that the test frees itself. Once freed its bytes are zeroed, so a
+// read through a stale pointer meets null vectors and stops the test at once, with or
+// without a sanitizer.
+class ControllerStorage {
+public:
+    ControllerStorage() = default;
+    ControllerStorage(const ControllerStorage&) = delete;
+    ControllerStorage& operator=(const ControllerStorage&) = delete;
+    ~ControllerStorage() { Free(); }
+
+    AnimatorController* CopyOf(const AnimatorController& from) {
+        auto* c = new (bytes_) AnimatorController();
+        c->assetId = from.assetId;
+        c->file = from.file;
+        c->parameters = from.parameters;
+        c->layers = from.layers;
+        c->clips = from.clips;
+        live_ = true;
+        return c;
+    }
+    void Free() {
+        if (!live_) return;
+        std::launder(reinterpret_cast<AnimatorController*>(bytes_))->~AnimatorController();
+        std::memset(bytes_, 0, sizeof bytes_);
+        live_ = false;
+    }
+
+private:
+    alignas(AnimatorController) unsigned char bytes_[sizeof(AnimatorController)];
+    bool live_ = false;
 };
 
 TEST_F(AnimatorTest, StartsInTheDefaultStateWithItsPose) {
@@ -188,6 +222,25 @@ TEST_F(AnimatorTest, StepTrackHoldsEachKey) {
     EXPECT_NEAR(panel_->transform().localRotation.EulerAngles().y, 0, 1e-3);
     Animator::UpdateAll(0.25f);
     EXPECT_NEAR(panel_->transform().localRotation.EulerAngles().y, 90, 1e-3);
+}
+
+TEST_F(AnimatorTest, ControllerFreedBeforeItsAnimatorReadsAsGone) {
+    ControllerStorage storage;
+    anim_->controller = storage.CopyOf(*controller_);
+    anim_->SetBool("Active", true);
+    Animator::UpdateAll(0.02f);
+    ASSERT_TRUE(anim_->IsInState("Spin"));
+
+    storage.Free();
+    // Hiding resets the parameters and showing restarts the layers; neither may read the
+    // freed controller. Afterwards the animator behaves as one without a controller.
+    panel_->SetActive(false);
+    panel_->SetActive(true);
+    Animator::UpdateAll(0.02f);
+    EXPECT_EQ(anim_->CurrentStateName(), "");
+    EXPECT_FALSE(anim_->GetBool("Active"));
+    ASSERT_FALSE(errors_.empty());
+    EXPECT_NE(errors_.back().find("no controller"), std::string::npos) << errors_.back();
 }
 
 TEST_F(AnimatorTest, PlayFromNormalizedTimeSkipsEarlierEvents) {

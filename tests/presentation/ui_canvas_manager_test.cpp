@@ -119,6 +119,23 @@ TEST_F(CanvasRegistry, DestroyedCanvasCountsAsNone) {
     EXPECT_EQ(registry->SetActiveCanvas<PanelA>(), nullptr);
 }
 
+TEST_F(CanvasRegistry, DestroyedFirstOfAClassHidesTheLaterOne) {
+    // Built as a scene load builds it: the list is filled before the registry wakes.
+    GameObject* go = f.CodeScene().CreateObject("loaded registry", nullptr, /*woken=*/false);
+    auto* loaded = go->AddComponent<UICanvasManager>();
+    PanelA* first = f.CodeScene().CreateObject("first")->AddComponent<PanelA>();
+    PanelA* second = f.CodeScene().CreateObject("second")->AddComponent<PanelA>();
+    loaded->allCanvases = {first, second};
+    AwakenObjects({go});
+    const int secondCalls = second->activations + second->deactivations;
+
+    Destroy(first->gameObject());
+    EXPECT_EQ(loaded->GetCanvasOfType<PanelA>(), nullptr);
+    EXPECT_EQ(loaded->SetActiveCanvas<PanelA>(), nullptr);
+    loaded->DeactivateCanvas<PanelA>();
+    EXPECT_EQ(second->activations + second->deactivations, secondCalls);
+}
+
 TEST_F(CanvasRegistry, InstanceFindsTheSceneRegistry) {
     UICanvasManager::SetInstance(nullptr);
     EXPECT_EQ(UICanvasManager::Instance(), registry);

@@ -42,6 +42,9 @@ const ShapeCase kShapes[] = {
      false},
 };
 
+// Named by its shape, so test lists and failures read the same on every run.
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
 class PrimitiveMeshShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(PrimitiveMeshShapes, FillTheirDocumentedBoundsWithUnitNormals) {

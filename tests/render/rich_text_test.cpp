@@ -43,6 +43,9 @@ struct Case {
     int32_t characters;
 };
 
+// Named by its case, so test lists and failures read the same on every run.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class RichTextRuns : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RichTextRuns, SplitIntoStyledRunsAndCountsVisibleCharacters) {

@@ -13,6 +13,7 @@
 
 #include "platform/render/draw_data_renderer.h"
 #include "platform/render/gl_shader.h"
+#include "platform/render/gl_version.h"
 #include "platform/render/scene_pass.h"
 #include "platform/render/shader_sources.h"
 #include "platform/render/texture_cache.h"
@@ -197,9 +198,10 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.info.glVersion = str(GL_VERSION);
     m.info.glRenderer = str(GL_RENDERER);
     m.info.gles = IsGles();
-    if (epoxy_gl_version() < 30) {
-        if (error)
-            *error = "OpenGL 3.3 or OpenGL ES 3.0 is needed; this context has " + m.info.glVersion;
+    if (std::string why = GlContextProblem(m.info.gles, epoxy_gl_version(), m.info.glVersion,
+                                           m.info.glRenderer);
+        !why.empty()) {
+        if (error) *error = why;
         return false;
     }
     m.ChooseSamples();

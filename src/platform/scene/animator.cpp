@@ -138,7 +138,9 @@ void Animator::UpdateAll(float deltaTime) {
 
 const AnimatorController* Animator::Ready() {
     const AnimatorController* c = controller.Get();
-    if (c == builtFor_) return c;
+    if (c && c == builtFor_.Get()) return c;
+    // Nothing built, nothing to drop.
+    if (!c && !builtFor_.WasSet()) return nullptr;
     builtFor_ = c;
     values_.clear();
     layers_.clear();
@@ -219,23 +221,26 @@ int32_t Animator::GetInteger(const std::string& name) const {
 }
 
 void Animator::ResetParameters() {
-    if (!builtFor_) return;
+    // Reached from OnDisable without Ready(): the controller may have gone since it was built.
+    const AnimatorController* built = builtFor_.Get();
+    if (!built) return;
     for (size_t i = 0; i < values_.size(); ++i) {
-        const auto& p = builtFor_->parameters[i];
+        const auto& p = built->parameters[i];
         values_[i] = p.type == AnimatorParameterType::Trigger ? 0 : p.defaultValue;
     }
 }
 
 void Animator::RestartLayers() {
-    if (!builtFor_) return;
+    const AnimatorController* built = builtFor_.Get();
+    if (!built) return;
     for (size_t li = 0; li < layers_.size(); ++li)
-        EnterState(li, builtFor_->layers[li].defaultState, 0, false);
+        EnterState(li, built->layers[li].defaultState, 0, false);
 }
 
 void Animator::OnEnable() {
     // Ready() restarts by itself when it builds; restart here for every later enable.
-    const AnimatorController* before = builtFor_;
-    if (Ready() && before == builtFor_) RestartLayers();
+    const AnimatorController* before = builtFor_.Get();
+    if (Ready() && before == builtFor_.Get()) RestartLayers();
 }
 
 void Animator::OnDisable() {
@@ -287,8 +292,9 @@ float Animator::NormalizedTime(int32_t layer) const {
 }
 
 void Animator::EnterState(size_t layer, int32_t state, float time, bool applyAndFire) {
-    const AnimatorState& s = builtFor_->layers[layer].states[state];
-    const float duration = builtFor_->StateDuration(s);
+    const AnimatorController* built = builtFor_.Get();  // live: callers checked
+    const AnimatorState& s = built->layers[layer].states[state];
+    const float duration = built->StateDuration(s);
     LayerRun& run = layers_[layer];
     run.state = state;
     run.elapsed = time;
@@ -309,20 +315,21 @@ void Animator::EnterState(size_t layer, int32_t state, float time, bool applyAnd
 }
 
 void Animator::Bind(size_t layer) {
-    const AnimatorState& s = builtFor_->layers[layer].states[layers_[layer].state];
+    const AnimatorController* built = builtFor_.Get();  // live: callers checked
+    const AnimatorState& s = built->layers[layer].states[layers_[layer].state];
     auto& bound = bindings_[layer];
     if (s.clip < 0) {
         bound.clear();
         return;
     }
-    const AnimationClip& clip = builtFor_->clips[s.clip];
+    const AnimationClip& clip = built->clips[s.clip];
     bound.resize(clip.tracks.size());
     for (size_t k = 0; k < clip.tracks.size(); ++k) {
         const AnimationTrack& track = clip.tracks[k];
         GameObject* go = FindByPath(gameObject(), track.path);
         bound[k] = TrackBinding{};
         if (!go) {
-            Report("path " + track.target, "clip '" + clip.name + "' of " + builtFor_->assetId +
+            Report("path " + track.target, "clip '" + clip.name + "' of " + built->assetId +
                                                " animates '" + track.target +
                                                "', which is not below this object");
             continue;
@@ -335,11 +342,12 @@ void Animator::Bind(size_t layer) {
 }
 
 void Animator::ApplyPose(size_t layer) {
+    const AnimatorController* built = builtFor_.Get();  // live: callers checked
     const LayerRun& run = layers_[layer];
     if (run.state < 0) return;
-    const AnimatorState& s = builtFor_->layers[layer].states[run.state];
+    const AnimatorState& s = built->layers[layer].states[run.state];
     if (s.clip < 0) return;
-    const AnimationClip& clip = builtFor_->clips[s.clip];
+    const AnimationClip& clip = built->clips[s.clip];
     const uint32_t generation = run.generation;
     const float t = run.time;
     for (size_t k = 0; k < clip.tracks.size() && k < bindings_[layer].size(); ++k) {
@@ -378,19 +386,21 @@ void Animator::ApplyPose(size_t layer) {
 }
 
 bool Animator::StillRunning(size_t layer, uint32_t generation) const {
-    return IsAlive() && isActiveAndEnabled() && builtFor_ && builtFor_ == controller.Get() &&
+    const AnimatorController* built = builtFor_.Get();
+    return IsAlive() && isActiveAndEnabled() && built && built == controller.Get() &&
            layer < layers_.size() && layers_[layer].generation == generation;
 }
 
 void Animator::Tick(float deltaTime) {
     if (!Ready()) return;
     for (size_t li = 0; li < layers_.size(); ++li) {
-        if (!IsAlive() || !isActiveAndEnabled() || builtFor_ != controller.Get()) return;
+        if (!IsAlive() || !isActiveAndEnabled() || builtFor_.Get() != controller.Get()) return;
         TickLayer(li, deltaTime);
     }
 }
 
 bool Animator::TickLayer(size_t layer, float deltaTime) {
+    const AnimatorController* built = builtFor_.Get();  // live: callers checked
     if (layers_[layer].state < 0) return true;
     const uint32_t generation = layers_[layer].generation;
     if (layers_[layer].entryPending) {
@@ -401,8 +411,8 @@ bool Animator::TickLayer(size_t layer, float deltaTime) {
         if (!FireEvents(layer, t, t, true)) return false;
     } else {
         LayerRun& run = layers_[layer];
-        const AnimatorState& s = builtFor_->layers[layer].states[run.state];
-        const float duration = builtFor_->StateDuration(s);
+        const AnimatorState& s = built->layers[layer].states[run.state];
+        const float duration = built->StateDuration(s);
         const float delta = std::max(0.0f, deltaTime * s.speed);
         const float from = run.time;
         run.elapsed += delta;
@@ -432,7 +442,7 @@ bool Animator::TickLayer(size_t layer, float deltaTime) {
     }
     const int32_t t = PickTransition(layer);
     if (t < 0) return true;
-    const AnimatorTransition& tr = builtFor_->layers[layer].transitions[t];
+    const AnimatorTransition& tr = built->layers[layer].transitions[t];
     for (const auto& c : tr.conditions)
         if (c.test == AnimatorCondition::Test::TriggerSet) values_[c.parameter] = 0;
     EnterState(layer, tr.to, 0, true);
@@ -457,7 +467,8 @@ bool Animator::Holds(const AnimatorCondition& c) const {
 }
 
 int32_t Animator::PickTransition(size_t layer) const {
-    const AnimatorLayer& data = builtFor_->layers[layer];
+    const AnimatorController* built = builtFor_.Get();  // live: callers checked
+    const AnimatorLayer& data = built->layers[layer];
     const int32_t current = layers_[layer].state;
     const float normalized = NormalizedTime(static_cast<int32_t>(layer));
     // Transitions from any state come first, then the current state's, each in file order.
@@ -477,10 +488,11 @@ int32_t Animator::PickTransition(size_t layer) const {
 }
 
 bool Animator::FireEvents(size_t layer, float from, float to, bool includeFrom) {
+    const AnimatorController* built = builtFor_.Get();  // live: callers checked
     const LayerRun& run = layers_[layer];
-    const AnimatorState& s = builtFor_->layers[layer].states[run.state];
+    const AnimatorState& s = built->layers[layer].states[run.state];
     if (s.clip < 0) return true;
-    const AnimationClip& clip = builtFor_->clips[s.clip];
+    const AnimationClip& clip = built->clips[s.clip];
     const uint32_t generation = run.generation;
     for (const AnimationEvent& e : clip.events) {
         if (e.time > to) break;
@@ -492,6 +504,7 @@ bool Animator::FireEvents(size_t layer, float from, float to, bool includeFrom) 
 }
 
 void Animator::CallOperation(const AnimationEvent& e) {
+    const AnimatorController* built = builtFor_.Get();  // live: callers checked
     GameObject* go = gameObject();
     Component* receiver = nullptr;
     const OperationInfo* op = nullptr;
@@ -505,7 +518,7 @@ void Animator::CallOperation(const AnimationEvent& e) {
     }
     if (!receiver) {
         Report("op " + e.operation, "no component here has the operation '" + e.operation +
-                                        "' that a clip event of " + builtFor_->assetId + " calls");
+                                        "' that a clip event of " + built->assetId + " calls");
         return;
     }
     static const OpArg none;

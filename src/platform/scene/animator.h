@@ -190,7 +190,9 @@ private:
     void CallOperation(const AnimationEvent& e);
     bool StillRunning(size_t layer, uint32_t generation) const;
 
-    const AnimatorController* builtFor_ = nullptr;
+    // What the run-time state below was built for. Weak: a controller freed first (a test's
+    // own) must read as gone, not be dereferenced from OnDisable.
+    Handle<const AnimatorController> builtFor_;
     std::vector<int32_t> values_;
     std::vector<LayerRun> layers_;
     std::vector<std::vector<TrackBinding>> bindings_;  // per layer, per track of its clip

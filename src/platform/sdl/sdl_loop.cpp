@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/render/renderer.h"
+#include "platform/sdl/video_probe.h"
 
 namespace openhouse {
 namespace {
@@ -257,11 +258,14 @@ Key KeyFromSdlKeycode(int32_t keycode) {
 
 bool WindowedAvailable(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why) *why = NoDisplayMessage(SDL_GetError());
+        if (why) *why = SDL_GetError();
         return false;
     }
+    const std::string problem = VideoDriverProblem();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    if (problem.empty()) return true;
+    if (why) *why = problem;
+    return false;
 }
 
 int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
@@ -274,7 +278,14 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     Session s;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(NoDisplayMessage(SDL_GetError()));
     s.videoUp = true;
-    if (!OpenWindow(s, opt)) return fail(NoDisplayMessage(SDL_GetError()));
+    if (std::string problem = VideoDriverProblem(); !problem.empty())
+        return fail(NoDisplayMessage(problem.c_str()));
+    if (!OpenWindow(s, opt)) {
+        if (!s.window) return fail(NoDisplayMessage(SDL_GetError()));
+        const std::string refused = SDL_GetError();
+        return fail("the shaders need an OpenGL 3.3 core context, which the driver refused (" +
+                    refused + "); it offers " + DescribeOfferedGl(s.window));
+    }
 
     bool vsync = SDL_GL_SetSwapInterval(1) == 0;
     if (!vsync) SDL_GL_SetSwapInterval(0);
