@@ -51,13 +51,21 @@ void SceneLoadManager::Awake() {
 void SceneLoadManager::LoadEnvironment(const std::string& sceneName) {
     const bool previousStillLoading =
         !currentLoadList.empty() && currentLoadList.back() && !currentLoadList.back()->isDone;
-    // A scene whose load is still running is not there to unload yet; its completion does
-    // that instead (OnEnvironmentLoaded), so it never stays behind the new one.
-    if (!currentEnvironmentScene.empty() && !previousStillLoading &&
-        SceneManager::GetSceneByName(currentEnvironmentScene))
-        SceneManager::UnloadSceneAsync(currentEnvironmentScene);
+    // A load still running is overtaken: it is never built, so two level scenes never run
+    // side by side (their managers would fight over the singletons). Its scene is not there
+    // to unload.
+    if (previousStillLoading) {
+        currentLoadList.back()->allowSceneActivation = false;
+    } else if (!currentEnvironmentScene.empty() &&
+               SceneManager::GetSceneByName(currentEnvironmentScene)) {
+        environmentUnload_ = SceneManager::UnloadSceneAsync(currentEnvironmentScene);
+    }
     AsyncOperation* op = SceneManager::LoadSceneAsync(sceneName);
     if (!op) return;  // an unknown scene: logged, and the current one stays current
+    if (environmentUnload_ && !environmentUnload_->isDone) {
+        op->allowSceneActivation = false;
+        waitingForUnload_ = op;
+    }
     op->completed.AddListener(this, &SceneLoadManager::OnEnvironmentLoaded);
     currentLoadList.push_back(op);
     currentEnvironmentScene = sceneName;
@@ -70,8 +78,8 @@ void SceneLoadManager::OnEnvironmentLoaded(AsyncOperation* op) {
         Log::Error("Environment \"" + op->sceneName + "\" did not load");
         return;
     }
-    // A load overtaken by a later LoadEnvironment is unloaded now that it exists; only the
-    // latest load activates its scene and counts as the loaded environment.
+    // Only the latest load activates its scene and counts as the loaded environment; an
+    // earlier one that got built all the same is not kept.
     if (currentLoadList.empty() || currentLoadList.back().Get() != op) {
         SceneManager::UnloadSceneAsync(op->sceneName);
         return;
@@ -82,18 +90,31 @@ void SceneLoadManager::OnEnvironmentLoaded(AsyncOperation* op) {
     environmentLoaded = true;
 }
 
-void SceneLoadManager::Update() { StepProgress(Time::deltaTime()); }
+void SceneLoadManager::Update() {
+    StepProgress(Time::deltaTime());
+    // Once the progress is full it is not computed any more, so the load that waits for the
+    // old environment to go is let through here.
+    if (AsyncOperation* waiting = waitingForUnload_.Get();
+        waiting && !(environmentUnload_ && !environmentUnload_->isDone)) {
+        waiting->allowSceneActivation = true;
+        waitingForUnload_.Reset();
+    }
+}
 
 void SceneLoadManager::StepProgress(float frameSeconds) {
     firebaseTimerDelay -= frameSeconds;
     if (!(currentTotalLoadProgress < 1.0f)) return;
     float total = firebaseTimerDelayMax;
     float sum = firebaseTimerDelayMax - firebaseTimerDelay;
-    for (const Handle<AsyncOperation>& h : currentLoadList) {
-        AsyncOperation* op = h.Get();
+    for (size_t i = 0; i < currentLoadList.size(); ++i) {
+        AsyncOperation* op = currentLoadList[i].Get();
         total += 1.0f;
         sum += op ? op->progress : 1.0f;
-        if (op && sum >= 0.9f && firebaseTimerDelay <= 0) op->allowSceneActivation = true;
+        const bool overtaken = i + 1 < currentLoadList.size();
+        // The new environment waits until the old one has gone, for the same reason.
+        const bool oldStillThere = environmentUnload_ && !environmentUnload_->isDone;
+        if (op && !overtaken && !oldStillThere && sum >= 0.9f && firebaseTimerDelay <= 0)
+            op->allowSceneActivation = true;
     }
     currentTotalLoadProgress = total == 0 ? 0 : sum / total;
 }

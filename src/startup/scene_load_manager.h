@@ -57,6 +57,8 @@ private:
     void OnEnvironmentLoaded(AsyncOperation* op);
     Routine Restart();
     Handle<AsyncOperation> bootSceneUnload_;
+    Handle<AsyncOperation> environmentUnload_;  // the old environment's, by LoadEnvironment
+    Handle<AsyncOperation> waitingForUnload_;   // the new one's, until that unload is done
 };
 
 }  // namespace openhouse

@@ -138,6 +138,7 @@ void SceneManager::Init(const std::string& dataDir) {
     Manager& m = M();
     m.dataDir = dataDir;
     m.buildList.clear();
+    m.pacedLoads = true;
     std::string path = dataDir + "/scenes/build.json";
     std::ifstream in(path);
     if (!in) {
