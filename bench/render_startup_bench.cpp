@@ -86,10 +86,14 @@ void RunStart(benchmark::State& state, bool untilInteractive) {
     state.counters["frames"] = static_cast<double>(frames);
 }
 
-void BM_StartupToFirstFrame(benchmark::State& state) { RunStart(state, false); }
+void BM_StartupToFirstFrame(benchmark::State& state) {
+    RunStart(state, false);
+}
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(7)->Unit(benchmark::kMillisecond);
 
-void BM_StartupToFirstInteractiveFrame(benchmark::State& state) { RunStart(state, true); }
+void BM_StartupToFirstInteractiveFrame(benchmark::State& state) {
+    RunStart(state, true);
+}
 BENCHMARK(BM_StartupToFirstInteractiveFrame)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // The floor: open a window, clear, present.

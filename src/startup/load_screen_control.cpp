@@ -25,7 +25,9 @@ void LoadScreenControl::ResetClassState() {
     GameLoaded = false;
 }
 
-void LoadScreenControl::Awake() { GameLoaded = false; }
+void LoadScreenControl::Awake() {
+    GameLoaded = false;
+}
 
 void LoadScreenControl::Start() {
     currentDisplayProgress = 0;
@@ -33,7 +35,9 @@ void LoadScreenControl::Start() {
     ShowProgress();
 }
 
-void LoadScreenControl::Update() { StepDisplay(Time::deltaTime()); }
+void LoadScreenControl::Update() {
+    StepDisplay(Time::deltaTime());
+}
 
 void LoadScreenControl::ShowProgress() {
     if (UISlider* bar = fillBarImage.Get()) bar->SetValue(currentDisplayProgress);

@@ -28,7 +28,9 @@ Scene* NewestSceneNamed(const std::string& name) {
 }
 }  // namespace
 
-SceneLoadManager* SceneLoadManager::Instance() { return Singleton<SceneLoadManager>::Get(); }
+SceneLoadManager* SceneLoadManager::Instance() {
+    return Singleton<SceneLoadManager>::Get();
+}
 
 void SceneLoadManager::ResetClassState() {
     HasExisted = false;
@@ -119,7 +121,9 @@ void SceneLoadManager::StepProgress(float frameSeconds) {
     currentTotalLoadProgress = total == 0 ? 0 : sum / total;
 }
 
-void SceneLoadManager::RestartLevel() { StartRoutine(Restart()); }
+void SceneLoadManager::RestartLevel() {
+    StartRoutine(Restart());
+}
 
 Routine SceneLoadManager::Restart() {
     Handle<AsyncOperation> unload;

@@ -31,8 +31,8 @@ public:
     std::vector<Handle<AsyncOperation>> currentLoadList;
     std::vector<Handle<Prefab>> singleLoadSceneObjects;  // authored: made once per process
     float currentTotalLoadProgress = 0;
-    std::string currentEnvironmentScene;  // the environment scene loaded last; empty: none
-    static inline bool HasExisted = false;     // a manager has registered in this process
+    std::string currentEnvironmentScene;    // the environment scene loaded last; empty: none
+    static inline bool HasExisted = false;  // a manager has registered in this process
     static constexpr float firebaseTimerDelayMax = 4.0f;  // weight of the timer term
     float firebaseTimerDelay = 0;  // seconds; 0 at creation, falls by the frame time, unbounded
     static inline bool environmentLoaded = false;  // the last environment load has completed

@@ -17,9 +17,13 @@ Handle<SDKIntegration>& Registered() {
 }
 }  // namespace
 
-SDKIntegration* SDKIntegration::Instance() { return Registered().Get(); }
+SDKIntegration* SDKIntegration::Instance() {
+    return Registered().Get();
+}
 
-void SDKIntegration::ResetClassState() { Registered().Reset(); }
+void SDKIntegration::ResetClassState() {
+    Registered().Reset();
+}
 
 void SDKIntegration::Awake() {
     if (SDKIntegration* first = Registered().Get(); first && first != this) {

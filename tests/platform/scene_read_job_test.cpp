@@ -44,7 +44,8 @@ TEST(SceneReadJob, ReadsASceneOrReportsItsFault) {
             EXPECT_FALSE(job.Doc().objects.empty());
         } else {
             ASSERT_FALSE(job.Errors().empty());
-            EXPECT_NE(job.Errors().front().find(c.error), std::string::npos) << job.Errors().front();
+            EXPECT_NE(job.Errors().front().find(c.error), std::string::npos)
+                << job.Errors().front();
         }
     }
     std::filesystem::remove_all(broken);
@@ -62,7 +63,9 @@ TEST(SceneReadJob, ARealTimeLoadShowsTheWorkersProgressThenBuildsOnTheMainThread
         f.Frames(1);
         ++frames;
         EXPECT_GE(op->progress, last);
-        if (!op->isDone) EXPECT_LE(op->progress, 0.9f);
+        if (!op->isDone) {
+            EXPECT_LE(op->progress, 0.9f);
+        }
         last = op->progress;
     }
     SceneManager::SetPacedLoads(true);

@@ -68,7 +68,11 @@ TEST_F(SceneLoadManagerTest, ProgressIsTheTimerTermAndTheLoadsOverFourPlusOneEac
         const float kept = manager->currentTotalLoadProgress;
         op.progress = 1.0f;
         manager->StepProgress(c.frameSeconds);
-        if (kept >= 1.0f) EXPECT_EQ(manager->currentTotalLoadProgress, kept);
+        if (kept >= 1.0f) {
+            EXPECT_EQ(manager->currentTotalLoadProgress, kept);
+        } else {
+            EXPECT_GT(manager->currentTotalLoadProgress, kept);
+        }
         manager->currentLoadList.clear();
     }
 }
@@ -118,10 +122,12 @@ TEST_F(SceneLoadManagerTest, ASecondLoadEnvironmentAfterTheBarIsFullReplacesTheS
         ASSERT_EQ(manager->currentLoadList.size(), loads + 1);
         Handle<AsyncOperation> load = manager->currentLoadList.back();
         int most = 0;
-        ASSERT_TRUE(s.FramesUntil([&] {
-            most = std::max(most, LoadedCount("SampleScene"));
-            return load->isDone;
-        }, 100000));
+        ASSERT_TRUE(s.FramesUntil(
+            [&] {
+                most = std::max(most, LoadedCount("SampleScene"));
+                return load->isDone;
+            },
+            100000));
         s.f.Frames(3);
         EXPECT_EQ(most, 1);  // never two levels at once
         EXPECT_EQ(LoadedCount("SampleScene"), 1);
@@ -159,11 +165,10 @@ TEST_F(SceneLoadManagerTest, RestartLevelBootsAgainWithoutTheOncePerProcessObjec
     EXPECT_EQ(SocialSdk::InitCount(), 1);
     Handle<SceneLoadManager> firstManager = manager;
     manager->RestartLevel();  // while the bar still fills, the manager is there to press
-    ASSERT_TRUE(s.FramesUntil([] { return SceneManager::GetSceneByName("SampleScene") == nullptr; },
-                              10));
-    ASSERT_TRUE(s.FramesUntil([] {
-        return SceneLoadManager::Instance() && SceneManager::GetSceneByName("Boot");
-    }, 10));
+    ASSERT_TRUE(
+        s.FramesUntil([] { return SceneManager::GetSceneByName("SampleScene") == nullptr; }, 10));
+    ASSERT_TRUE(s.FramesUntil(
+        [] { return SceneLoadManager::Instance() && SceneManager::GetSceneByName("Boot"); }, 10));
     EXPECT_FALSE(firstManager);
     ASSERT_TRUE(s.FramesUntil([] { return SceneLoadManager::environmentLoaded; }));
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "SampleScene");

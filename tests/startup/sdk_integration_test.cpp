@@ -34,8 +34,11 @@ TEST(SDKIntegration, InitialisationEndsOnALaterFrameOnlineOrOffline) {
         EXPECT_EQ(SocialSdk::IsInitialized(), !c.offline);
         EXPECT_EQ(SocialSdk::ActivationCount(), c.activations);
         EXPECT_EQ(s.f.CountLogged(kFailure), c.failureLines);
-        for (auto& line : s.f.logs)
-            if (line.message == kFailure) EXPECT_EQ(line.level, LogLevel::Info);
+        for (auto& line : s.f.logs) {
+            if (line.message == kFailure) {
+                EXPECT_EQ(line.level, LogLevel::Info);
+            }
+        }
         // The level's reloads keep it: still one, nothing started again.
         ASSERT_TRUE(s.FramesUntil([] { return SceneManager::GetSceneByName("Boot") == nullptr; }));
         SceneManager::LoadScene("SampleScene");

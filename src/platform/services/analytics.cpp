@@ -32,25 +32,34 @@ Queue& Q() {
 
 const char* StatusName(ProgressionStatus s) {
     switch (s) {
-        case ProgressionStatus::Start: return "start";
-        case ProgressionStatus::Complete: return "complete";
-        case ProgressionStatus::Fail: return "fail";
+        case ProgressionStatus::Start:
+            return "start";
+        case ProgressionStatus::Complete:
+            return "complete";
+        case ProgressionStatus::Fail:
+            return "fail";
     }
     return "?";
 }
 const char* ActionName(AdAction a) {
     switch (a) {
-        case AdAction::Show: return "show";
-        case AdAction::Clicked: return "clicked";
-        case AdAction::RewardReceived: return "reward_received";
+        case AdAction::Show:
+            return "show";
+        case AdAction::Clicked:
+            return "clicked";
+        case AdAction::RewardReceived:
+            return "reward_received";
     }
     return "?";
 }
 const char* AdTypeName(AdType t) {
     switch (t) {
-        case AdType::Banner: return "banner";
-        case AdType::Interstitial: return "interstitial";
-        case AdType::RewardedVideo: return "rewarded_video";
+        case AdType::Banner:
+            return "banner";
+        case AdType::Interstitial:
+            return "interstitial";
+        case AdType::RewardedVideo:
+            return "rewarded_video";
     }
     return "?";
 }
@@ -136,13 +145,15 @@ void Recover() {
     }
 }
 
-// Keeps the newest whole lines of the file that leave room for `incoming` bytes.
+// Keeps the newest whole lines of the file that leave room for `incoming` bytes and a quarter
+// of the limit more, so a full queue is rewritten once per many events, not for every one.
 bool RotateFor(size_t incoming) {
     Queue& q = Q();
     std::string text;
     if (!ReadWhole(q.path, text)) return false;
+    const size_t keep = q.limit - q.limit / 4;
     size_t keepFrom = 0;
-    while (keepFrom < text.size() && text.size() - keepFrom + incoming > q.limit) {
+    while (keepFrom < text.size() && text.size() - keepFrom + incoming > keep) {
         size_t nl = text.find('\n', keepFrom);
         keepFrom = nl == std::string::npos ? text.size() : nl + 1;
     }
@@ -182,7 +193,9 @@ void Append(const char* kind, Json fields) {
     ++q.nextSeq;
 }
 
-void TraceEvent(std::initializer_list<TraceField> fields) { Trace::Write("analytics", fields); }
+void TraceEvent(std::initializer_list<TraceField> fields) {
+    Trace::Write("analytics", fields);
+}
 }  // namespace
 
 void AnalyticsClient::SetQueueFolder(const std::string& saveDir) {
@@ -194,12 +207,22 @@ void AnalyticsClient::SetQueueFolder(const std::string& saveDir) {
     if (!q.path.empty()) Recover();
 }
 
-void AnalyticsClient::SetQueueLimit(size_t bytes) { Q().limit = bytes; }
-const std::string& AnalyticsClient::QueuePath() { return Q().path; }
-int64_t AnalyticsClient::NextSequence() { return Q().nextSeq; }
+void AnalyticsClient::SetQueueLimit(size_t bytes) {
+    Q().limit = bytes;
+}
+const std::string& AnalyticsClient::QueuePath() {
+    return Q().path;
+}
+int64_t AnalyticsClient::NextSequence() {
+    return Q().nextSeq;
+}
 
-void AnalyticsClient::Initialize() { Q().initialized = true; }
-bool AnalyticsClient::IsInitialized() { return Q().initialized; }
+void AnalyticsClient::Initialize() {
+    Q().initialized = true;
+}
+bool AnalyticsClient::IsInitialized() {
+    return Q().initialized;
+}
 
 void AnalyticsClient::Progression(ProgressionStatus status, const std::string& progression) {
     TraceEvent({{"kind", "progression"},
@@ -233,6 +256,8 @@ void AnalyticsClient::Ad(AdAction action, AdType type, const std::string& sdkNam
                   {"placement", placement}});
 }
 
-void AnalyticsClient::Reset() { Q() = Queue{}; }
+void AnalyticsClient::Reset() {
+    Q() = Queue{};
+}
 
 }  // namespace openhouse

@@ -25,7 +25,9 @@ Event<>& SocialSdk::Pending() {
     return pending;
 }
 
-bool SocialSdk::IsInitialized() { return S().initialized; }
+bool SocialSdk::IsInitialized() {
+    return S().initialized;
+}
 
 void SocialSdk::BeginInit() {
     ++S().inits;
@@ -38,8 +40,12 @@ void SocialSdk::ActivateApp() {
     ++S().activations;
 }
 
-int32_t SocialSdk::ActivationCount() { return S().activations; }
-int32_t SocialSdk::InitCount() { return S().inits; }
+int32_t SocialSdk::ActivationCount() {
+    return S().activations;
+}
+int32_t SocialSdk::InitCount() {
+    return S().inits;
+}
 
 void SocialSdk::Reset(bool offline) {
     S() = State{};
