@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/services/durable_file.h"
 #include "platform/services/trace.h"
 
 namespace openhouse {
@@ -83,6 +85,7 @@ bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -96,19 +99,14 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-// Replaces the queue with `text` at once: written beside, made durable, renamed over.
+// Replaces the queue with `text` at once: a crash leaves the old file or the new one.
 bool ReplaceQueue(const std::string& text) {
     Queue& q = Q();
-    std::string temp = q.path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok || std::rename(temp.c_str(), q.path.c_str()) != 0) {
-        std::remove(temp.c_str());
+    std::string why;
+    if (!WriteFileDurably(q.path, text, why)) {
+        Log::Error("Could not rewrite the analytics queue " + q.path + ": " + why);
         return false;
     }
-    SyncFolder(q.folder);
     q.size = text.size();
     return true;
 }
@@ -129,10 +127,20 @@ void Recover() {
     size_t whole = text.rfind('\n');
     whole = whole == std::string::npos ? 0 : whole + 1;
     if (whole < text.size()) {
+        // Cut in place: the whole lines before it stay exactly as they were written.
+        int fd = ::open(q.path.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool cut =
+            fd >= 0 && ::ftruncate(fd, static_cast<off_t>(whole)) == 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!cut) {
+            // Appending after the cut line would glue an event onto it: queue nothing.
+            Log::Error("Could not repair the analytics queue " + q.path + "; not queueing");
+            q.path.clear();
+            return;
+        }
         Log::Info("Analytics queue: dropped a last line cut short (" +
                   std::to_string(text.size() - whole) + " bytes)");
         text.resize(whole);
-        if (!ReplaceQueue(text)) Log::Error("Could not repair the analytics queue " + q.path);
     }
     q.size = text.size();
     // The highest number in the file is the last one given out.
