@@ -92,9 +92,8 @@ TEST_F(Binary, TwoLevelsLeaveTheirProgressionEventsQueuedInOrder) {
                                   j["progression"].get<std::string>());
     }
     // The run stops just after the third level has started.
-    EXPECT_EQ(progression, (std::vector<std::string>{"start 00000", "complete 00000",
-                                                     "start 00001", "complete 00001",
-                                                     "start 00002"}));
+    EXPECT_EQ(progression, (std::vector<std::string>{"start 00000", "complete 00000", "start 00001",
+                                                     "complete 00001", "start 00002"}));
     for (size_t i = 0; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], static_cast<int64_t>(i + 1));
     // The boot, in the trace: loaded, made active, then the boot scene gone.
     std::string t = ReadFile(trace);
@@ -112,7 +111,8 @@ TEST_F(Binary, TwoLevelsLeaveTheirProgressionEventsQueuedInOrder) {
 TEST_F(Binary, SocialOfflineShowsTheFailureLineAndTheGameGoesOn) {
     RunResult r = RunGame("--headless --frames 60 --social-offline --save-dir " + save);
     EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("Failed to Initialize the Facebook SDK"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Failed to Initialize the Facebook SDK"), std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("Environment Loaded!"), std::string::npos) << r.output;
 }
 

@@ -308,7 +308,9 @@ Component* SceneManager::FindFirst(const TypeInfo& type, bool includeInactive) {
     return found;
 }
 
-void SceneManager::SetPacedLoads(bool paced) { M().pacedLoads = paced; }
+void SceneManager::SetPacedLoads(bool paced) {
+    M().pacedLoads = paced;
+}
 
 // Builds and wakes the scene a worker has read; false (errors logged) on a faulty file.
 bool SceneManager::BuildRead(AsyncOperation& op) {

@@ -196,7 +196,6 @@ bool ReadText(const fs::path& path, Report& report, std::string& text) {
 }
 
 bool ParseJson(const std::string& text, Report& report, Json& out) {
-
     struct Frame {
         bool array = false;
         size_t entries = 0;  // arrays: entries started so far

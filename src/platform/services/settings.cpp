@@ -1,11 +1,6 @@
 // Settings file handling: load with recovery, atomic replacement on every write.
 #include "platform/services/settings.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,7 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 std::map<std::string, int32_t> g_values;
 std::string g_path;
-
 
 void Save() {
     if (g_path.empty()) return;
