@@ -6,9 +6,10 @@
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_startup_bench
 //
 // Counters: first_frame_ms and interactive_ms (medians of the iterations), frames (how many
-// frames the interactive start took). The window loop runs in real time, as a player's does,
-// so the environment scene is read by the worker while the loading screen is drawn; the bar
-// needs half a second at least to fill, which is most of interactive_ms by design.
+// frames the interactive start took); the worker's read of SampleScene is timed on its own. The
+// window loop runs in real time, as a player's does, so the environment scene is read by the worker
+// while the loading screen is drawn; the bar needs half a second at least to fill, which is most of
+// interactive_ms by design.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/scene/scene_read_job.h"
 #include "platform/sdl/sdl_loop.h"
 #include "startup/load_screen_control.h"
 #include "startup/scene_load_manager.h"
@@ -95,6 +97,24 @@ void BM_StartupToFirstInteractiveFrame(benchmark::State& state) {
     RunStart(state, true);
 }
 BENCHMARK(BM_StartupToFirstInteractiveFrame)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// What the worker does for the environment scene off the main thread (read, parse, check),
+// and what is left for the main thread when it builds the scene from that.
+void BM_ReadEnvironmentSceneOnTheWorker(benchmark::State& state) {
+    Log::SetQuiet(true);
+    EngineOptions opt;
+    opt.dataDir = kDataDir;
+    opt.firstScene = "SampleScene";
+    Engine engine(opt);
+    std::vector<std::string> errors;
+    if (!engine.Boot(errors)) return state.SkipWithError("boot failed");
+    for (auto _ : state) {
+        SceneReadJob job(kDataDir, "SampleScene");
+        job.Poll(SceneReadJob::kSteps);
+        if (!job.Ok()) return state.SkipWithError("SampleScene did not read");
+    }
+}
+BENCHMARK(BM_ReadEnvironmentSceneOnTheWorker)->Unit(benchmark::kMillisecond);
 
 // The floor: open a window, clear, present.
 void BM_BareWindowStartup(benchmark::State& state) {
