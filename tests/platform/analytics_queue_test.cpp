@@ -3,6 +3,9 @@
 #include "platform/services/analytics.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -89,6 +92,26 @@ TEST_F(AnalyticsQueue, TheSizeLimitRotatesOutTheOldestWholeLines) {
     for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], seqs[i - 1] + 1);
     EXPECT_GT(seqs.front(), 1);
     EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+}
+
+TEST_F(AnalyticsQueue, AFailedAppendLeavesTheFileAsItWas) {
+    AnalyticsClient::SetQueueFolder(dir);
+    AnalyticsClient::Design("first");
+    const std::string before = Text();
+    // The disk fills up mid-line: the file may grow by 10 bytes more, no further.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = before.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    AnalyticsClient::Design("second");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(Text(), before);
+    // Nothing was given out for the lost event: the next one follows on.
+    AnalyticsClient::Design("third");
+    EXPECT_EQ(Sequences(), (std::vector<int64_t>{1, 2}));
 }
 
 TEST_F(AnalyticsQueue, WithoutAFolderEventsAreNotQueuedAnywhere) {
