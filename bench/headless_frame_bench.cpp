@@ -40,6 +40,7 @@ void BM_SampleSceneFrame(benchmark::State& state) {
     Log::SetQuiet(true);
     EngineOptions opt;
     opt.dataDir = OPENHOUSE_DEFAULT_DATA_DIR;
+    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
     opt.seeded = true;
     opt.seed = 1;
     opt.windowPixels = {540, 960};

@@ -25,6 +25,7 @@ struct Street {
         Log::SetQuiet(true);
         EngineOptions opt;
         opt.dataDir = OPENHOUSE_DEFAULT_DATA_DIR;
+        opt.firstScene = "SampleScene";  // the level itself, without the boot before it
         opt.seeded = true;
         opt.seed = 3;
         engine = std::make_unique<Engine>(opt);

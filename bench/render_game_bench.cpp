@@ -128,6 +128,7 @@ void BM_GameFrame540x960(benchmark::State& state) {
     if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
     EngineOptions opt;
     opt.dataDir = kDataDir;
+    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
     opt.seeded = true;
     opt.seed = 1;
     Engine engine(opt);

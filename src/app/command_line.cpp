@@ -49,6 +49,7 @@ const char* UsageText() {
            "  --save-dir DIR       settings and analytics files\n"
            "                       (default: $XDG_DATA_HOME/openhouse)\n"
            "  --data DIR           authored content (default: the built-in data/)\n"
+           "  --social-offline     the social network fails to start (shows its log line)\n"
            "  --help, --version\n";
 }
 
@@ -69,6 +70,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
             cl.headless = true;
         } else if (a == "--autoplay") {
             cl.autoplay = true;
+        } else if (a == "--social-offline") {
+            cl.socialOffline = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--version") {

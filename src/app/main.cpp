@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     opt.saveDir = cl.saveDir.empty() ? DefaultSaveDir() : cl.saveDir;
     opt.seeded = cl.seeded;
     opt.seed = cl.seed;
+    opt.socialOffline = cl.socialOffline;
     if (cl.headless) opt.windowPixels = {540, 960};
 
     Engine engine(opt);

@@ -151,5 +151,15 @@ TEST(CommandLine, DefaultSaveFolderFollowsTheEnvironment) {
     SetOrUnset("HOME", home ? oldHome.c_str() : nullptr);
 }
 
+TEST(CommandLine, SocialOfflineIsASwitchThatTakesNoValue) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_TRUE(Parse({}, cl, error));
+    EXPECT_FALSE(cl.socialOffline);
+    ASSERT_TRUE(Parse({"--social-offline", "--headless"}, cl, error)) << error;
+    EXPECT_TRUE(cl.socialOffline);
+    EXPECT_TRUE(cl.headless);
+}
+
 }  // namespace
 }  // namespace openhouse

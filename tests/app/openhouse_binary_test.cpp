@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/engine_fixture.h"
 
@@ -70,6 +72,48 @@ TEST_F(Binary, AutoplayWalksTwoLevelsAndTheNextRunGoesOn) {
     RunResult again = RunGame("--headless --autoplay --levels 1 --seed 8 --save-dir " + save);
     ASSERT_EQ(again.exitCode, 0) << again.output;
     EXPECT_NE(ReadFile(save + "/settings.json").find("\"Level\": 3"), std::string::npos);
+}
+
+TEST_F(Binary, TwoLevelsLeaveTheirProgressionEventsQueuedInOrder) {
+    std::string trace = save + "/trace.jsonl";
+    RunResult r = RunGame("--headless --autoplay --levels 2 --seed 3 --save-dir " + save +
+                          " --trace " + trace);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> progression;
+    std::vector<int64_t> seqs;
+    std::istringstream queue(ReadFile(save + "/analytics-queue.jsonl"));
+    std::string line;
+    while (std::getline(queue, line)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << line;
+        seqs.push_back(j["seq"].get<int64_t>());
+        if (j["kind"] == "progression")
+            progression.push_back(j["status"].get<std::string>() + " " +
+                                  j["progression"].get<std::string>());
+    }
+    // The run stops just after the third level has started.
+    EXPECT_EQ(progression, (std::vector<std::string>{"start 00000", "complete 00000", "start 00001",
+                                                     "complete 00001", "start 00002"}));
+    for (size_t i = 0; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], static_cast<int64_t>(i + 1));
+    // The boot, in the trace: loaded, made active, then the boot scene gone.
+    std::string t = ReadFile(trace);
+    size_t loaded = t.find(R"("event":"boot","step":"loaded","scene":"SampleScene")");
+    size_t active = t.find(R"("event":"boot","step":"activated","scene":"SampleScene")");
+    size_t unloaded = t.find(R"("event":"boot","step":"boot scene unloaded","scene":"Boot")");
+    ASSERT_NE(loaded, std::string::npos) << t;
+    ASSERT_NE(active, std::string::npos);
+    ASSERT_NE(unloaded, std::string::npos);
+    EXPECT_LT(loaded, active);
+    EXPECT_LT(active, unloaded);
+    EXPECT_EQ(r.output.find("Failed to Initialize the Facebook SDK"), std::string::npos);
+}
+
+TEST_F(Binary, SocialOfflineShowsTheFailureLineAndTheGameGoesOn) {
+    RunResult r = RunGame("--headless --frames 60 --social-offline --save-dir " + save);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("Failed to Initialize the Facebook SDK"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find("Environment Loaded!"), std::string::npos) << r.output;
 }
 
 TEST_F(Binary, BrokenSceneStopsTheStartWithItsFault) {

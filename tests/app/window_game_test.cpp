@@ -1,4 +1,4 @@
-// The openhouse executable in a window (Xvfb in CI): screenshots of the fade-in, and a whole
+// The openhouse executable in a window (Xvfb in CI): screenshots of the start, and a whole
 // level played by the bot through the window's own mouse events, ending in the reload.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
@@ -72,7 +72,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(WindowGame, ScreenshotsShowTheFadeInFromBlack) {
+TEST_F(WindowGame, ScreenshotsShowTheLoadingScreenThenTheGame) {
     struct Shot {
         int frames;
         Luminance l;
@@ -86,9 +86,11 @@ TEST_F(WindowGame, ScreenshotsShowTheFadeInFromBlack) {
         ASSERT_TRUE(s.l.read) << png << " was not written";
         EXPECT_EQ(s.l.w * 960, s.l.h * 540) << "portrait 540 x 960";
     }
-    // The first frames are under the black of the fade.
-    EXPECT_LT(shots[0].l.mean, 0.12);
-    // After it: a bright, varied picture, not one colour.
+    // The first frames show the loading screen, never a blank window; the level's fade-in
+    // from black runs under it.
+    EXPECT_GT(shots[0].l.mean, 0.35);
+    EXPECT_GT(shots[0].l.spread, 0.1);
+    // After it: the level, a bright, varied picture, not one colour.
     EXPECT_GT(shots[1].l.mean, 0.35);
     EXPECT_GT(shots[1].l.spread, 0.1);
 }

@@ -18,6 +18,7 @@ namespace {
 
 TEST(StreetData, FivePlotsOfCompleteHousesWiredToTheSelection) {
     testing::EngineFixture f;
+    f.options.firstScene = "SampleScene";
     ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
     f.Frames(1);
     HouseManager* market = HouseManager::Instance();

@@ -16,6 +16,7 @@
 #include "platform/services/debug_view.h"
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
+#include "platform/services/social_sdk.h"
 #include "platform/services/trace.h"
 #include "platform/ui/ui.h"
 
@@ -76,7 +77,9 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     } else {
         Settings::Open(options_.saveDir);
     }
+    AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(options_.saveDir);
+    SocialSdk::Reset(options_.socialOffline);
 
     SceneManager::Init(options_.dataDir);
     if (SceneManager::BuildList().empty()) {
@@ -169,6 +172,7 @@ void Engine::Step(float realDelta) {
     }
 
     scheduler_->TickFrame(frame_, Time::deltaTime(), Time::unscaledDeltaTime());
+    SocialSdk::Pump();
     Animator::UpdateAll(Time::deltaTime());
     if (CameraBrain* brain = CameraBrain::Main()) brain->Tick(Time::deltaTime());
 }

@@ -98,6 +98,9 @@ const std::vector<const TypeInfo*>& TypeRegistry::All() {
 }
 
 void TypeRegistry::Add(const TypeInfo* type) {
+    // Bases first: a base registered later, from inside a walk over the table (IsA asks for
+    // it), would grow the table under that walk, or from the scene reader's thread.
+    type->Base();
     auto& t = Table();
     if (std::find(t.begin(), t.end(), type) == t.end()) t.push_back(type);
 }

@@ -9,6 +9,8 @@
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/scene/scene_loader_parts.h"
+#include "platform/scene/scene_read_job.h"
 
 namespace openhouse {
 
@@ -17,6 +19,9 @@ const TypeInfo& AsyncOperation::StaticType() {
         "AsyncOperation", nullptr, TypeCategory::Record, [](TypeBuilder<AsyncOperation>&) {});
     return t;
 }
+
+AsyncOperation::AsyncOperation() = default;
+AsyncOperation::~AsyncOperation() = default;
 
 Scene::Scene(std::string name, int32_t buildIndex)
     : name_(std::move(name)), buildIndex_(buildIndex) {}
@@ -96,6 +101,7 @@ struct Manager {
     std::vector<std::unique_ptr<Scene>> sceneGraveyard;
     std::vector<std::unique_ptr<Component>> componentGraveyard;
     std::vector<std::string> lastErrors;
+    bool pacedLoads = true;
 };
 
 Manager& M() {
@@ -132,6 +138,7 @@ void SceneManager::Init(const std::string& dataDir) {
     Manager& m = M();
     m.dataDir = dataDir;
     m.buildList.clear();
+    m.pacedLoads = true;
     std::string path = dataDir + "/scenes/build.json";
     std::ifstream in(path);
     if (!in) {
@@ -203,7 +210,7 @@ AsyncOperation* SceneManager::LoadSceneAsync(const std::string& name) {
     }
     auto op = std::make_unique<AsyncOperation>();
     op->sceneName = name;
-    op->framesLeft = 3;  // reading happens over a few frames so progress can be shown
+    op->job = std::make_unique<SceneReadJob>(M().dataDir, name);
     AsyncOperation* p = op.get();
     M().ops.push_back(std::move(op));
     return p;
@@ -301,30 +308,57 @@ Component* SceneManager::FindFirst(const TypeInfo& type, bool includeInactive) {
     return found;
 }
 
+void SceneManager::SetPacedLoads(bool paced) {
+    M().pacedLoads = paced;
+}
+
+// Builds and wakes the scene a worker has read; false (errors logged) on a faulty file.
+bool SceneManager::BuildRead(AsyncOperation& op) {
+    Manager& m = M();
+    const SceneReadJob& job = *op.job;
+    if (!job.Ok()) {
+        m.lastErrors = job.Errors();
+        for (auto& e : job.Errors()) Log::Error(e);
+        return false;
+    }
+    auto scene = std::make_unique<Scene>(op.sceneName, BuildIndexOf(op.sceneName));
+    std::vector<GameObject*> created;
+    loader::BuildCompiledScene(job.Doc(), *scene, created);
+    Scene* s = scene.get();
+    s->SetLoaded(true);
+    m.scenes.push_back(std::move(scene));
+    if (!m.active) m.active = s;
+    AwakenObjects(created);
+    return true;
+}
+
 void SceneManager::ProcessPendingLoads() {
     Manager& m = M();
     // Index loop: a completion listener may start another load.
     for (size_t i = 0; i < m.ops.size(); ++i) {
         AsyncOperation* op = m.ops[i].get();
         if (op->isDone) continue;
-        if (op->framesLeft > 0) {
-            --op->framesLeft;
-            if (!op->unload)
-                op->progress = 0.9f * (1.0f - static_cast<float>(op->framesLeft) / 3.0f);
-            continue;
-        }
         if (op->unload) {
-            if (Scene* s = GetSceneByName(op->sceneName)) RemoveScene(s);
-        } else {
-            if (!op->allowSceneActivation) {
-                op->progress = 0.9f;
+            if (op->framesLeft > 0) {
+                --op->framesLeft;
                 continue;
             }
-            std::vector<std::string> errors;
-            if (!LoadSceneNow(op->sceneName, errors)) {
-                op->failed = true;
-                for (auto& e : errors) Log::Error(e);
+            if (Scene* s = GetSceneByName(op->sceneName)) RemoveScene(s);
+        } else {
+            SceneReadJob& job = *op->job;
+            if (op->framesPolled < SceneReadJob::kSteps) ++op->framesPolled;
+            job.Poll(m.pacedLoads ? op->framesPolled : 0);
+            float read = job.Progress();
+            if (m.pacedLoads) {
+                read = std::min(read, static_cast<float>(op->framesPolled) /
+                                          static_cast<float>(SceneReadJob::kSteps));
             }
+            // A paced load shows its last step done on a frame of its own, as before building.
+            const bool justRead = m.pacedLoads && op->progress < 0.9f;
+            op->progress = 0.9f * read;
+            if (!job.Finished() || justRead || !op->allowSceneActivation) continue;
+            if (!BuildRead(*op)) op->failed = true;
+            op->job.reset();
         }
         op->progress = 1.0f;
         op->isDone = true;

@@ -23,6 +23,7 @@
 namespace openhouse {
 
 class Prefab;
+class SceneReadJob;
 
 class Scene {
 public:
@@ -58,6 +59,8 @@ private:
 class AsyncOperation final : public Object {
     OPENHOUSE_TYPE(AsyncOperation)
 public:
+    AsyncOperation();
+    ~AsyncOperation() override;
     float progress = 0;  // 0 to 0.9 while reading, 1 when done
     bool allowSceneActivation = true;
     bool isDone = false;
@@ -66,7 +69,9 @@ public:
     std::string sceneName;
     // Internal.
     int32_t framesLeft = 0;
+    int32_t framesPolled = 0;
     bool unload = false;
+    std::unique_ptr<SceneReadJob> job;  // loads: the worker reading the file
 };
 
 class SceneManager {
@@ -75,9 +80,12 @@ public:
     static const std::vector<std::string>& BuildList();
     static int32_t BuildIndexOf(const std::string& name);
 
-    // Loads additively over a few frames; the scene is built and woken when
-    // allowSceneActivation is true. Returns null for an unknown scene (and logs it). The
-    // operation stays readable after it completes, until the engine shuts down.
+    // Loads additively: a worker thread reads, parses and checks the file over the next frames
+    // (progress up to 0.9), then the scene is built and woken on the main thread in the first
+    // frame that finds the worker done and allowSceneActivation true. Unloads take effect on
+    // the next frame but one. Both notify `completed` on the main thread. Returns null for an
+    // unknown scene (and logs it). The operation stays readable after it completes, until
+    // the engine shuts down.
     static AsyncOperation* LoadSceneAsync(const std::string& name);
     static AsyncOperation* UnloadSceneAsync(const std::string& name);
     static AsyncOperation* UnloadSceneAsync(int32_t buildIndex);
@@ -92,6 +100,11 @@ public:
     static const std::vector<std::unique_ptr<Scene>>& LoadedScenes();
     static Scene& PersistentScene();
     static void UnloadUnusedAssets() {}  // assets are small and live for the process
+    // How additive loads report progress. Paced (the default): each frame waits for one more
+    // of the worker's steps, so runs that replay frame by frame (headless, fixed steps) see
+    // the same progress and the same activation frame every time. Unpaced (a window in real
+    // time): frames never wait and show how far the worker really is.
+    static void SetPacedLoads(bool paced);
 
     // Every live component of a type in the loaded scenes (persistent first), in tree order.
     template <class T>
@@ -111,6 +124,9 @@ public:
     static void Shutdown();
     // Errors from the last failed load, for the engine to report and stop on.
     static const std::vector<std::string>& LastErrors();
+
+private:
+    static bool BuildRead(AsyncOperation& op);
 };
 
 // Builds an instance of a prefab under parent (or as a root of parent's scene, or of the

@@ -145,18 +145,11 @@ GameObject* BuildFile(const FileDoc& doc, GameObject* parent, const std::string&
     return root == local.end() ? nullptr : root->second;
 }
 
-bool CompileScene(const std::string& dataDir, const std::string& sceneName, FileDoc& doc,
-                  std::vector<std::string>& errors) {
-    const size_t before = errors.size();
-    fs::path file = fs::path(dataDir) / "scenes" / (sceneName + ".json");
-    Report report(Label(dataDir, file), errors);
-    std::error_code ec;
-    if (!fs::exists(file, ec)) {
-        report.At("", "no such scene file");
-        return false;
-    }
-    Json j;
-    if (!ReadJson(file, report, j)) return false;
+fs::path SceneFile(const std::string& dataDir, const std::string& sceneName) {
+    return fs::path(dataDir) / "scenes" / (sceneName + ".json");
+}
+
+bool CompileSceneJson(const Json& j, Report& report, FileDoc& doc) {
     AssetSource assets;
     assets.find = [](const std::string& id) { return Assets::FindAny(id); };
     assets.ids = LoadedAssetIds;
@@ -181,8 +174,28 @@ bool CompileScene(const std::string& dataDir, const std::string& sceneName, File
         }
         return p;
     };
-    bool ok = CompileObjectFile(j, report, assets, prefabs, false, doc);
+    return CompileObjectFile(j, report, assets, prefabs, false, doc);
+}
+
+bool CompileScene(const std::string& dataDir, const std::string& sceneName, FileDoc& doc,
+                  std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    fs::path file = SceneFile(dataDir, sceneName);
+    Report report(Label(dataDir, file), errors);
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        report.At("", "no such scene file");
+        return false;
+    }
+    Json j;
+    if (!ReadJson(file, report, j)) return false;
+    bool ok = CompileSceneJson(j, report, doc);
     return ok && errors.size() == before;
+}
+
+void BuildCompiledScene(const FileDoc& doc, Scene& scene, std::vector<GameObject*>& created) {
+    AddressMap local;
+    BuildFile(doc, nullptr, "", scene, created, local);
 }
 
 }  // namespace loader
@@ -206,8 +219,7 @@ bool SceneLoader::BuildScene(const std::string& dataDir, const std::string& scen
                              std::vector<GameObject*>& created, std::vector<std::string>& errors) {
     FileDoc doc;
     if (!CompileScene(dataDir, sceneName, doc, errors)) return false;
-    AddressMap local;
-    BuildFile(doc, nullptr, "", scene, created, local);
+    BuildCompiledScene(doc, scene, created);
     return true;
 }
 

@@ -179,14 +179,23 @@ bool CheckKeys(const Json& j, const std::vector<std::string>& allowed, const std
 // one object with its path (the parser would silently keep the last one). False when there is
 // nothing to read further.
 bool ReadJson(const fs::path& path, Report& report, Json& out) {
+    std::string text;
+    return ReadText(path, report, text) && ParseJson(text, report, out);
+}
+
+bool ReadText(const fs::path& path, Report& report, std::string& text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         report.At("", "cannot be read");
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return true;
+}
 
+bool ParseJson(const std::string& text, Report& report, Json& out) {
     struct Frame {
         bool array = false;
         size_t entries = 0;  // arrays: entries started so far
@@ -227,7 +236,7 @@ bool ReadJson(const fs::path& path, Report& report, Json& out) {
         return true;
     };
     try {
-        out = Json::parse(text.str(), callback);
+        out = Json::parse(text, callback);
     } catch (const Json::parse_error& e) {
         std::string what = e.what();
         size_t at = what.find("parse error at ");

@@ -17,6 +17,7 @@
 
 namespace openhouse {
 class GameObject;
+class Scene;
 }
 
 namespace openhouse::loader {
@@ -57,6 +58,9 @@ std::vector<std::string> ConcreteNames(TypeCategory category, const TypeInfo* ba
 bool CheckKeys(const Json& j, const std::vector<std::string>& allowed, const std::string& path,
                const std::string& what, Report& report);
 bool ReadJson(const fs::path& path, Report& report, Json& out);
+// ReadJson in its two steps, for callers that report progress between them.
+bool ReadText(const fs::path& path, Report& report, std::string& text);
+bool ParseJson(const std::string& text, Report& report, Json& out);
 
 // Values
 struct AssetSource {
@@ -89,6 +93,12 @@ bool CompileObjectFile(const Json& root, Report& report, const AssetSource& asse
 std::string Label(const std::string& dataDir, const fs::path& file);
 std::vector<std::string> LoadedAssetIds();
 bool LoadAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string>& errors);
+
+// Scenes: a scene file checked and converted (no objects made; safe off the main thread while
+// the asset database stays as it is), then built from that form (main thread).
+fs::path SceneFile(const std::string& dataDir, const std::string& sceneName);
+bool CompileSceneJson(const Json& j, Report& report, FileDoc& doc);
+void BuildCompiledScene(const FileDoc& doc, Scene& scene, std::vector<GameObject*>& created);
 
 // Building
 void ApplyFields(const std::vector<FieldValue>& values, void* owner,

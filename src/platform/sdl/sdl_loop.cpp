@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "platform/render/renderer.h"
+#include "platform/scene/scene.h"
 #include "platform/sdl/video_probe.h"
 
 namespace openhouse {
@@ -304,6 +305,12 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     PointerDriver driver;
     driver.window = s.window;
     PointerDriverScope driverScope(driver);
+    // In real time the loading screen shows how far the scene reader really is; fixed steps
+    // replay, so they keep the paced loads of the headless loop.
+    struct PacingScope {
+        explicit PacingScope(bool paced) { SceneManager::SetPacedLoads(paced); }
+        ~PacingScope() { SceneManager::SetPacedLoads(true); }
+    } pacing(opt.fixedStep);
     std::string overlay;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();

@@ -1,20 +1,36 @@
-// Analytics queue file writing.
+// The analytics queue file: numbered durable lines, crash recovery and the size limit.
 #include "platform/services/analytics.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <vector>
 
-#include "platform/core/game_time.h"
 #include "platform/core/log.h"
+#include "platform/services/durable_file.h"
 #include "platform/services/trace.h"
 
 namespace openhouse {
 
 namespace {
-std::string g_path;
-bool g_initialized = false;
+using Json = nlohmann::ordered_json;
+
+struct Queue {
+    std::string folder;
+    std::string path;
+    bool initialized = false;
+    int64_t nextSeq = 1;
+    size_t size = 0;  // bytes of whole lines in the file
+    size_t limit = AnalyticsClient::kDefaultQueueLimitBytes;
+};
+Queue& Q() {
+    static Queue q;
+    return q;
+}
 
 const char* StatusName(ProgressionStatus s) {
     switch (s) {
@@ -50,69 +66,206 @@ const char* AdTypeName(AdType t) {
     return "?";
 }
 
-void Append(nlohmann::json event) {
-    event["initialized"] = g_initialized;
-    event["time"] = Time::realtimeSinceStartup();
-    if (g_path.empty()) return;
-    std::string line = event.dump() + "\n";
-    int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Error("Could not queue analytics event in " + g_path);
-        return;
+int64_t NowMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool ReadWhole(const std::string& path, std::string& out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buf[64 * 1024];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return n == 0;
+}
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
     }
-    // One write of the whole line with O_APPEND: a crash leaves whole lines only.
-    ssize_t n = ::write(fd, line.data(), line.size());
-    if (n != static_cast<ssize_t>(line.size())) Log::Error("Short write to " + g_path);
+    return true;
+}
+
+void SyncFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
+}
+
+// Replaces the queue with `text` at once: a crash leaves the old file or the new one.
+bool ReplaceQueue(const std::string& text) {
+    Queue& q = Q();
+    std::string why;
+    if (!WriteFileDurably(q.path, text, why)) {
+        Log::Error("Could not rewrite the analytics queue " + q.path + ": " + why);
+        return false;
+    }
+    q.size = text.size();
+    return true;
+}
+
+// The seq of one queue line, or -1 when the line is not one of ours.
+int64_t SequenceOf(std::string_view line) {
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || !j.contains("seq") || !j["seq"].is_number_integer())
+        return -1;
+    return j["seq"].get<int64_t>();
+}
+
+// Drops a last line that a crash cut short and finds where the numbering goes on.
+void Recover() {
+    Queue& q = Q();
+    std::string text;
+    if (!ReadWhole(q.path, text)) return;  // no queue yet
+    size_t whole = text.rfind('\n');
+    whole = whole == std::string::npos ? 0 : whole + 1;
+    if (whole < text.size()) {
+        // Cut in place: the whole lines before it stay exactly as they were written.
+        int fd = ::open(q.path.c_str(), O_WRONLY | O_CLOEXEC);
+        const bool cut =
+            fd >= 0 && ::ftruncate(fd, static_cast<off_t>(whole)) == 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        if (!cut) {
+            // Appending after the cut line would glue an event onto it: queue nothing.
+            Log::Error("Could not repair the analytics queue " + q.path + "; not queueing");
+            q.path.clear();
+            return;
+        }
+        Log::Info("Analytics queue: dropped a last line cut short (" +
+                  std::to_string(text.size() - whole) + " bytes)");
+        text.resize(whole);
+    }
+    q.size = text.size();
+    // The highest number in the file is the last one given out.
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t nl = text.find('\n', begin);
+        int64_t seq = SequenceOf(std::string_view(text).substr(begin, nl - begin));
+        if (seq >= q.nextSeq) q.nextSeq = seq + 1;
+        begin = nl + 1;
+    }
+}
+
+// Keeps the newest whole lines of the file that leave room for `incoming` bytes and a quarter
+// of the limit more, so a full queue is rewritten once per many events, not for every one.
+bool RotateFor(size_t incoming) {
+    Queue& q = Q();
+    std::string text;
+    if (!ReadWhole(q.path, text)) return false;
+    const size_t keep = q.limit - q.limit / 4;
+    size_t keepFrom = 0;
+    while (keepFrom < text.size() && text.size() - keepFrom + incoming > keep) {
+        size_t nl = text.find('\n', keepFrom);
+        keepFrom = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    return ReplaceQueue(text.substr(keepFrom));
+}
+
+void Append(const char* kind, Json fields) {
+    Queue& q = Q();
+    Json event;
+    event["seq"] = q.nextSeq;
+    event["time"] = NowMilliseconds();
+    event["kind"] = kind;
+    for (auto& [k, v] : fields.items()) event[k] = v;
+    event["initialized"] = q.initialized;
+    if (q.path.empty()) {
+        ++q.nextSeq;
+        return;
+    }
+    std::string line = event.dump() + "\n";
+    if (q.size + line.size() > q.limit && q.size > 0 && !RotateFor(line.size()))
+        Log::Error("Could not make room in the analytics queue " + q.path);
+    int fd = ::open(q.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        Log::Error("Could not queue analytics event in " + q.path);
+        return;
+    }
+    // All of the line or none of it: a failed write is cut back to where the file ended.
+    if (!WriteAll(fd, line) || ::fsync(fd) != 0) {
+        if (::ftruncate(fd, static_cast<off_t>(q.size)) == 0) ::fsync(fd);
+        ::close(fd);
+        Log::Error("Could not queue analytics event in " + q.path);
+        return;
+    }
+    ::close(fd);
+    if (q.size == 0) SyncFolder(q.folder);  // a new file's name is durable too
+    q.size += line.size();
+    ++q.nextSeq;
+}
+
+void TraceEvent(std::initializer_list<TraceField> fields) {
+    Trace::Write("analytics", fields);
 }
 }  // namespace
 
 void AnalyticsClient::SetQueueFolder(const std::string& saveDir) {
-    g_path = saveDir.empty() ? std::string() : saveDir + "/analytics-queue.jsonl";
+    Queue& q = Q();
+    q.folder = saveDir;
+    q.path = saveDir.empty() ? std::string() : saveDir + "/analytics-queue.jsonl";
+    q.size = 0;
+    q.nextSeq = 1;
+    if (!q.path.empty()) Recover();
+}
+
+void AnalyticsClient::SetQueueLimit(size_t bytes) {
+    Q().limit = bytes;
+}
+const std::string& AnalyticsClient::QueuePath() {
+    return Q().path;
+}
+int64_t AnalyticsClient::NextSequence() {
+    return Q().nextSeq;
 }
 
 void AnalyticsClient::Initialize() {
-    g_initialized = true;
+    Q().initialized = true;
 }
 bool AnalyticsClient::IsInitialized() {
-    return g_initialized;
+    return Q().initialized;
 }
 
 void AnalyticsClient::Progression(ProgressionStatus status, const std::string& progression) {
-    Trace::Write(
-        "analytics",
-        {{"kind", "progression"}, {"status", StatusName(status)}, {"progression", progression}});
-    Append({{"kind", "progression"}, {"status", StatusName(status)}, {"progression", progression}});
+    TraceEvent({{"kind", "progression"},
+                {"status", StatusName(status)},
+                {"progression", progression},
+                {"seq", Q().nextSeq}});
+    Append("progression", {{"status", StatusName(status)}, {"progression", progression}});
 }
 
 void AnalyticsClient::Design(const std::string& eventId) {
-    Trace::Write("analytics", {{"kind", "design"}, {"id", eventId}});
-    Append({{"kind", "design"}, {"id", eventId}});
+    TraceEvent({{"kind", "design"}, {"id", eventId}, {"seq", Q().nextSeq}});
+    Append("design", {{"id", eventId}});
 }
 
 void AnalyticsClient::Design(const std::string& eventId, float value) {
-    Trace::Write("analytics", {{"kind", "design"}, {"id", eventId}, {"value", value}});
-    Append({{"kind", "design"}, {"id", eventId}, {"value", value}});
+    TraceEvent({{"kind", "design"}, {"id", eventId}, {"value", value}, {"seq", Q().nextSeq}});
+    Append("design", {{"id", eventId}, {"value", value}});
 }
 
 void AnalyticsClient::Ad(AdAction action, AdType type, const std::string& sdkName,
                          const std::string& placement) {
-    Trace::Write("analytics", {{"kind", "ad"},
-                               {"action", ActionName(action)},
-                               {"type", AdTypeName(type)},
-                               {"sdk", sdkName},
-                               {"placement", placement}});
-    Append({{"kind", "ad"},
-            {"action", ActionName(action)},
-            {"type", AdTypeName(type)},
-            {"sdk", sdkName},
-            {"placement", placement}});
+    TraceEvent({{"kind", "ad"},
+                {"action", ActionName(action)},
+                {"type", AdTypeName(type)},
+                {"sdk", sdkName},
+                {"placement", placement},
+                {"seq", Q().nextSeq}});
+    Append("ad", {{"action", ActionName(action)},
+                  {"type", AdTypeName(type)},
+                  {"sdk", sdkName},
+                  {"placement", placement}});
 }
 
 void AnalyticsClient::Reset() {
-    g_initialized = false;
-    g_path.clear();
+    Q() = Queue{};
 }
 
 }  // namespace openhouse

@@ -3,12 +3,20 @@
 //   AnalyticsClient::Initialize();
 //   AnalyticsClient::Progression(ProgressionStatus::Start, "00003");
 //
-// Every event is one JSON line appended to analytics-queue.jsonl in the save folder and
-// flushed to disk before the call returns, so a crash loses nothing already sent. Sending the
-// queue to a remote collector is not done here. Events sent before Initialize() are still
-// queued (and the client says so in the event). Each event is also written to the trace.
+// Every event is one JSON line appended to analytics-queue.jsonl in the save folder and made
+// durable (fsync) before the call returns, so a crash loses nothing already sent. Each line
+// starts with "seq", a number that rises by one per event over the queue's whole life (it
+// goes on across runs), and "time" (milliseconds since 1970, UTC): a sender that remembers
+// the last seq it delivered resumes after it, and a gap in the numbers is what the size
+// limit rotated out. At start-up (SetQueueFolder) a last line cut short by a crash is dropped
+// and the rest kept. A failed append leaves the file as it was. When the file would grow past
+// its limit, the oldest whole lines go first (the file is rewritten beside and renamed over).
+// Sending the queue to a remote collector is not done here. Events sent before Initialize()
+// are still queued (and the event says so). Each event is also written to the trace.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace openhouse {
@@ -19,7 +27,14 @@ enum class AdType { Banner, Interstitial, RewardedVideo };
 
 class AnalyticsClient {
 public:
-    static void SetQueueFolder(const std::string& saveDir);  // engine, at start-up
+    static constexpr size_t kDefaultQueueLimitBytes = 1024 * 1024;
+
+    // Engine, at start-up: the queue's folder (empty: events are traced but not queued);
+    // recovers the file left by the last run.
+    static void SetQueueFolder(const std::string& saveDir);
+    static void SetQueueLimit(size_t bytes);  // tests
+    static const std::string& QueuePath();
+    static int64_t NextSequence();
     static void Initialize();
     static bool IsInitialized();
     static void Progression(ProgressionStatus status, const std::string& progression);

@@ -1,0 +1,40 @@
+// Our stand-in for the social network's SDK: the three calls the game makes of it.
+//
+//   if (SocialSdk::IsInitialized()) SocialSdk::ActivateApp();
+//   else SocialSdk::Init(this, &SDKIntegration::OnInitialized);   // called on a later frame
+//
+// Init completes on the next frame, on the main thread, through the given (object, member)
+// callback; a callback whose object has gone by then is not called. With SetOffline(true)
+// (--social-offline) the initialisation completes without the SDK being initialised, as on
+// a phone without a network. Nothing is sent anywhere. Engine-owned: the engine resets it at
+// boot and pumps it once per frame.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/event.h"
+
+namespace openhouse {
+
+class SocialSdk {
+public:
+    static bool IsInitialized();
+    template <class T>
+    static void Init(T* object, void (T::*done)()) {
+        Pending().AddListener(object, done);
+        BeginInit();
+    }
+    static void ActivateApp();
+    static int32_t ActivationCount();  // activations reported since the last reset
+    static int32_t InitCount();        // initialisations started since the last reset
+
+    // Engine side.
+    static void Reset(bool offline);
+    static void Pump();  // completes an initialisation started on an earlier frame
+
+private:
+    static Event<>& Pending();
+    static void BeginInit();
+};
+
+}  // namespace openhouse

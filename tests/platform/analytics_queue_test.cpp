@@ -1,0 +1,125 @@
+// The analytics client's queue file: numbered lines that go on across runs, a last line cut
+// by a crash dropped at start-up, and the size limit keeping the newest whole lines.
+#include "platform/services/analytics.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/engine_fixture.h"
+
+namespace openhouse {
+namespace {
+
+class AnalyticsQueue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetQuiet(true);
+        dir = testing::MakeTempDir("queue");
+        AnalyticsClient::Reset();
+    }
+    void TearDown() override {
+        AnalyticsClient::Reset();
+        std::filesystem::remove_all(dir);
+    }
+    std::string Path() const { return dir + "/analytics-queue.jsonl"; }
+    std::string Text() const {
+        std::ifstream in(Path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // The seq of every line; -1 for a line that is not a whole event.
+    std::vector<int64_t> Sequences() const {
+        std::vector<int64_t> out;
+        std::istringstream in(Text());
+        std::string line;
+        while (std::getline(in, line)) {
+            auto j = nlohmann::json::parse(line, nullptr, false);
+            out.push_back(j.is_object() && j.contains("seq") ? j["seq"].get<int64_t>() : -1);
+        }
+        return out;
+    }
+    std::string dir;
+};
+
+TEST_F(AnalyticsQueue, NumbersGoOnAcrossRuns) {
+    AnalyticsClient::SetQueueFolder(dir);
+    AnalyticsClient::Progression(ProgressionStatus::Start, "00000");
+    AnalyticsClient::Progression(ProgressionStatus::Complete, "00000");
+    AnalyticsClient::Reset();  // the next run
+    AnalyticsClient::SetQueueFolder(dir);
+    AnalyticsClient::Design("menu");
+    EXPECT_EQ(Sequences(), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(Text().back(), '\n');
+}
+
+TEST_F(AnalyticsQueue, ALastLineCutByACrashIsDroppedAndTheRestKept) {
+    AnalyticsClient::SetQueueFolder(dir);
+    AnalyticsClient::Progression(ProgressionStatus::Start, "00004");
+    AnalyticsClient::Progression(ProgressionStatus::Complete, "00004");
+    const std::string whole = Text();
+    {
+        std::ofstream out(Path(), std::ios::app | std::ios::binary);
+        out << R"({"seq":3,"time":17,"kind":"progre)";  // the power went here
+    }
+    AnalyticsClient::Reset();
+    AnalyticsClient::SetQueueFolder(dir);
+    EXPECT_EQ(Text(), whole);
+    AnalyticsClient::Progression(ProgressionStatus::Start, "00005");
+    // The cut event was never sent: its number is given out again, nothing is skipped.
+    EXPECT_EQ(Sequences(), (std::vector<int64_t>{1, 2, 3}));
+}
+
+TEST_F(AnalyticsQueue, TheSizeLimitRotatesOutTheOldestWholeLines) {
+    AnalyticsClient::SetQueueFolder(dir);
+    const size_t limit = 600;
+    AnalyticsClient::SetQueueLimit(limit);
+    for (int i = 0; i < 40; ++i) AnalyticsClient::Design("tap", static_cast<float>(i));
+    const std::vector<int64_t> seqs = Sequences();
+    EXPECT_LE(Text().size(), limit);
+    ASSERT_GE(seqs.size(), 3u);
+    EXPECT_EQ(seqs.back(), 40);
+    // Whole lines only, the newest ones, in order with no gaps.
+    for (size_t i = 1; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], seqs[i - 1] + 1);
+    EXPECT_GT(seqs.front(), 1);
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+}
+
+TEST_F(AnalyticsQueue, AFailedAppendLeavesTheFileAsItWas) {
+    AnalyticsClient::SetQueueFolder(dir);
+    AnalyticsClient::Design("first");
+    const std::string before = Text();
+    // The disk fills up mid-line: the file may grow by 10 bytes more, no further.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = before.size() + 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    AnalyticsClient::Design("second");
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(Text(), before);
+    // Nothing was given out for the lost event: the next one follows on.
+    AnalyticsClient::Design("third");
+    EXPECT_EQ(Sequences(), (std::vector<int64_t>{1, 2}));
+}
+
+TEST_F(AnalyticsQueue, WithoutAFolderEventsAreNotQueuedAnywhere) {
+    AnalyticsClient::SetQueueFolder("");
+    AnalyticsClient::Design("menu");
+    EXPECT_TRUE(AnalyticsClient::QueuePath().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+}  // namespace
+}  // namespace openhouse
