@@ -9,6 +9,7 @@
 #include "platform/scene/animator.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/data_files.h"
 #include "platform/scene/mesh_renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader.h"
@@ -78,12 +79,13 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     }
     AnalyticsClient::SetQueueFolder(options_.saveDir);
 
-    SceneManager::Init(options_.dataDir);
+    if (!SceneManager::Init(options_.dataDir, errors)) return false;
     if (SceneManager::BuildList().empty()) {
         errors.push_back(options_.dataDir + "/scenes/build.json: expected at least one scene");
         return false;
     }
     if (!SceneLoader::LoadAllAssets(options_.dataDir, errors)) return false;
+    if (!CheckRequiredStringLists(options_.dataDir, errors)) return false;
     // Every other scene is checked now, so a load later in the run cannot fail on bad data;
     // the first one is checked by building it.
     std::string first =

@@ -3,9 +3,9 @@
 #include "platform/scene/scene_loader_parts.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
+
+#include "platform/core/json_text.h"
 
 namespace openhouse::loader {
 
@@ -179,13 +179,15 @@ bool CheckKeys(const Json& j, const std::vector<std::string>& allowed, const std
 // one object with its path (the parser would silently keep the last one). False when there is
 // nothing to read further.
 bool ReadJson(const fs::path& path, Report& report, Json& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report.At("", "cannot be read");
+    std::string text, why;
+    if (!ReadRegularFile(path.string(), kMaxDataFileBytes, text, why)) {
+        report.At("", "cannot be read (" + why + ")");
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    if (!CheckJsonText(text, why)) {
+        report.At("", why);
+        return false;
+    }
 
     struct Frame {
         bool array = false;
@@ -226,13 +228,9 @@ bool ReadJson(const fs::path& path, Report& report, Json& out) {
         }
         return true;
     };
-    try {
-        out = Json::parse(text.str(), callback);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        size_t at = what.find("parse error at ");
-        report.At("",
-                  "malformed JSON at " + (at == std::string::npos ? what : what.substr(at + 15)));
+    out = Json::parse(text, callback, /*allow_exceptions=*/false);
+    if (out.is_discarded()) {
+        report.At("", "malformed JSON");
         return false;
     }
     for (const std::string& p : duplicates)

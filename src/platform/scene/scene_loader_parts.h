@@ -57,6 +57,9 @@ std::vector<std::string> ConcreteNames(TypeCategory category, const TypeInfo* ba
 bool CheckKeys(const Json& j, const std::vector<std::string>& allowed, const std::string& path,
                const std::string& what, Report& report);
 bool ReadJson(const fs::path& path, Report& report, Json& out);
+// The .json files below a folder, sorted; links that lead nowhere or in a loop are skipped,
+// in every folder of authored data alike.
+std::vector<fs::path> JsonFilesBelow(const fs::path& dir);
 
 // Values
 struct AssetSource {
