@@ -74,8 +74,10 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     });
     if (options_.saveDir.empty()) {
         Settings::OpenInMemory();
-    } else {
-        Settings::Open(options_.saveDir);
+    } else if (!Settings::Open(options_.saveDir) && Settings::InUseByAnotherGame()) {
+        // Two games on one folder would each rewrite the other's progress.
+        errors.push_back("save folder " + options_.saveDir + " is in use by another game");
+        return false;
     }
     AnalyticsClient::SetQueueFolder(options_.saveDir);
 
@@ -202,6 +204,28 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
         }
     }
     UISystem::BuildDrawList(frame.ui, windowPixels);
+    AddSaveNotice(frame.ui);
+}
+
+void Engine::AddSaveNotice(UIFrame& ui) {
+    // Over everything, the fade included: the player must know that progress is being lost.
+    saveNotice_ = Settings::SaveProblem();
+    if (saveNotice_.empty()) return;
+    const float margin = 40, height = 110;
+    UIDrawCmd box;
+    box.kind = UIDrawCmd::Kind::Rect;
+    box.rect = {margin, ui.canvasSize.y - height - margin, ui.canvasSize.x - 2 * margin, height};
+    box.color = Color{0.55f, 0.08f, 0.08f, 0.92f};
+    box.cornerRadius = 24;
+    ui.cmds.push_back(box);
+    UIDrawCmd text;
+    text.kind = UIDrawCmd::Kind::Text;
+    text.rect = {box.rect.x + 24, box.rect.y, box.rect.w - 48, box.rect.h};
+    text.color = Color{1, 1, 1, 1};
+    text.text = &saveNotice_;
+    text.fontSize = 36;
+    text.align = TextAlign::Center;
+    ui.cmds.push_back(text);
 }
 
 void Engine::EndOfFrame() {

@@ -2,7 +2,11 @@
 #include "platform/services/analytics.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +19,7 @@ namespace openhouse {
 namespace {
 std::string g_path;
 bool g_initialized = false;
+bool g_appendFailing = false;
 
 const char* StatusName(ProgressionStatus s) {
     switch (s) {
@@ -55,16 +60,32 @@ void Append(nlohmann::json event) {
     event["time"] = Time::realtimeSinceStartup();
     if (g_path.empty()) return;
     std::string line = event.dump() + "\n";
+    auto failed = [](const std::string& why) {
+        // Once until an append works again, not once per event.
+        if (!g_appendFailing) Log::Error("Could not queue analytics events in " + g_path + ": " + why);
+        g_appendFailing = true;
+    };
     int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Error("Could not queue analytics event in " + g_path);
+    if (fd < 0) return failed(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        failed(std::strerror(errno));
+        ::close(fd);
         return;
     }
-    // One write of the whole line with O_APPEND: a crash leaves whole lines only.
+    // One write of the whole line with O_APPEND: a crash leaves whole lines only. A short
+    // write (a full disk) is cut back off, so the file stays as it was.
     ssize_t n = ::write(fd, line.data(), line.size());
-    if (n != static_cast<ssize_t>(line.size())) Log::Error("Short write to " + g_path);
+    if (n != static_cast<ssize_t>(line.size())) {
+        failed(n < 0 ? std::strerror(errno) : "short write, the disk may be full");
+        if (n > 0 && ::ftruncate(fd, st.st_size) != 0)
+            Log::Error("Could not cut a torn line off " + g_path + ": " + std::strerror(errno));
+        ::close(fd);
+        return;
+    }
     ::fsync(fd);
     ::close(fd);
+    g_appendFailing = false;
 }
 }  // namespace
 
@@ -112,6 +133,7 @@ void AnalyticsClient::Ad(AdAction action, AdType type, const std::string& sdkNam
 
 void AnalyticsClient::Reset() {
     g_initialized = false;
+    g_appendFailing = false;
     g_path.clear();
 }
 

@@ -4,7 +4,8 @@
 //   AnalyticsClient::Progression(ProgressionStatus::Start, "00003");
 //
 // Every event is one JSON line appended to analytics-queue.jsonl in the save folder and
-// flushed to disk before the call returns, so a crash loses nothing already sent. Sending the
+// flushed to disk before the call returns, so a crash loses nothing already sent; an append
+// that fails or is cut short (a full disk) leaves the file as it was. Sending the
 // queue to a remote collector is not done here. Events sent before Initialize() are still
 // queued (and the client says so in the event). Each event is also written to the trace.
 #pragma once
