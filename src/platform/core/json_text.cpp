@@ -44,7 +44,7 @@ public:
     bool end_object() override { return Leave(); }
     bool start_array(std::size_t) override { return Enter(); }
     bool end_array() override { return Leave(); }
-    bool parse_error(std::size_t position, const std::string&,
+    bool parse_error(std::size_t position, const std::string& lastToken,
                      const nlohmann::detail::exception& ex) override {
         std::string what = ex.what();
         // "[json.exception.parse_error.101] parse error at line 3, column 5: syntax error ..."
@@ -53,8 +53,10 @@ public:
             why = "malformed JSON at " + what.substr(at + 15);
         } else {
             size_t close = what.find("] ");
-            // The parser has read the whole number when it finds it too large.
-            why = "malformed JSON at " + LineAndColumn(text_, position) + ": " +
+            // The parser has read the whole number when it finds it too large: point at its
+            // first character.
+            size_t start = position >= lastToken.size() ? position - lastToken.size() : position;
+            why = "malformed JSON at " + LineAndColumn(text_, start) + ": " +
                   (close == std::string::npos ? what : what.substr(close + 2));
         }
         return false;

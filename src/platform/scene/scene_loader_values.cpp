@@ -256,12 +256,12 @@ bool InRange(const FieldInfo& f, double v, const Json& j, const std::string& pat
     if (!f.ranged) return true;
     bool low = f.aboveMin ? !(v > f.min) : !(v >= f.min);
     if (!low && !(v <= f.max)) {
-        cx.report.At(path, "expected at most " + NumberText(f.max) + ", found " + Found(j));
+        cx.report.At(path, "expected at most " + NumberText(f.max) + ", found " + j.dump());
         return false;
     }
     if (low) {
         cx.report.At(path, std::string("expected ") + (f.aboveMin ? "more than " : "at least ") +
-                               NumberText(f.min) + ", found " + Found(j));
+                               NumberText(f.min) + ", found " + j.dump());
         return false;
     }
     return true;
@@ -285,7 +285,7 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
             if (!j.is_number()) return wrong();
             out.f = j.get<float>();
             if (!std::isfinite(out.f)) {
-                cx.report.At(path, "expected a number a float can hold, found " + Found(j));
+                cx.report.At(path, "expected a number a float can hold, found " + j.dump());
                 return false;
             }
             return InRange(f, out.f, j, path, cx);
