@@ -231,5 +231,26 @@ TEST_F(SettingsTest, AFailedSaveIsSaidOnceAndPlayGoesOnInMemory) {
     EXPECT_EQ(Settings::GetInt("Level", 0), 7);
 }
 
+TEST_F(SettingsTest, WhileProgressIsNotSavedEveryFrameShowsTheNotice) {
+    testing::EngineFixture f;
+    auto noticeShown = [&] {
+        RenderFrame frame;
+        f.engine->BuildRenderFrame(frame, Vec2{540, 960});
+        for (const UIDrawCmd& c : frame.ui.cmds)
+            if (c.kind == UIDrawCmd::Kind::Text && c.text &&
+                c.text->find("Progress is not being saved") != std::string::npos)
+                return &c == &frame.ui.cmds.back();  // over everything else
+        return false;
+    };
+    fs::create_directories(dir_ / "settings.json.tmp" / "kept");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_FALSE(noticeShown());
+    Settings::SetInt("Level", 1);
+    EXPECT_TRUE(noticeShown());
+    fs::remove_all(dir_ / "settings.json.tmp");
+    Settings::SetInt("Level", 2);
+    EXPECT_FALSE(noticeShown());
+}
+
 }  // namespace
 }  // namespace openhouse

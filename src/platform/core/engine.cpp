@@ -209,12 +209,13 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
 
 void Engine::AddSaveNotice(UIFrame& ui) {
     // Over everything, the fade included: the player must know that progress is being lost.
+    // At the top, where the screens keep their controls clear; it takes no pointer input.
     saveNotice_ = Settings::SaveProblem();
     if (saveNotice_.empty()) return;
     const float margin = 40, height = 110;
     UIDrawCmd box;
     box.kind = UIDrawCmd::Kind::Rect;
-    box.rect = {margin, ui.canvasSize.y - height - margin, ui.canvasSize.x - 2 * margin, height};
+    box.rect = {margin, margin, ui.canvasSize.x - 2 * margin, height};
     box.color = Color{0.55f, 0.08f, 0.08f, 0.92f};
     box.cornerRadius = 24;
     ui.cmds.push_back(box);

@@ -89,7 +89,7 @@ void Save() {
         Log::Error("Could not save progress in " + g_path + ": " + why +
                    "; playing on, but progress is not being saved");
     g_unsaved = true;
-    g_problem = "Progress is not being saved: " + why;
+    g_problem = "Progress is not being saved: cannot write the save folder (" + why + ")";
 }
 
 void SetAside(const std::string& path, const std::string& reason) {
