@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <set>
 
 namespace openhouse {
 
@@ -26,23 +27,30 @@ std::string LineAndColumn(const std::string& text, size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// Checks without building: every event is accepted except one level too many.
+// Checks without building: every event is accepted except one level too many. Keys given
+// twice are noted with their JSON pointer.
 class Checker final : public nlohmann::json::json_sax_t {
 public:
-    explicit Checker(const std::string& text) : text_(text) {}
+    Checker(const std::string& text, std::vector<std::string>* duplicates)
+        : text_(text), duplicates_(duplicates) {}
     std::string why;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return Enter(); }
-    bool key(string_t&) override { return true; }
+    bool null() override { return Value(); }
+    bool boolean(bool) override { return Value(); }
+    bool number_integer(number_integer_t) override { return Value(); }
+    bool number_unsigned(number_unsigned_t) override { return Value(); }
+    bool number_float(number_float_t, const string_t&) override { return Value(); }
+    bool string(string_t&) override { return Value(); }
+    bool binary(binary_t&) override { return Value(); }
+    bool start_object(std::size_t) override { return Enter(false); }
+    bool key(string_t& k) override {
+        Frame& f = stack_.back();
+        f.key = k;
+        if (duplicates_ && !f.keys.insert(k).second) duplicates_->push_back(Pointer());
+        return true;
+    }
     bool end_object() override { return Leave(); }
-    bool start_array(std::size_t) override { return Enter(); }
+    bool start_array(std::size_t) override { return Enter(true); }
     bool end_array() override { return Leave(); }
     bool parse_error(std::size_t position, const std::string& lastToken,
                      const nlohmann::detail::exception& ex) override {
@@ -63,18 +71,45 @@ public:
     }
 
 private:
-    bool Enter() {
-        if (++depth_ <= kMaxJsonDepth) return true;
-        why = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) +
-              " levels of arrays and objects";
-        return false;
-    }
-    bool Leave() {
-        --depth_;
+    struct Frame {
+        bool array = false;
+        size_t entries = 0;  // arrays: entries started so far
+        std::string key;     // objects: the key being read
+        std::set<std::string> keys;
+    };
+    bool Value() {
+        if (!stack_.empty() && stack_.back().array) ++stack_.back().entries;
         return true;
     }
+    bool Enter(bool array) {
+        Value();
+        if (static_cast<int>(stack_.size()) >= kMaxJsonDepth) {
+            why = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) +
+                  " levels of arrays and objects";
+            return false;
+        }
+        stack_.push_back(Frame{array, 0, {}, {}});
+        return true;
+    }
+    bool Leave() {
+        stack_.pop_back();
+        return true;
+    }
+    std::string Pointer() const {
+        std::string p;
+        for (const Frame& f : stack_) {
+            p += '/';
+            if (f.array) {
+                p += std::to_string(f.entries - 1);
+                continue;
+            }
+            for (char ch : f.key) p += ch == '~' ? "~0" : ch == '/' ? "~1" : std::string(1, ch);
+        }
+        return p;
+    }
     const std::string& text_;
-    int depth_ = 0;
+    std::vector<std::string>* duplicates_;
+    std::vector<Frame> stack_;
 };
 
 }  // namespace
@@ -124,8 +159,9 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text
     return true;
 }
 
-bool CheckJsonText(const std::string& text, std::string& why) {
-    Checker checker(text);
+bool CheckJsonText(const std::string& text, std::string& why,
+                   std::vector<std::string>* duplicateKeys) {
+    Checker checker(text, duplicateKeys);
     if (nlohmann::json::sax_parse(text, &checker)) return true;
     why = checker.why.empty() ? "malformed JSON" : checker.why;
     return false;

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace openhouse {
 
@@ -24,6 +25,9 @@ constexpr int kMaxJsonDepth = 64;  // arrays and objects inside each other; data
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text,
                      std::string& why);
 // `why` reads "malformed JSON at line L, column C: <what>" or "JSON nested deeper than ...".
-bool CheckJsonText(const std::string& text, std::string& why);
+// With `duplicateKeys`, the JSON pointers of keys given twice in one object are added to it
+// (the parser would silently keep the last one).
+bool CheckJsonText(const std::string& text, std::string& why,
+                   std::vector<std::string>* duplicateKeys = nullptr);
 
 }  // namespace openhouse

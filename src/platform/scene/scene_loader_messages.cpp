@@ -3,7 +3,6 @@
 #include "platform/scene/scene_loader_parts.h"
 
 #include <algorithm>
-#include <set>
 
 #include "platform/core/json_text.h"
 
@@ -184,51 +183,14 @@ bool ReadJson(const fs::path& path, Report& report, Json& out) {
         report.At("", "cannot be read (" + why + ")");
         return false;
     }
-    if (!CheckJsonText(text, why)) {
+    // Checked first, without building anything: the callback parser would rescan a parent at
+    // the end of every child object, which is quadratic in a long list of objects.
+    std::vector<std::string> duplicates;
+    if (!CheckJsonText(text, why, &duplicates)) {
         report.At("", why);
         return false;
     }
-
-    struct Frame {
-        bool array = false;
-        size_t entries = 0;  // arrays: entries started so far
-        std::string key;     // objects: the key being read
-        std::set<std::string> keys;
-    };
-    std::vector<Frame> stack;
-    std::vector<std::string> duplicates;
-    auto enterValue = [&] {
-        if (!stack.empty() && stack.back().array) ++stack.back().entries;
-    };
-    Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                enterValue();
-                stack.push_back(Frame{event == Json::parse_event_t::array_start, 0, {}, {}});
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                if (!stack.empty()) stack.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                Frame& f = stack.back();
-                f.key = parsed.get<std::string>();
-                if (!f.keys.insert(f.key).second) {
-                    std::string p;
-                    for (const Frame& s : stack)
-                        p = s.array ? Child(p, s.entries - 1) : Child(p, s.key);
-                    duplicates.push_back(p);
-                }
-                break;
-            }
-            case Json::parse_event_t::value:
-                enterValue();
-                break;
-        }
-        return true;
-    };
-    out = Json::parse(text, callback, /*allow_exceptions=*/false);
+    out = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (out.is_discarded()) {
         report.At("", "malformed JSON");
         return false;
