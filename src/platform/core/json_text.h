@@ -22,8 +22,7 @@ namespace openhouse {
 constexpr size_t kMaxDataFileBytes = size_t{64} << 20;  // 64 MiB: far past any authored file
 constexpr int kMaxJsonDepth = 64;  // arrays and objects inside each other; data uses under 10
 
-bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text,
-                     std::string& why);
+bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text, std::string& why);
 // `why` reads "malformed JSON at line L, column C: <what>" or "JSON nested deeper than ...".
 // With `duplicateKeys`, the JSON pointers of keys given twice in one object are added to it
 // (the parser would silently keep the last one).

@@ -62,7 +62,8 @@ void Append(nlohmann::json event) {
     std::string line = event.dump() + "\n";
     auto failed = [](const std::string& why) {
         // Once until an append works again, not once per event.
-        if (!g_appendFailing) Log::Error("Could not queue analytics events in " + g_path + ": " + why);
+        if (!g_appendFailing)
+            Log::Error("Could not queue analytics events in " + g_path + ": " + why);
         g_appendFailing = true;
     };
     int fd = ::open(g_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -159,8 +159,8 @@ bool Settings::Open(const std::string& saveDir) {
     std::error_code ec;
     fs::create_directories(saveDir, ec);
     if (ec || !fs::is_directory(saveDir)) {
-        Log::Error("Save folder " + saveDir + " cannot be used: " +
-                   (ec ? ec.message() : std::string("not a folder")) +
+        Log::Error("Save folder " + saveDir +
+                   " cannot be used: " + (ec ? ec.message() : std::string("not a folder")) +
                    "; settings are kept in memory only");
         g_memoryFallback = true;
         g_problem = "Progress is not being saved: the save folder cannot be used";
