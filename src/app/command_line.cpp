@@ -50,7 +50,11 @@ const char* UsageText() {
            "                       (default: $XDG_DATA_HOME/openhouse)\n"
            "  --data DIR           authored content (default: the built-in data/)\n"
            "  --social-offline     the social network fails to start (shows its log line)\n"
-           "  --help, --version\n";
+           "  --help, --version\n"
+           "exit status: 0 done; 1 faulty game data, or the window or a screenshot failed;\n"
+           "  2 bad command line; 3 no display (run with --headless); 4 a headless run ended\n"
+           "  with progress not saved (read-only or full save folder); 5 the save folder is\n"
+           "  in use by another game\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::string& error) {
@@ -99,18 +103,21 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
                 return false;
             }
             cl.seeded = true;
-        } else if (a == "--screenshot") {
+        } else if (a == "--screenshot" || a == "--trace") {
             if (!value(v)) return false;
-            cl.screenshot = v;
-        } else if (a == "--trace") {
+            if (!*v) {
+                error = a + " expects a file, not an empty name";
+                return false;
+            }
+            (a == "--trace" ? cl.trace : cl.screenshot) = v;
+        } else if (a == "--save-dir" || a == "--data") {
             if (!value(v)) return false;
-            cl.trace = v;
-        } else if (a == "--save-dir") {
-            if (!value(v)) return false;
-            cl.saveDir = v;
-        } else if (a == "--data") {
-            if (!value(v)) return false;
-            cl.dataDir = v;
+            // An empty folder name is a mistake, not a request for the default.
+            if (!*v) {
+                error = a + " expects a folder, not an empty name";
+                return false;
+            }
+            (a == "--data" ? cl.dataDir : cl.saveDir) = v;
         } else {
             error = "unknown option \"" + a + "\" (see --help)";
             return false;

@@ -27,6 +27,11 @@ struct CommandLine {
     bool version = false;
 };
 
+// Exit statuses beside 0 (done), 1 (the game data or the window failed), 2 (bad command line)
+// and 3 (no display for a window).
+constexpr int kExitProgressNotSaved = 4;  // a headless run ended with progress not on disk
+constexpr int kExitSaveFolderInUse = 5;   // another game holds the save folder
+
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 const char* UsageText();
 // $XDG_DATA_HOME/openhouse, else $HOME/.local/share/openhouse, else ./openhouse-save.

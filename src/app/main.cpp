@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> errors;
     if (!engine.Boot(errors)) {
         for (auto& e : errors) std::fprintf(stderr, "openhouse: %s\n", e.c_str());
+        if (Settings::InUseByAnotherGame()) return kExitSaveFolderInUse;
         std::fprintf(stderr, "openhouse: the game data has %zu fault%s; not starting.\n",
                      errors.size(), errors.size() == 1 ? "" : "s");
         return 1;
@@ -95,15 +96,14 @@ int main(int argc, char** argv) {
 
     PlayerBot bot(cl.seeded ? cl.seed ^ 0x5eedb07ull : RandomSeeds::NextSeed());
     if (cl.autoplay) engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
-    // The counter rises just before the reload; stop once the reloaded scene has run a frame.
-    int32_t startLevel = -1;
+    // Levels completed in this run, whatever the stored counter holds; stop once the
+    // reloaded scene has run a frame.
     int32_t framesAfter = -1;
     if (cl.levels > 0) {
         engine.AddBeforeFrameHook([&](Engine& e) {
-            if (startLevel < 0) startLevel = Settings::GetInt("Level", 0);
             if (framesAfter >= 0) {
                 if (++framesAfter >= 2) e.RequestQuit();
-            } else if (Settings::GetInt("Level", 0) - startLevel >= cl.levels) {
+            } else if (GameManager::LevelsCompletedThisRun() >= cl.levels) {
                 framesAfter = 0;
             }
         });
@@ -117,6 +117,12 @@ int main(int argc, char** argv) {
     int status = 0;
     if (cl.headless) {
         RunHeadless(engine, loop);
+        // Nobody watched this run: its status is the only way to learn that progress was lost.
+        if (Settings::Unsaved()) {
+            std::fprintf(stderr, "openhouse: the run ended with progress not saved (%s)\n",
+                         Settings::SaveProblem().c_str());
+            status = kExitProgressNotSaved;
+        }
     } else {
         status = RunWindowed(engine, loop, &error);
         if (status != 0) std::fprintf(stderr, "openhouse: %s\n", error.c_str());

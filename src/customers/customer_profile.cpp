@@ -14,15 +14,23 @@ OPENHOUSE_REGISTER_ENUM(CustomerProfile::Sex, "Sex", {{"Male", 0}, {"Female", 1}
 
 OPENHOUSE_REGISTER(CustomerProfile, Asset) {
     r.Field("CustomerSex", &CustomerProfile::CustomerSex);
-    r.Field("Age", &CustomerProfile::Age);
-    r.Field("Budget", &CustomerProfile::Budget);
-    r.Field("Bedrooms", &CustomerProfile::Bedrooms);
+    r.Field("Age", &CustomerProfile::Age).Range(0, 150);
+    // The house market's prices hold every whole dollar below 2^24 (single precision), and
+    // its bedroom counts are scaled from the wanted count.
+    r.Field("Budget", &CustomerProfile::Budget).Range(1, 16777215);
+    r.Field("Bedrooms", &CustomerProfile::Bedrooms).Range(1, 100);
     // Every arrival needs a model to stand in the office.
     r.Field("CharacterModelOptions", &CustomerProfile::CharacterModelOptions).Required().NonEmpty();
     r.Field("Picture", &CustomerProfile::Picture);
 }
 
 namespace {
+
+// Checked at start-up, like every other authored file; read at first use.
+const bool kNameTablesChecked =
+    RequireStringList("names/female_first_names.json", &CustomerProfile::StaticType) &&
+    RequireStringList("names/male_first_names.json", &CustomerProfile::StaticType) &&
+    RequireStringList("names/last_names.json", &CustomerProfile::StaticType);
 
 std::vector<std::string> LoadNameTable(const char* file) {
     std::vector<std::string> names;

@@ -1,6 +1,8 @@
 // The level state machine: advances, entry and exit steps, pause, the level counter.
 #include "flow/game_manager.h"
 
+#include <limits>
+
 #include "customers/profile_manager.h"
 #include "customers/realtor_manager.h"
 #include "houses/house.h"
@@ -291,9 +293,20 @@ void GameManager::Transition() {
     if (TransitionScreen* t = transitionScreen.Get()) t->Transition();
 }
 
+namespace {
+int64_t g_levelsCompletedThisRun = 0;
+}  // namespace
+
+int64_t GameManager::LevelsCompletedThisRun() {
+    return g_levelsCompletedThisRun;
+}
+
 void GameManager::ReloadScene() {
     AnalyticsEventManager::WinLevel(GlobalLevel());
-    SetGlobalLevel(GlobalLevel() + 1);
+    ++g_levelsCompletedThisRun;
+    // The counter never goes backwards: at the largest value it stays there.
+    const int32_t level = GlobalLevel();
+    SetGlobalLevel(level < std::numeric_limits<int32_t>::max() ? level + 1 : level);
     if (Scene* active = SceneManager::GetActiveScene()) SceneManager::LoadScene(active->name());
 }
 

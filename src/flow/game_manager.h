@@ -76,6 +76,8 @@ public:
     static Event<GameState> GameStateChangeEvent;
     static int32_t GlobalLevel();
     static void SetGlobalLevel(int32_t level);
+    // Levels completed since the process started, whatever the stored counter says.
+    static int64_t LevelsCompletedThisRun();
 
     GameState CurrentState() const { return gameState; }
     CameraControl* Camera() const;

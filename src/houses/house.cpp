@@ -20,7 +20,7 @@ OPENHOUSE_REGISTER(House, Component) {
     r.Field("customerFinalViewPositionalTransform", &House::customerFinalViewPositionalTransform)
         .Required();
     r.Field("upgradeSlots", &House::upgradeSlots);
-    r.Field("houseBudget", &House::houseBudget);
+    r.Field("houseBudget", &House::houseBudget).Range(0, 2147483647);
     r.Operation("Show", &House::Show);
     r.Operation("Hide", &House::Hide);
     r.Operation("ShowInterior", &House::ShowInterior);

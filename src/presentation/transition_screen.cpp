@@ -8,8 +8,9 @@ namespace openhouse {
 
 OPENHOUSE_REGISTER(TransitionScreen, Component) {
     r.Field("background", &TransitionScreen::background).Required();
-    r.Field("transitionSpeed", &TransitionScreen::transitionSpeed);
-    r.Field("transitionDelay", &TransitionScreen::transitionDelay);
+    // At 0 or below the fade never ends and the window stays black.
+    r.Field("transitionSpeed", &TransitionScreen::transitionSpeed).Above(0);
+    r.Field("transitionDelay", &TransitionScreen::transitionDelay).Range(0, 3600);
     r.Operation("FadeIn", &TransitionScreen::FadeIn);
     r.Operation("FadeOut", &TransitionScreen::FadeOut);
     r.Operation("Transition", &TransitionScreen::Transition);

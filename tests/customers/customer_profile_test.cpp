@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/core/random.h"
@@ -122,6 +125,69 @@ TEST(AuthoredCustomers, SpanBothSexesAgesBudgetsAndBedrooms) {
     EXPECT_EQ(minBudget, 150000);
     EXPECT_EQ(maxBudget, 3000000);
     EXPECT_EQ(bedrooms, (std::set<int32_t>{1, 2, 3, 4, 5}));
+}
+
+// A copy of the intake data with one file edited, replaced or removed.
+struct BrokenIntake {
+    const char* what;
+    const char* file;      // below data/
+    const char* find;      // replaced in the file; nullptr: the whole file
+    const char* replace;   // nullptr with find == nullptr: the file is removed
+    const char* fragment;  // of the one fault reported
+};
+
+const BrokenIntake kBrokenIntakes[] = {
+    {"name table missing", "names/last_names.json", nullptr, nullptr,
+     "names/last_names.json: cannot be read"},
+    {"name table empty", "names/female_first_names.json", nullptr, "[]",
+     "names/female_first_names.json: expected at least one entry, found none"},
+    {"name table malformed", "names/male_first_names.json", nullptr, "[\"Bo\",",
+     "names/male_first_names.json: malformed JSON at line 1"},
+    {"name table not strings", "names/male_first_names.json", nullptr, "[1, 2]",
+     "names/male_first_names.json: /0: expected a string"},
+    {"blank name", "names/last_names.json", nullptr, "[\"Stone\", \"\"]",
+     "names/last_names.json: /1: expected a non-empty string"},
+    {"budget of 0", "assets/customers/p1.json", "250000", "0",
+     "data/assets/customers/p1.json: /fields/Budget: expected at least 1, found 0"},
+    {"budget below 0", "assets/customers/p1.json", "250000", "-250000",
+     "/fields/Budget: expected at least 1, found -250000"},
+    {"budget past single precision", "assets/customers/p1.json", "250000", "16777216",
+     "/fields/Budget: expected at most 16777215, found 16777216"},
+    {"no bedrooms", "assets/customers/p1.json", "\"Bedrooms\": 3", "\"Bedrooms\": 0",
+     "/fields/Bedrooms: expected at least 1, found 0"},
+    {"bedrooms no house offers", "assets/customers/p1.json", "\"Bedrooms\": 3",
+     "\"Bedrooms\": 2147483647", "/fields/Bedrooms: expected at most 100, found 2147483647"},
+};
+
+TEST(IntakeData, FaultsInTablesAndProfilesStopTheStart) {
+    namespace fs = std::filesystem;
+    for (const BrokenIntake& c : kBrokenIntakes) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fs::path(testing::MakeTempDir("intake")) / "data";
+        fs::copy(OPENHOUSE_SOURCE_DIR "/tests/customers/data", dir, fs::copy_options::recursive);
+        const fs::path file = dir / c.file;
+        if (!c.find && !c.replace) {
+            fs::remove(file);
+        } else if (!c.find) {
+            std::ofstream(file, std::ios::trunc) << c.replace;
+        } else {
+            std::ifstream in(file);
+            std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const size_t at = text.find(c.find);
+            ASSERT_NE(at, std::string::npos);
+            text.replace(at, std::string(c.find).size(), c.replace);
+            std::ofstream(file, std::ios::trunc) << text;
+        }
+        testing::EngineFixture f;
+        f.options.dataDir = dir.string();
+        f.engine = std::make_unique<Engine>(f.options);
+        std::vector<std::string> errors;
+        EXPECT_FALSE(f.engine->Boot(errors));
+        ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + " ...");
+        EXPECT_NE(errors[0].find(c.fragment), std::string::npos) << errors[0];
+        f.engine.reset();
+        fs::remove_all(dir.parent_path());
+    }
 }
 
 }  // namespace

@@ -185,6 +185,22 @@ TEST_F(LevelFlow, LevelCounterIsKeptBetweenRuns) {
     EXPECT_EQ(GameManager::GlobalLevel(), 41);
 }
 
+TEST_F(LevelFlow, LevelCounterStopsAtItsLargestValueAndTheRunStillCountsTheLevel) {
+    struct Case {
+        int32_t stored, after;
+    };
+    const Case cases[] = {{2147483646, 2147483647}, {2147483647, 2147483647}, {-5, -4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GameManager::SetGlobalLevel(c.stored);
+        const int64_t completed = GameManager::LevelsCompletedThisRun();
+        gm()->ReloadScene();
+        f.Frames(2);
+        EXPECT_EQ(GameManager::GlobalLevel(), c.after);
+        EXPECT_EQ(GameManager::LevelsCompletedThisRun(), completed + 1);
+    }
+}
+
 TEST_F(LevelFlow, SecondControllerRemovesItself) {
     GameManager* first = gm();
     GameObject* dup = f.CodeScene().CreateObject("duplicate");

@@ -104,7 +104,7 @@ OPENHOUSE_REGISTER_RECORD(LoaderDetail) {
 
 OPENHOUSE_REGISTER(LoaderProfile, Asset) {
     r.Field("title", &LoaderProfile::title);
-    r.Field("budget", &LoaderProfile::budget);
+    r.Field("budget", &LoaderProfile::budget).Range(1, 1000000);
     r.Field("buddy", &LoaderProfile::buddy);
     r.Field("model", &LoaderProfile::model).Required();
     r.Field("controller", &LoaderProfile::controller);
@@ -115,7 +115,7 @@ OPENHOUSE_REGISTER(LoaderProfile, Asset) {
 OPENHOUSE_REGISTER(LoaderProbe, Component) {
     r.Field("flag", &LoaderProbe::flag);
     r.Field("count", &LoaderProbe::count);
-    r.Field("speed", &LoaderProbe::speed);
+    r.Field("speed", &LoaderProbe::speed).Above(0);
     r.Field("label", &LoaderProbe::label);
     r.Field("offset", &LoaderProbe::offset);
     r.Field("point", &LoaderProbe::point);
@@ -383,9 +383,23 @@ TEST_F(SceneLoaderTest, BrokenScenesReportOneFaultAndBuildNothing) {
 // Asset and prefab faults stop the whole start-up load, so each case gets its own data folder.
 struct BadFiles {
     const char* name;
-    std::vector<std::pair<const char*, const char*>> files;  // path below data/, contents
+    std::vector<std::pair<std::string, std::string>> files;  // path below data/, contents
     const char* fragment;
 };
+
+std::string Nested(size_t depth) {
+    return "{ \"type\": \"LoaderProfile\", \"x\": " + std::string(depth, '[') +
+           std::string(depth, ']') + " }";
+}
+
+// A prefab whose objects hang from each other, `depth` levels below the root.
+std::string ParentChain(int depth) {
+    std::string text = R"({ "objects": [ { "id": "o0" })";
+    for (int i = 1; i <= depth; ++i)
+        text += R"(, { "id": "o)" + std::to_string(i) + R"(", "parent": "o)" +
+                std::to_string(i - 1) + "\" }";
+    return text + " ] }";
+}
 
 const char* const kGoodProfile =
     R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" } } })";
@@ -436,6 +450,37 @@ const BadFiles kBadFiles[] = {
     {"malformed asset",
      {{"assets/x.json", "{\n  \"type\": \"LoaderProfile\"\n  \"fields\": {}\n}"}},
      "assets/x.json: malformed JSON at line 3, column"},
+    {"number a double cannot hold",
+     {{"assets/x.json",
+       R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" }, "budget": 1e400 } })"}},
+     "assets/x.json: malformed JSON at line 1, column 87: number overflow parsing '1e400'"},
+    {"nested past the limit",
+     {{"assets/x.json", Nested(200000)}},
+     "assets/x.json: JSON nested deeper than 64 levels"},
+    {"hierarchy past the limit",
+     {{"prefabs/chain.json", ParentChain(100000)}},
+     "prefabs/chain.json: /objects/101/parent: object nested 101 levels deep; a hierarchy may "
+     "be at most 100 levels deep"},
+    {"asset field below its range",
+     {{"assets/x.json",
+       R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" }, "budget": 0 } })"}},
+     "assets/x.json: /fields/budget: expected at least 1, found 0"},
+    {"asset field above its range",
+     {{"assets/x.json",
+       R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" }, "budget": 2147483647 } })"}},
+     "assets/x.json: /fields/budget: expected at most 1000000, found 2147483647"},
+    {"component field that must be above 0",
+     {{"prefabs/probe.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "speed": 0 } } ] } ] })"}},
+     "prefabs/probe.json: /objects/0/components/0/fields/speed: expected more than 0, found 0"},
+    {"float field a float cannot hold",
+     {{"prefabs/probe.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "speed": 1e300 } } ] } ] })"}},
+     "fields/speed: expected a number a float can hold, found 1e+300"},
+    {"animator number a double cannot hold",
+     {{"animations/x.json",
+       R"({ "parameters": [ { "name": "p", "type": "float", "default": -1e999 } ] })"}},
+     "animations/x.json: /: expected valid JSON (malformed JSON at line 1, column"},
     {"named assets in a file",
      {{"assets/x.json", R"({ "assets": { "a": { "type": "LoaderProfile", "feilds": {} } } })"}},
      "assets/x.json: /assets/a/feilds: unknown key \"feilds\" of an asset"},
@@ -449,7 +494,7 @@ TEST(SceneLoaderStartup, BrokenAssetsAndPrefabsReportOneFaultAndLoadNothing) {
         fs::path dir = fs::temp_directory_path() /
                        ("openhouse-loader-" + std::to_string(rd()) + std::to_string(rd())) / "data";
         // A good asset and prefab beside the broken file: neither may be loaded.
-        std::vector<std::pair<const char*, const char*>> files = c.files;
+        std::vector<std::pair<std::string, std::string>> files = c.files;
         files.push_back({"assets/good.json", kGoodProfile});
         files.push_back({"prefabs/one.json", kOneObject});
         for (auto& [path, text] : files) {
@@ -466,6 +511,25 @@ TEST(SceneLoaderStartup, BrokenAssetsAndPrefabsReportOneFaultAndLoadNothing) {
         EXPECT_EQ(Assets::FindAny("prefabs/one"), nullptr);
         fs::remove_all(dir.parent_path());
     }
+    Assets::Clear();
+}
+
+TEST(SceneLoaderStartup, LinkLoopsAreSkippedInEveryFolder) {
+    namespace fs = std::filesystem;
+    std::random_device rd;
+    fs::path dir = fs::temp_directory_path() /
+                   ("openhouse-loader-" + std::to_string(rd()) + std::to_string(rd())) / "data";
+    for (const char* folder : {"animations", "assets", "prefabs"}) {
+        fs::create_directories(dir / folder / "sub");
+        fs::create_symlink("loop.json", dir / folder / "loop.json");
+        fs::create_directory_symlink("..", dir / folder / "sub" / "up");
+    }
+    std::ofstream(dir / "prefabs" / "one.json") << kOneObject;
+    Assets::Clear();
+    std::vector<std::string> found;
+    EXPECT_TRUE(SceneLoader::LoadAllAssets(dir.string(), found)) << Joined(found);
+    EXPECT_NE(Assets::FindAny("prefabs/one"), nullptr);
+    fs::remove_all(dir.parent_path());
     Assets::Clear();
 }
 

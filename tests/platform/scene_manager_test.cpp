@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <string>
 #include <vector>
 
@@ -203,6 +206,41 @@ TEST_F(SceneManagerTest, UnknownScenesAreReportedAndChangeNothing) {
     EXPECT_EQ(SceneManager::LoadedScenes().size(), 1u);
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Boot");
     EXPECT_NE(Ping("Boot", "boot"), nullptr);
+}
+
+TEST(BuildList, EveryEntryMustBeASceneNameAndEveryKeyKnown) {
+    struct Case {
+        const char* text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {R"({ "scenes": ["Boot", 5] })",
+         "data/scenes/build.json: /scenes/1: expected a scene name (a non-empty string), found 5"},
+        {R"({ "scenes": ["Boot", ""] })", "data/scenes/build.json: /scenes/1: expected a scene"},
+        {R"({ "scenes": ["Boot", "Boot"] })",
+         "data/scenes/build.json: /scenes/1: scene \"Boot\" is listed twice"},
+        {R"({ "scenes": ["Boot"], "first": "Boot" })",
+         "data/scenes/build.json: /first: unknown key \"first\""},
+        {R"({ "scenes": ["Boot"], )", "data/scenes/build.json: malformed JSON at line 1"},
+        {R"({ "scenes": [1e400] })", "data/scenes/build.json: malformed JSON at line 1"},
+    };
+    namespace fs = std::filesystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const fs::path dir = fs::path(testing::MakeTempDir("build-list")) / "data";
+        fs::copy(OPENHOUSE_SOURCE_DIR "/tests/platform/data_scenes", dir,
+                 fs::copy_options::recursive);
+        std::ofstream(dir / "scenes" / "build.json", std::ios::trunc) << c.text;
+        testing::EngineFixture f;
+        f.options.dataDir = dir.string();
+        f.engine = std::make_unique<Engine>(f.options);
+        std::vector<std::string> errors;
+        EXPECT_FALSE(f.engine->Boot(errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.fault), std::string::npos) << errors[0];
+        f.engine.reset();
+        fs::remove_all(dir.parent_path());
+    }
 }
 
 }  // namespace

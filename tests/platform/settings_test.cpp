@@ -1,8 +1,12 @@
 // The settings store on disk: values kept across opens, damaged files set aside, leftovers of
-// a killed write, and a save folder that cannot be used.
+// a killed write, a save folder that cannot be used, written or shared.
 #include "platform/services/settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -143,6 +147,109 @@ TEST_F(SettingsTest, MissingSaveFolderIsCreated) {
     ASSERT_TRUE(Settings::Open(nested.string()));
     Settings::SetInt("Level", 1);
     EXPECT_TRUE(fs::exists(nested / "settings.json"));
+}
+
+TEST_F(SettingsTest, KeysTheGameDoesNotReadAndWholeNumbersWithAPointAreKept) {
+    WriteAll(File(), R"({"Level": 7.0, "MusicVolume": 0.5, "Theme": {"name": "dark"}})");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_EQ(Settings::GetInt("Level", 0), 7);
+    Settings::SetInt("Level", 8);
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_EQ(Settings::GetInt("Level", 0), 8);
+    const std::string kept = ReadAll(File());
+    EXPECT_NE(kept.find("\"MusicVolume\": 0.5"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\"name\": \"dark\""), std::string::npos) << kept;
+    EXPECT_TRUE(errors_.empty());
+    EXPECT_FALSE(fs::exists(dir_ / "settings.json.corrupt-1"));
+}
+
+TEST_F(SettingsTest, AnythingButASmallRegularFileIsUnreadableAndNeverBlocks) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& file);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0644), 0); }},
+        {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }},
+        {"past 64 KiB", [](const fs::path& f) { WriteAll(f, std::string(70000, ' ') + "{}"); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors_.clear();
+        c.make(File());
+        ASSERT_TRUE(Settings::Open(dir_.string()));
+        const fs::path aside = dir_ / ("settings.json.corrupt-" + std::to_string(++n));
+        EXPECT_EQ(Settings::GetInt("Level", 1), 1);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(File())));
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_NE(errors_[0].find("is unreadable"), std::string::npos) << errors_[0];
+    }
+}
+
+TEST_F(SettingsTest, ASaveFolderHeldByAnotherGameIsRefused) {
+    // Another process's lock: flock locks belong to the open file, so one held here counts.
+    int other = ::open((dir_ / "settings.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(Settings::Open(dir_.string()));
+    EXPECT_TRUE(Settings::InUseByAnotherGame());
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("is in use by another game"), std::string::npos) << errors_[0];
+    ::close(other);
+
+    // Once it is gone the folder opens, and is then held against the next one.
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_FALSE(Settings::InUseByAnotherGame());
+    int next = ::open((dir_ / "settings.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    EXPECT_NE(::flock(next, LOCK_EX | LOCK_NB), 0);
+    ::close(next);
+}
+
+TEST_F(SettingsTest, AFailedSaveIsSaidOnceAndPlayGoesOnInMemory) {
+    WriteAll(File(), "{\"Level\": 3}");
+    // Root ignores permissions; a folder where the temporary file goes stops every write.
+    fs::create_directories(dir_ / "settings.json.tmp" / "kept");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_FALSE(Settings::Unsaved());
+    for (int level = 4; level <= 6; ++level) Settings::SetInt("Level", level);
+    EXPECT_EQ(Settings::GetInt("Level", 0), 6);
+    EXPECT_TRUE(Settings::Unsaved());
+    EXPECT_NE(Settings::SaveProblem(), "");
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find(File().string()), std::string::npos) << errors_[0];
+    EXPECT_EQ(ReadAll(File()), "{\"Level\": 3}");
+
+    fs::remove_all(dir_ / "settings.json.tmp");
+    Settings::SetInt("Level", 7);
+    EXPECT_FALSE(Settings::Unsaved());
+    EXPECT_EQ(Settings::SaveProblem(), "");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_EQ(Settings::GetInt("Level", 0), 7);
+}
+
+TEST_F(SettingsTest, WhileProgressIsNotSavedEveryFrameShowsTheNotice) {
+    testing::EngineFixture f;
+    auto noticeShown = [&] {
+        RenderFrame frame;
+        f.engine->BuildRenderFrame(frame, Vec2{540, 960});
+        for (const UIDrawCmd& c : frame.ui.cmds)
+            if (c.kind == UIDrawCmd::Kind::Text && c.text &&
+                c.text->find("Progress is not being saved") != std::string::npos)
+                return &c == &frame.ui.cmds.back();  // over everything else
+        return false;
+    };
+    fs::create_directories(dir_ / "settings.json.tmp" / "kept");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_FALSE(noticeShown());
+    Settings::SetInt("Level", 1);
+    EXPECT_TRUE(noticeShown());
+    fs::remove_all(dir_ / "settings.json.tmp");
+    Settings::SetInt("Level", 2);
+    EXPECT_FALSE(noticeShown());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/scene/animator.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/camera.h"
+#include "platform/scene/data_files.h"
 #include "platform/scene/mesh_renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader.h"
@@ -74,19 +75,22 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     });
     if (options_.saveDir.empty()) {
         Settings::OpenInMemory();
-    } else {
-        Settings::Open(options_.saveDir);
+    } else if (!Settings::Open(options_.saveDir) && Settings::InUseByAnotherGame()) {
+        // Two games on one folder would each rewrite the other's progress.
+        errors.push_back("save folder " + options_.saveDir + " is in use by another game");
+        return false;
     }
     AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     SocialSdk::Reset(options_.socialOffline);
 
-    SceneManager::Init(options_.dataDir);
+    if (!SceneManager::Init(options_.dataDir, errors)) return false;
     if (SceneManager::BuildList().empty()) {
         errors.push_back(options_.dataDir + "/scenes/build.json: expected at least one scene");
         return false;
     }
     if (!SceneLoader::LoadAllAssets(options_.dataDir, errors)) return false;
+    if (!CheckRequiredStringLists(options_.dataDir, errors)) return false;
     // Every other scene is checked now, so a load later in the run cannot fail on bad data;
     // the first one is checked by building it.
     std::string first =
@@ -204,6 +208,29 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
         }
     }
     UISystem::BuildDrawList(frame.ui, windowPixels);
+    AddSaveNotice(frame.ui);
+}
+
+void Engine::AddSaveNotice(UIFrame& ui) {
+    // Over everything, the fade included: the player must know that progress is being lost.
+    // At the top, where the screens keep their controls clear; it takes no pointer input.
+    saveNotice_ = Settings::SaveProblem();
+    if (saveNotice_.empty()) return;
+    const float margin = 40, height = 110;
+    UIDrawCmd box;
+    box.kind = UIDrawCmd::Kind::Rect;
+    box.rect = {margin, margin, ui.canvasSize.x - 2 * margin, height};
+    box.color = Color{0.55f, 0.08f, 0.08f, 0.92f};
+    box.cornerRadius = 24;
+    ui.cmds.push_back(box);
+    UIDrawCmd text;
+    text.kind = UIDrawCmd::Kind::Text;
+    text.rect = {box.rect.x + 24, box.rect.y, box.rect.w - 48, box.rect.h};
+    text.color = Color{1, 1, 1, 1};
+    text.text = &saveNotice_;
+    text.fontSize = 36;
+    text.align = TextAlign::Center;
+    ui.cmds.push_back(text);
 }
 
 void Engine::EndOfFrame() {

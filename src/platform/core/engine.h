@@ -71,6 +71,8 @@ public:
 private:
     // Rebuilds the per-frame lists when the hierarchy has changed since the last build.
     void CollectComponents();
+    void AddSaveNotice(UIFrame& ui);
+    std::string saveNotice_;  // the text the frame's notice points at
     EngineOptions options_;
     std::unique_ptr<RoutineScheduler> scheduler_;
     uint64_t listsVersion_ = 0;

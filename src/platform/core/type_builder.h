@@ -12,6 +12,7 @@
 // integers use OPENHOUSE_DECLARE_ENUM beside the enum and OPENHOUSE_REGISTER_ENUM in a .cpp.
 #pragma once
 
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -128,6 +129,20 @@ public:
     }
     TypeBuilder& NonEmpty() {
         info_.fields.back().minCount = 1;
+        return *this;
+    }
+    // A number field the game can only work with from `min` to `max`, both included.
+    TypeBuilder& Range(double min, double max) {
+        FieldInfo& f = info_.fields.back();
+        f.ranged = true;
+        f.min = min;
+        f.max = max;
+        return *this;
+    }
+    // A number field that must be more than `min` (speeds, rates).
+    TypeBuilder& Above(double min) {
+        Range(min, std::numeric_limits<double>::max());
+        info_.fields.back().aboveMin = true;
         return *this;
     }
 

@@ -61,6 +61,12 @@ struct FieldInfo {
     // Authored-data invariants, checked when the data is loaded.
     bool required = false;  // a reference that must be set
     size_t minCount = 0;    // a list that must hold at least this many entries
+    // Int and Float fields: the values the game can work with, bounds included unless
+    // `aboveMin` (a speed must be more than 0).
+    bool ranged = false;
+    bool aboveMin = false;
+    double min = 0;
+    double max = 0;
 };
 
 using OpArg = std::variant<std::monostate, bool, int32_t, float, std::string>;

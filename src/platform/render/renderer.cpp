@@ -7,8 +7,10 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/render/draw_data_renderer.h"
@@ -392,13 +394,19 @@ bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx
         }
     }
     const std::string tmp = path + ".tmp";
+    errno = 0;
     if (!stbi_write_png(tmp.c_str(), widthPx, heightPx, 4, flipped.data(), widthPx * 4)) {
-        if (error) *error = "could not write " + tmp;
+        const int e = errno;
+        std::remove(tmp.c_str());
+        if (error)
+            *error = "could not write " + path + ": " +
+                     (e ? std::strerror(e) : "the PNG could not be written");
         return false;
     }
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        const int e = errno;
         std::remove(tmp.c_str());
-        if (error) *error = "could not move the screenshot to " + path;
+        if (error) *error = "could not write " + path + ": " + std::strerror(e);
         return false;
     }
     return true;

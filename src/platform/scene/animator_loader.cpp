@@ -14,8 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_text.h"
 #include "platform/core/type_registry.h"
 #include "platform/scene/animator.h"
+#include "platform/scene/scene_loader_parts.h"
 
 namespace openhouse {
 
@@ -519,13 +521,12 @@ std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& j
                                                             const std::string& file,
                                                             std::vector<std::string>& errors) {
     Reader r(file, errors);
-    Json root;
-    try {
-        root = Json::parse(jsonText);
-    } catch (const Json::parse_error& e) {
-        r.Fail("", std::string("valid JSON (") + e.what() + ")");
+    std::string why;
+    if (!CheckJsonText(jsonText, why)) {
+        r.Fail("", "valid JSON (" + why + ")");
         return nullptr;
     }
+    Json root = Json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
     if (!r.Object(root, "")) return nullptr;
     r.OnlyKeys(root, "", {"parameters", "layers", "clips"});
     auto c = std::make_unique<AnimatorController>();
@@ -543,27 +544,17 @@ bool LoadAnimatorControllers(const std::string& dataDir, std::vector<std::string
     fs::path base = fs::path(dataDir).lexically_normal();
     if (base.filename().empty()) base = base.parent_path();
     const fs::path dir = base / "animations";
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return true;  // a game without animations is fine
-    std::vector<fs::path> files;
-    for (auto it = fs::recursive_directory_iterator(dir, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& path : files) {
+    for (const fs::path& path : loader::JsonFilesBelow(dir)) {
         // Named below the data folder's own name, as the other loaders do:
         // "data/animations/x.json".
         const fs::path rel = path.lexically_normal().lexically_relative(base);
         const std::string file = (base.filename() / rel).generic_string();
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            errors.push_back(file + ": /: expected a readable file");
+        std::string text, why;
+        if (!ReadRegularFile(path.string(), kMaxDataFileBytes, text, why)) {
+            errors.push_back(file + ": /: expected a readable file (" + why + ")");
             continue;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        auto controller = ParseAnimatorController(text.str(), file, errors);
+        auto controller = ParseAnimatorController(text, file, errors);
         if (!controller) continue;
         std::string id = fs::path(rel).replace_extension().generic_string();
         controller->assetId = id;

@@ -1,23 +1,25 @@
 // Reading plain JSON string lists.
 #include "platform/scene/data_files.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
+
+#include "platform/core/json_text.h"
+#include "platform/scene/asset.h"
 
 namespace openhouse {
 
 bool ReadStringList(const std::string& path, std::vector<std::string>& out, std::string& error) {
     out.clear();
-    std::ifstream in(path);
-    if (!in) {
-        error = path + ": cannot be read";
+    std::string text, why;
+    if (!ReadRegularFile(path, kMaxDataFileBytes, text, why)) {
+        error = path + ": cannot be read (" + why + ")";
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) {
-        error = path + ": not valid JSON";
+    if (!CheckJsonText(text, why)) {
+        error = path + ": " + why;
         return false;
     }
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!doc.is_array()) {
         error = path + ": expected an array of strings";
         return false;
@@ -32,6 +34,44 @@ bool ReadStringList(const std::string& path, std::vector<std::string>& out, std:
         out.push_back(doc[i].get<std::string>());
     }
     return true;
+}
+
+namespace {
+struct RequiredList {
+    const char* file;
+    TypeInfoFn neededBy;
+};
+std::vector<RequiredList>& Required() {
+    static std::vector<RequiredList> files;
+    return files;
+}
+}  // namespace
+
+bool RequireStringList(const char* pathBelowData, TypeInfoFn neededBy) {
+    Required().push_back({pathBelowData, neededBy});
+    return true;
+}
+
+bool CheckRequiredStringLists(const std::string& dataDir, std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    std::vector<std::string> list;
+    for (const RequiredList& r : Required()) {
+        if (Assets::AllOfType(r.neededBy()).empty()) continue;
+        const std::string path = dataDir + "/" + r.file;
+        std::string error;
+        if (!ReadStringList(path, list, error)) {
+            errors.push_back(error);
+            continue;
+        }
+        if (list.empty()) errors.push_back(path + ": expected at least one entry, found none");
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].empty()) {
+                errors.push_back(path + ": /" + std::to_string(i) +
+                                 ": expected a non-empty string");
+                break;
+            }
+    }
+    return errors.size() == before;
 }
 
 }  // namespace openhouse

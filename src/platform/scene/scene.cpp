@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader.h"
@@ -134,24 +135,52 @@ void EndOperations(Pred ended) {
 
 }  // namespace
 
-void SceneManager::Init(const std::string& dataDir) {
+bool SceneManager::Init(const std::string& dataDir, std::vector<std::string>& errors) {
     Manager& m = M();
     m.dataDir = dataDir;
     m.buildList.clear();
     m.pacedLoads = true;
-    std::string path = dataDir + "/scenes/build.json";
-    std::ifstream in(path);
-    if (!in) {
-        Log::Error(path + ": cannot be read; no scenes are known");
-        return;
+    const std::string path = dataDir + "/scenes/build.json";
+    // Named below the data folder's own name, as the loader names its files.
+    std::filesystem::path base = std::filesystem::path(dataDir).lexically_normal();
+    if (base.filename().empty()) base = base.parent_path();
+    const std::string file = (base.filename() / "scenes" / "build.json").generic_string();
+    const size_t before = errors.size();
+    std::string text, why;
+    if (!ReadRegularFile(path, kMaxDataFileBytes, text, why)) {
+        errors.push_back(file + ": cannot be read (" + why + "); no scenes are known");
+        return false;
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
-        Log::Error(path + ": expected an object with a \"scenes\" array of scene names");
-        return;
+    if (!CheckJsonText(text, why)) {
+        errors.push_back(file + ": " + why);
+        return false;
     }
-    for (auto& s : j["scenes"])
-        if (s.is_string()) m.buildList.push_back(s.get<std::string>());
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
+        errors.push_back(file + ": expected an object with a \"scenes\" array of scene names");
+        return false;
+    }
+    for (auto& [key, value] : j.items())
+        if (key != "scenes")
+            errors.push_back(file + ": /" + key + ": unknown key \"" + key +
+                             "\"; the only key is \"scenes\"");
+    const nlohmann::json& scenes = j["scenes"];
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        const std::string at = file + ": /scenes/" + std::to_string(i) + ": ";
+        if (!scenes[i].is_string() || scenes[i].get<std::string>().empty()) {
+            errors.push_back(at + "expected a scene name (a non-empty string), found " +
+                             scenes[i].dump());
+            continue;
+        }
+        std::string name = scenes[i].get<std::string>();
+        if (std::find(m.buildList.begin(), m.buildList.end(), name) != m.buildList.end()) {
+            errors.push_back(at + "scene \"" + name + "\" is listed twice");
+            continue;
+        }
+        m.buildList.push_back(std::move(name));
+    }
+    if (errors.size() != before) m.buildList.clear();
+    return errors.size() == before;
 }
 
 const std::string& SceneManager::DataDir() {

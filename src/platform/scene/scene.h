@@ -119,7 +119,8 @@ public:
     static void ProcessEndOfFrame();    // single loads, unloads, releasing destroyed objects
     static void Bury(std::unique_ptr<GameObject> go);  // release at the end of the frame
     static void BuryComponent(std::unique_ptr<Component> c);
-    static void Init(const std::string& dataDir);
+    // Reads data/scenes/build.json; false with one message per fault (and no scenes known).
+    static bool Init(const std::string& dataDir, std::vector<std::string>& errors);
     static const std::string& DataDir();
     static void Shutdown();
     // Errors from the last failed load, for the engine to report and stop on.

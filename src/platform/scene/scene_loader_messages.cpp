@@ -3,9 +3,8 @@
 #include "platform/scene/scene_loader_parts.h"
 
 #include <algorithm>
-#include <fstream>
-#include <set>
-#include <sstream>
+
+#include "platform/core/json_text.h"
 
 namespace openhouse::loader {
 
@@ -184,64 +183,26 @@ bool ReadJson(const fs::path& path, Report& report, Json& out) {
 }
 
 bool ReadText(const fs::path& path, Report& report, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        report.At("", "cannot be read");
+    std::string why;
+    if (!ReadRegularFile(path.string(), kMaxDataFileBytes, text, why)) {
+        report.At("", "cannot be read (" + why + ")");
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
     return true;
 }
 
 bool ParseJson(const std::string& text, Report& report, Json& out) {
-    struct Frame {
-        bool array = false;
-        size_t entries = 0;  // arrays: entries started so far
-        std::string key;     // objects: the key being read
-        std::set<std::string> keys;
-    };
-    std::vector<Frame> stack;
+    std::string why;
+    // Checked first, without building anything: the callback parser would rescan a parent at
+    // the end of every child object, which is quadratic in a long list of objects.
     std::vector<std::string> duplicates;
-    auto enterValue = [&] {
-        if (!stack.empty() && stack.back().array) ++stack.back().entries;
-    };
-    Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-            case Json::parse_event_t::array_start:
-                enterValue();
-                stack.push_back(Frame{event == Json::parse_event_t::array_start, 0, {}, {}});
-                break;
-            case Json::parse_event_t::object_end:
-            case Json::parse_event_t::array_end:
-                if (!stack.empty()) stack.pop_back();
-                break;
-            case Json::parse_event_t::key: {
-                Frame& f = stack.back();
-                f.key = parsed.get<std::string>();
-                if (!f.keys.insert(f.key).second) {
-                    std::string p;
-                    for (const Frame& s : stack)
-                        p = s.array ? Child(p, s.entries - 1) : Child(p, s.key);
-                    duplicates.push_back(p);
-                }
-                break;
-            }
-            case Json::parse_event_t::value:
-                enterValue();
-                break;
-        }
-        return true;
-    };
-    try {
-        out = Json::parse(text, callback);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        size_t at = what.find("parse error at ");
-        report.At("",
-                  "malformed JSON at " + (at == std::string::npos ? what : what.substr(at + 15)));
+    if (!CheckJsonText(text, why, &duplicates)) {
+        report.At("", why);
+        return false;
+    }
+    out = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (out.is_discarded()) {
+        report.At("", "malformed JSON");
         return false;
     }
     for (const std::string& p : duplicates)

@@ -17,6 +17,9 @@ const std::vector<std::string> kComponentKeys = {"type", "enabled", "fields"};
 
 namespace {
 
+// Deeper hierarchies are a data fault: the engine walks parent chains for every object it wakes.
+constexpr int kMaxHierarchyDepth = 100;
+
 class FileCompiler {
 public:
     FileCompiler(Report& report, const AssetSource& assets, const PrefabSource& prefabs,
@@ -117,6 +120,7 @@ private:
                 idOk = true;
         }
 
+        int depth = 0;
         if (j.contains("parent")) {
             const Json& p = j["parent"];
             std::string ppath = Child(path, "parent");
@@ -127,6 +131,15 @@ private:
                 auto it = doc.shape.find(o.parent);
                 if (it != doc.shape.end()) {
                     if (it->second.broken) ok_ = false;
+                    auto d = depth_.find(o.parent);
+                    depth = d == depth_.end() ? 1 : d->second + 1;
+                    // Reported once, at the first object past the limit, not for its children.
+                    if (depth == kMaxHierarchyDepth + 1)
+                        Fail(ppath, "object nested " + std::to_string(depth) +
+                                        " levels deep; a hierarchy may be at most " +
+                                        std::to_string(kMaxHierarchyDepth) + " levels deep");
+                    else if (depth > kMaxHierarchyDepth)
+                        ok_ = false;
                 } else if (o.parent == o.id) {
                     Fail(ppath, "an object can't be its own parent");
                 } else if (allIds_.count(o.parent)) {
@@ -140,6 +153,7 @@ private:
             }
         }
         hasParent_.push_back(j.contains("parent"));
+        if (idOk) depth_[o.id] = depth;
 
         if (j.contains("name")) {
             if (j["name"].is_string())
@@ -315,6 +329,7 @@ private:
     bool ok_ = true;
     std::set<std::string> allIds_;
     std::vector<bool> hasParent_;
+    std::map<std::string, int> depth_;  // objects of this file: parents above each
     std::vector<Pending> pending_;
 };
 

@@ -61,6 +61,9 @@ bool ReadJson(const fs::path& path, Report& report, Json& out);
 // ReadJson in its two steps, for callers that report progress between them.
 bool ReadText(const fs::path& path, Report& report, std::string& text);
 bool ParseJson(const std::string& text, Report& report, Json& out);
+// The .json files below a folder, sorted; links that lead nowhere or in a loop are skipped,
+// in every folder of authored data alike.
+std::vector<fs::path> JsonFilesBelow(const fs::path& dir);
 
 // Values
 struct AssetSource {

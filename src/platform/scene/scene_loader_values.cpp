@@ -244,6 +244,29 @@ bool CompileRef(const FieldInfo& f, bool required, const Json& j, const std::str
     return false;
 }
 
+// A bound as a designer writes it: "1", "0.5", not "1.000000".
+std::string NumberText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<int64_t>(v));
+    Json j = v;
+    return j.dump();
+}
+
+bool InRange(const FieldInfo& f, double v, const Json& j, const std::string& path,
+             ValueContext& cx) {
+    if (!f.ranged) return true;
+    bool low = f.aboveMin ? !(v > f.min) : !(v >= f.min);
+    if (!low && !(v <= f.max)) {
+        cx.report.At(path, "expected at most " + NumberText(f.max) + ", found " + j.dump());
+        return false;
+    }
+    if (low) {
+        cx.report.At(path, std::string("expected ") + (f.aboveMin ? "more than " : "at least ") +
+                               NumberText(f.min) + ", found " + j.dump());
+        return false;
+    }
+    return true;
+}
+
 bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::string& path,
                   ValueContext& cx, Value& out) {
     out.kind = f.kind;
@@ -257,11 +280,15 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
             out.b = j.get<bool>();
             return true;
         case FieldKind::Int:
-            return CompileInt(j, path, cx, out.i);
+            return CompileInt(j, path, cx, out.i) && InRange(f, out.i, j, path, cx);
         case FieldKind::Float:
             if (!j.is_number()) return wrong();
             out.f = j.get<float>();
-            return true;
+            if (!std::isfinite(out.f)) {
+                cx.report.At(path, "expected a number a float can hold, found " + j.dump());
+                return false;
+            }
+            return InRange(f, out.f, j, path, cx);
         case FieldKind::String:
             if (!j.is_string()) return wrong();
             out.s = j.get<std::string>();

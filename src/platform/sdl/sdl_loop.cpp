@@ -2,10 +2,14 @@
 #include "platform/sdl/sdl_loop.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
@@ -257,6 +261,21 @@ Key KeyFromSdlKeycode(int32_t keycode) {
     }
 }
 
+namespace {
+// The screenshot is written beside its final name and renamed: both must be possible.
+bool CanWriteScreenshot(const std::string& path, std::string& why) {
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return true;
+}
+}  // namespace
+
 bool WindowedAvailable(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
@@ -274,6 +293,12 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         if (error) *error = message;
         return 1;
     };
+    // Found out before the first frame, not after the last one.
+    if (!opt.screenshotPath.empty()) {
+        std::string why;
+        if (!CanWriteScreenshot(opt.screenshotPath, why))
+            return fail("cannot save the screenshot as " + opt.screenshotPath + ": " + why);
+    }
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     Session s;

@@ -2,11 +2,13 @@
 #include "platform/services/analytics.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct Queue {
     int64_t nextSeq = 1;
     size_t size = 0;  // bytes of whole lines in the file
     size_t limit = AnalyticsClient::kDefaultQueueLimitBytes;
+    bool appendFailing = false;  // said once until an append works again, not once per event
 };
 Queue& Q() {
     static Queue q;
@@ -183,19 +186,24 @@ void Append(const char* kind, Json fields) {
     std::string line = event.dump() + "\n";
     if (q.size + line.size() > q.limit && q.size > 0 && !RotateFor(line.size()))
         Log::Error("Could not make room in the analytics queue " + q.path);
+    auto failed = [&q](const char* why) {
+        if (!q.appendFailing)
+            Log::Error("Could not queue analytics events in " + q.path + ": " + why);
+        q.appendFailing = true;
+    };
     int fd = ::open(q.path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        Log::Error("Could not queue analytics event in " + q.path);
-        return;
-    }
-    // All of the line or none of it: a failed write is cut back to where the file ended.
+    if (fd < 0) return failed(std::strerror(errno));
+    // All of the line or none of it: a failed write (a full disk) is cut back to where the
+    // file ended.
+    errno = 0;
     if (!WriteAll(fd, line) || ::fsync(fd) != 0) {
+        const int err = errno;
         if (::ftruncate(fd, static_cast<off_t>(q.size)) == 0) ::fsync(fd);
         ::close(fd);
-        Log::Error("Could not queue analytics event in " + q.path);
-        return;
+        return failed(err ? std::strerror(err) : "short write, the disk may be full");
     }
     ::close(fd);
+    q.appendFailing = false;
     if (q.size == 0) SyncFolder(q.folder);  // a new file's name is durable too
     q.size += line.size();
     ++q.nextSeq;

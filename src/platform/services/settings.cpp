@@ -1,12 +1,19 @@
-// Settings file handling: load with recovery, atomic replacement on every write.
+// Settings file handling: load with recovery, atomic replacement on every write, one game per
+// save folder.
 #include "platform/services/settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/services/durable_file.h"
 
@@ -15,84 +22,157 @@ namespace openhouse {
 namespace fs = std::filesystem;
 
 namespace {
-std::map<std::string, int32_t> g_values;
+constexpr size_t kMaxSettingsBytes = 64 * 1024;  // a few counters; anything bigger is not ours
+
+std::map<std::string, nlohmann::json> g_values;  // every key of the file, known or not
 std::string g_path;
+std::string g_dir;
+int g_lockFd = -1;
+bool g_inUse = false;
+bool g_memoryFallback = false;  // Open failed: what is set is lost at exit
+bool g_unsaved = false;         // the latest change is not on disk
+std::string g_problem;
 
 void Save() {
-    if (g_path.empty()) return;
+    if (g_path.empty()) {
+        g_unsaved = g_memoryFallback;
+        return;
+    }
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : g_values) j[k] = v;
     std::string why;
-    if (!WriteFileDurably(g_path, j.dump(2) + "\n", why))
-        Log::Error("Could not write settings " + g_path + ": " + why);
+    if (WriteFileDurably(g_path, j.dump(2) + "\n", why)) {
+        if (g_unsaved) Log::Info("Progress is saved again in " + g_path);
+        g_unsaved = false;
+        g_problem.clear();
+        return;
+    }
+    // Said once, not once per level: the game plays on and keeps the values in memory.
+    if (!g_unsaved)
+        Log::Error("Could not save progress in " + g_path + ": " + why +
+                   "; playing on, but progress is not being saved");
+    g_unsaved = true;
+    g_problem = "Progress is not being saved: cannot write the save folder (" + why + ")";
 }
 
 void SetAside(const std::string& path, const std::string& reason) {
     std::string aside;
+    std::error_code ec;
     for (int n = 1;; ++n) {
         aside = path + ".corrupt-" + std::to_string(n);
-        if (!fs::exists(aside)) break;
+        if (!fs::exists(fs::symlink_status(aside, ec))) break;
     }
-    std::error_code ec;
     fs::rename(path, aside, ec);
     Log::Error("Settings file " + path + " is unreadable (" + reason + "); kept as " + aside +
                ", starting from defaults");
 }
+
+// Whole numbers in either form (7 or 7.0) within 32 bits.
+bool ToInt32(const nlohmann::json& v, int32_t& out) {
+    if (v.is_number_unsigned()) {
+        if (v.get<uint64_t>() > INT32_MAX) return false;
+        out = static_cast<int32_t>(v.get<uint64_t>());
+        return true;
+    }
+    if (v.is_number_integer()) {
+        int64_t i = v.get<int64_t>();
+        if (i < INT32_MIN || i > INT32_MAX) return false;
+        out = static_cast<int32_t>(i);
+        return true;
+    }
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (d != std::floor(d) || d < INT32_MIN || d > INT32_MAX) return false;
+        out = static_cast<int32_t>(d);
+        return true;
+    }
+    return false;
+}
+
+void ReleaseLock() {
+    if (g_lockFd >= 0) ::close(g_lockFd);  // closing drops the lock; so does any exit
+    g_lockFd = -1;
+}
+
+// False only when another game holds the folder. A folder where no lock file can be made
+// cannot be written by anyone either; the first failed save says so.
+bool TakeLock(const std::string& saveDir) {
+    std::string lock = (fs::path(saveDir) / "settings.lock").string();
+    g_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (g_lockFd < 0) return true;
+    if (::flock(g_lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+    ReleaseLock();
+    return errno != EWOULDBLOCK;
+}
+
+void Reset() {
+    ReleaseLock();
+    g_values.clear();
+    g_path.clear();
+    g_dir.clear();
+    g_inUse = false;
+    g_memoryFallback = false;
+    g_unsaved = false;
+    g_problem.clear();
+}
 }  // namespace
 
 bool Settings::Open(const std::string& saveDir) {
-    g_values.clear();
-    g_path.clear();
+    Reset();
     std::error_code ec;
     fs::create_directories(saveDir, ec);
     if (ec || !fs::is_directory(saveDir)) {
-        Log::Error("Save folder " + saveDir + " cannot be used: " + ec.message() +
+        Log::Error("Save folder " + saveDir +
+                   " cannot be used: " + (ec ? ec.message() : std::string("not a folder")) +
                    "; settings are kept in memory only");
+        g_memoryFallback = true;
+        g_problem = "Progress is not being saved: the save folder cannot be used";
         return false;
     }
+    if (!TakeLock(saveDir)) {
+        Log::Error("Save folder " + saveDir + " is in use by another game");
+        g_inUse = true;
+        return false;
+    }
+    g_dir = saveDir;
     g_path = (fs::path(saveDir) / "settings.json").string();
     fs::remove(g_path + ".tmp", ec);  // a write that never reached its rename
-    if (!fs::exists(g_path)) return true;
+    if (fs::symlink_status(g_path, ec).type() == fs::file_type::not_found) return true;
 
-    std::ifstream in(g_path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in.good() && !in.eof()) {
-        SetAside(g_path, "read error");
+    std::string text, why;
+    if (!ReadRegularFile(g_path, kMaxSettingsBytes, text, why)) {
+        SetAside(g_path, why);
         return true;
     }
-    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        SetAside(g_path, j.is_discarded() ? "not valid JSON" : "not a JSON object");
+    if (!CheckJsonText(text, why)) {
+        SetAside(g_path, "not valid JSON: " + why);
         return true;
     }
-    std::map<std::string, int32_t> loaded;
-    for (auto& [k, v] : j.items()) {
-        // Read large unsigned values as unsigned: as int64 they would wrap into range.
-        bool fits = false;
-        if (v.is_number_unsigned()) {
-            fits = v.get<uint64_t>() <= INT32_MAX;
-        } else if (v.is_number_integer()) {
-            fits = v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
-        }
-        if (!fits) {
-            SetAside(g_path, "value of \"" + k + "\" is not a 32-bit integer");
-            return true;
-        }
-        loaded[k] = static_cast<int32_t>(v.get<int64_t>());
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!j.is_object()) {
+        SetAside(g_path, "not a JSON object");
+        return true;
     }
-    g_values = std::move(loaded);
+    // Every key is kept as it is, so a later version's settings survive this one's writes;
+    // a key this game reads is checked when it is read.
+    for (auto& [k, v] : j.items()) g_values[k] = v;
     return true;
 }
 
 void Settings::OpenInMemory() {
-    g_values.clear();
-    g_path.clear();
+    Reset();
 }
 
 int32_t Settings::GetInt(const std::string& key, int32_t defaultValue) {
     auto it = g_values.find(key);
-    return it == g_values.end() ? defaultValue : it->second;
+    if (it == g_values.end()) return defaultValue;
+    int32_t v = 0;
+    if (ToInt32(it->second, v)) return v;
+    // A value this game needs and cannot read: the file is damaged, as if unreadable.
+    const std::string reason = "value of \"" + key + "\" is not a 32-bit integer";
+    g_values.clear();
+    if (!g_path.empty()) SetAside(g_path, reason);
+    return defaultValue;
 }
 
 void Settings::SetInt(const std::string& key, int32_t value) {
@@ -106,6 +186,18 @@ bool Settings::HasKey(const std::string& key) {
 
 std::string Settings::FilePath() {
     return g_path;
+}
+
+bool Settings::InUseByAnotherGame() {
+    return g_inUse;
+}
+
+bool Settings::Unsaved() {
+    return g_unsaved;
+}
+
+std::string Settings::SaveProblem() {
+    return g_problem;
 }
 
 }  // namespace openhouse
