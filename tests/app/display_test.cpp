@@ -43,8 +43,8 @@ TEST_F(Display, WindowlessDriversCountAsNoDisplayUnlessAskedFor) {
     for (const Case& c : cases) {
         const testing::RunResult r = testing::RunOpenhouse(Args(), c.environment);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.output;
-        EXPECT_EQ(r.output.find(kNoDisplay) != std::string::npos, c.saysNoDisplay)
-            << c.name << "\n" << r.output;
+        EXPECT_EQ(r.output.find(kNoDisplay) != std::string::npos, c.saysNoDisplay) << c.name << "\n"
+                                                                                   << r.output;
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "presentation/color_manager.h"
 #include "support/engine_fixture.h"
 
@@ -54,7 +56,7 @@ TEST_F(PerkRow, EachStateColoursTheTextOnly) {
     };
     for (const Case& c : cases) {
         text->color = Color::White();
-        (perk->*c.state)();
+        std::invoke(c.state, perk);
         EXPECT_EQ(text->color, c.expected) << c.name;
         EXPECT_EQ(icon->color, kIconColor) << c.name;
     }

@@ -43,7 +43,9 @@ const ShapeCase kShapes[] = {
 };
 
 // Named by its shape, so test lists and failures read the same on every run.
-void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PrimitiveMeshShapes : public ::testing::TestWithParam<ShapeCase> {};
 

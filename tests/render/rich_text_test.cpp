@@ -44,7 +44,9 @@ struct Case {
 };
 
 // Named by its case, so test lists and failures read the same on every run.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RichTextRuns : public ::testing::TestWithParam<Case> {};
 

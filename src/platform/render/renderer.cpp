@@ -200,8 +200,8 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.info.glVersion = str(GL_VERSION);
     m.info.glRenderer = str(GL_RENDERER);
     m.info.gles = IsGles();
-    if (std::string why = GlContextProblem(m.info.gles, epoxy_gl_version(), m.info.glVersion,
-                                           m.info.glRenderer);
+    if (std::string why =
+            GlContextProblem(m.info.gles, epoxy_gl_version(), m.info.glVersion, m.info.glRenderer);
         !why.empty()) {
         if (error) *error = why;
         return false;

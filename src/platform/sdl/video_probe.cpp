@@ -5,17 +5,10 @@
 
 #include <cctype>
 
+#include "platform/ui/rich_text.h"
+
 namespace openhouse {
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string_view Trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
@@ -31,7 +24,7 @@ using GetStringFn = const unsigned char* (*)(unsigned);
 }  // namespace
 
 bool IsWindowlessVideoDriver(std::string_view driver) {
-    return SameName(driver, "offscreen") || SameName(driver, "dummy");
+    return EqualsNoCase(driver, "offscreen") || EqualsNoCase(driver, "dummy");
 }
 
 bool VideoDriverRequested(std::string_view driver, const char* requested) {
@@ -39,7 +32,7 @@ bool VideoDriverRequested(std::string_view driver, const char* requested) {
     std::string_view rest(requested);
     while (!rest.empty()) {
         const size_t comma = rest.find(',');
-        if (SameName(Trimmed(rest.substr(0, comma)), driver)) return true;
+        if (EqualsNoCase(Trimmed(rest.substr(0, comma)), driver)) return true;
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
     }
@@ -72,7 +65,8 @@ std::string DescribeOfferedGl(SDL_Window* window) {
         const unsigned char* renderer = getString(kGlRenderer);
         if (version) {
             offered = std::string("OpenGL ") + reinterpret_cast<const char*>(version);
-            if (renderer) offered += std::string(" (") + reinterpret_cast<const char*>(renderer) + ")";
+            if (renderer)
+                offered += std::string(" (") + reinterpret_cast<const char*>(renderer) + ")";
         }
     }
     SDL_GL_DeleteContext(plain);
