@@ -7,7 +7,9 @@ namespace openhouse {
 
 OPENHOUSE_REGISTER(Billboard, Component) {}
 
-void Billboard::Awake() { mainCamera = CameraBrain::Main(); }
+void Billboard::Awake() {
+    mainCamera = CameraBrain::Main();
+}
 
 void Billboard::Update() {
     CameraBrain* camera = mainCamera.Get();

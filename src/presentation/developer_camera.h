@@ -1,7 +1,8 @@
 // The developer overlay's free camera: with the overlay open (F1), F2 flies the scene with
 // the mouse and W, A, S, D; F2 again gives the level's cameras back.
 //
-//   { "type": "DeveloperCamera", "fields": { "flyCameraPrefab": { "asset": "prefabs/dev/fly_camera" } } }
+//   { "type": "DeveloperCamera", "fields": { "flyCameraPrefab": { "asset": "prefabs/dev/fly_camera"
+//   } } }
 //
 // Turning it on builds the prefab (a VirtualCamera of a priority above the level's, with a
 // MouseLook that locks the cursor) where the live view is, so nothing jumps; turning it off

@@ -6,7 +6,9 @@
 
 namespace openhouse {
 
-OPENHOUSE_REGISTER(Drift, Component) { r.Field("velocity", &Drift::velocity); }
+OPENHOUSE_REGISTER(Drift, Component) {
+    r.Field("velocity", &Drift::velocity);
+}
 
 void Drift::Update() {
     gameObject()->SetPosition(gameObject()->Position() + velocity * Time::deltaTime());

@@ -21,18 +21,18 @@ namespace openhouse {
 class MouseLook final : public Component {
     OPENHOUSE_TYPE(MouseLook)
 public:
-    Vec2 _mouseAbsolute;  // accumulated look, degrees (x: yaw, y: pitch)
-    Vec2 _smoothMouse;    // last frame's smoothed movement
+    Vec2 _mouseAbsolute;            // accumulated look, degrees (x: yaw, y: pitch)
+    Vec2 _smoothMouse;              // last frame's smoothed movement
     Vec2 clampInDegrees{360, 180};  // full range of each angle; 360 or more: unclamped
     CursorLockMode lockCursor = CursorLockMode::None;
     Vec2 sensitivity{2, 2};
-    Vec2 smoothing{3, 3};   // frames, roughly
-    Vec2 targetDirection;            // starting Euler x and y of the object, degrees
-    Vec2 targetCharacterDirection;   // the same of the body
+    Vec2 smoothing{3, 3};              // frames, roughly
+    Vec2 targetDirection;              // starting Euler x and y of the object, degrees
+    Vec2 targetCharacterDirection;     // the same of the body
     Handle<GameObject> characterBody;  // optional: takes the yaw
-    float acceleration = 1;     // speed gained per second a key is held
-    float maxSpeed = 5;         // the speed clamp is maxSpeed x the step's duration
-    float dampingSpeed = 0.2f;  // share of the speed lost per second
+    float acceleration = 1;            // speed gained per second a key is held
+    float maxSpeed = 5;                // the speed clamp is maxSpeed x the step's duration
+    float dampingSpeed = 0.2f;         // share of the speed lost per second
     Key fwdKey = Key::W, leftKey = Key::A, backKey = Key::S, rightKey = Key::D;
     float speedX = 0, speedZ = 0;  // scene units per physics step
 

@@ -9,7 +9,9 @@ OPENHOUSE_REGISTER(ResetPosition, Component) {
     r.Field("distanceToReset", &ResetPosition::distanceToReset);
 }
 
-void ResetPosition::Start() { startPosition = gameObject()->Position(); }
+void ResetPosition::Start() {
+    startPosition = gameObject()->Position();
+}
 
 void ResetPosition::Update() {
     if (Distance(startPosition, gameObject()->Position()) >= distanceToReset)

@@ -218,7 +218,7 @@ TEST_F(MouseLookTest, ConstantMouseInputIsSmoothedOverAFewFrames) {
 
 TEST_F(MouseLookTest, DefaultClampsLeaveTheYawFreeAndHoldThePitchFromTheFrameAfterItCrosses) {
     MouseLook* look = MakeLook();
-    look->smoothing = {1, 1};     // no smoothing: each frame adds exactly sensitivity x axes
+    look->smoothing = {1, 1};  // no smoothing: each frame adds exactly sensitivity x axes
     look->sensitivity = {1, 1};
     GameObject* go = look->gameObject();
 
@@ -234,8 +234,9 @@ TEST_F(MouseLookTest, DefaultClampsLeaveTheYawFreeAndHoldThePitchFromTheFrameAft
     Frame({0, 30});
     EXPECT_FLOAT_EQ(look->_mouseAbsolute.y, 90) << "clamped after it was applied";
     const Vec3 forward = go->Rotation() * Vec3::Forward();
-    const float shownPitch = std::atan2(forward.y, forward.z < 0 ? -std::hypot(forward.x, forward.z)
-                                                                 : std::hypot(forward.x, forward.z));
+    const float shownPitch =
+        std::atan2(forward.y, forward.z < 0 ? -std::hypot(forward.x, forward.z)
+                                            : std::hypot(forward.x, forward.z));
     EXPECT_NEAR(shownPitch * kRadToDeg, 110, 0.05f) << "the crossing frame is unclamped";
     // The next frame shows the clamped pitch: straight up.
     Frame({0, 0});

@@ -182,7 +182,8 @@ TEST_F(BlendShapeDrawing, AWeightChangesTheDrawnMesh) {
 
 TEST_F(BlendShapeDrawing, ACustomersFaceSmilesWhenHappyAndFrownsWhenAngry) {
     Engine& engine = Boot("Face");
-    auto* body = SceneManager::GetActiveScene()->FindObjectById("customer")->GetComponent<Animator>();
+    auto* body =
+        SceneManager::GetActiveScene()->FindObjectById("customer")->GetComponent<Animator>();
     ASSERT_NE(body, nullptr);
 
     Image neutral = Shoot(engine.FrameCount() + 5, "face_neutral.png");

@@ -271,8 +271,7 @@ void ScenePass::FillMesh(GpuMesh& g, const std::vector<MeshVertex>& vertices,
                  vertices.data(), usage);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
-                 usage);
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(), usage);
     const GLsizei stride = sizeof(MeshVertex);
     auto attrib = [&](GLuint index, GLint size, size_t offset) {
         glEnableVertexAttribArray(index);
@@ -518,8 +517,8 @@ void ScenePass::CollectMeshes(const RenderFrame& frame, const Camera& cam) {
             own.revision = g->revision;
         }
         const uint32_t pictureSlot = PictureSlot(MaterialOf(asItem));
-        ownDraws_.push_back({slot, static_cast<int>(instances_.size()),
-                             pictureSlots_[pictureSlot], mirrored});
+        ownDraws_.push_back(
+            {slot, static_cast<int>(instances_.size()), pictureSlots_[pictureSlot], mirrored});
         instances_.push_back(inst);
         ++stats_.visible;
     }

@@ -248,8 +248,9 @@ void ReadParameters(Reader& r, const Json& root, AnimatorController& c) {
 void ReadFieldTarget(Reader& r, const Json& t, const std::string& at, AnimationTrack& track) {
     if (track.property != AnimatedProperty::Field) {
         for (const char* key : {"component", "field", "index"})
-            if (t.contains(key)) r.Fail(At(at, key), "no \"" + std::string(key) +
-                                                         "\" on a track whose property is not \"field\"");
+            if (t.contains(key))
+                r.Fail(At(at, key), "no \"" + std::string(key) +
+                                        "\" on a track whose property is not \"field\"");
         return;
     }
     std::string typeName, fieldName;

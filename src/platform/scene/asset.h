@@ -21,7 +21,7 @@ namespace openhouse {
 // A fault in an asset's own values that field kinds cannot catch (an index out of range).
 struct AssetFault {
     std::string path;  // JSON pointer below the asset's "fields" ("/triangles/4"), "" for all
-    std::string what;  // what was expected
+    std::string what;  // worded as the loader's faults are: "expected ..."
 };
 
 class Asset : public Object {

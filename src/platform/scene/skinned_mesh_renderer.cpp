@@ -43,24 +43,27 @@ uint64_t NextGeometryId() {
 void BlendShapeMesh::CheckLoaded(std::vector<AssetFault>& faults) const {
     // 16-bit indices, as the renderer draws them.
     if (vertices.size() > std::numeric_limits<uint16_t>::max())
-        faults.push_back({"/vertices", "at most 65535 vertices"});
+        faults.push_back({"/vertices", "expected at most 65535 vertices"});
     if (triangles.size() % 3 != 0)
-        faults.push_back({"/triangles", "three vertex indices per triangle (a multiple of 3)"});
+        faults.push_back(
+            {"/triangles", "expected three vertex indices per triangle (a multiple of 3)"});
     for (size_t i = 0; i < triangles.size(); ++i) {
         if (triangles[i] < 0 || static_cast<size_t>(triangles[i]) >= vertices.size()) {
-            faults.push_back({"/triangles/" + std::to_string(i),
-                              "a vertex index from 0 to " + std::to_string(vertices.size() - 1)});
+            faults.push_back(
+                {"/triangles/" + std::to_string(i),
+                 "expected a vertex index from 0 to " + std::to_string(vertices.size() - 1)});
             break;  // one is enough to point the designer at the list
         }
     }
     for (size_t s = 0; s < shapes.size(); ++s) {
         const std::string at = "/shapes/" + std::to_string(s);
-        if (shapes[s].name.empty()) faults.push_back({at + "/name", "a shape name"});
+        if (shapes[s].name.empty()) faults.push_back({at + "/name", "expected a shape name"});
         for (size_t t = 0; t < s; ++t)
             if (!shapes[s].name.empty() && shapes[t].name == shapes[s].name)
-                faults.push_back({at + "/name", "a shape name not used before in this mesh"});
+                faults.push_back(
+                    {at + "/name", "expected a shape name not used before in this mesh"});
         if (shapes[s].deltas.size() != vertices.size())
-            faults.push_back({at + "/deltas", "one delta per vertex (" +
+            faults.push_back({at + "/deltas", "expected one delta per vertex (" +
                                                   std::to_string(vertices.size()) + "), found " +
                                                   std::to_string(shapes[s].deltas.size())});
     }
@@ -72,7 +75,9 @@ int32_t BlendShapeMesh::FindShape(const std::string& name) const {
     return -1;
 }
 
-SkinnedMeshRenderer::SkinnedMeshRenderer() { geometry_.id = NextGeometryId(); }
+SkinnedMeshRenderer::SkinnedMeshRenderer() {
+    geometry_.id = NextGeometryId();
+}
 
 int32_t SkinnedMeshRenderer::BlendShapeCount() const {
     const BlendShapeMesh* m = mesh.Get();

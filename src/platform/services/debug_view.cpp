@@ -185,7 +185,11 @@ namespace {
 bool g_overlayOpen = false;
 }
 
-bool DebugView::OverlayOpen() { return g_overlayOpen; }
-void DebugView::SetOverlayOpen(bool open) { g_overlayOpen = open; }
+bool DebugView::OverlayOpen() {
+    return g_overlayOpen;
+}
+void DebugView::SetOverlayOpen(bool open) {
+    g_overlayOpen = open;
+}
 
 }  // namespace openhouse

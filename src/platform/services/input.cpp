@@ -20,8 +20,8 @@ const EnumInfo& EnumInfoOf<Key>() {
     static const EnumInfo info = [] {
         EnumInfo e;
         e.name = "Key";
-        const char* named[] = {"None",  "Escape", "Left",  "Right",     "Up",
-                               "Down",  "Space",  "Enter", "Backspace", "Tab"};
+        const char* named[] = {"None", "Escape", "Left",  "Right",     "Up",
+                               "Down", "Space",  "Enter", "Backspace", "Tab"};
         int32_t v = 0;
         for (const char* n : named) e.values.push_back({n, v++});
         for (char c = 'A'; c <= 'Z'; ++c) e.values.push_back({std::string(1, c), v++});
