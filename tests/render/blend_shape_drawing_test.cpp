@@ -18,21 +18,13 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/skinned_mesh_renderer.h"
 #include "platform/sdl/sdl_loop.h"
+#include "render/screenshot_image.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Image {
-    int w = 0, h = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> px{nullptr, stbi_image_free};
-    Color At(int x, int y) const {
-        const unsigned char* p = px.get() + (static_cast<size_t>(y) * w + x) * 3;
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-};
 
 // The mouth's dark red, lit or in shade: red well above green and blue. Skin, cheeks, hair and
 // the sky all have green at more than half their red, or little red at all.
@@ -140,9 +132,7 @@ protected:
         opt.dataDir = OPENHOUSE_SOURCE_DIR "/data";
         std::string error;
         EXPECT_EQ(RunWindowed(*engine_, opt, &error), 0) << error;
-        Image img;
-        int channels = 0;
-        img.px.reset(stbi_load(opt.screenshotPath.c_str(), &img.w, &img.h, &channels, 3));
+        Image img = Image::Load(opt.screenshotPath);
         EXPECT_TRUE(img.px) << opt.screenshotPath;
         return img;
     }

@@ -145,10 +145,7 @@ void SkinnedMeshRenderer::Rebuild(const BlendShapeMesh& m) {
 }
 
 const Material& SkinnedMeshRenderer::DrawMaterial() {
-    for (auto& m : sharedMaterials)
-        if (MaterialAsset* a = m.Get()) return a->render;
-    own_.color = color;
-    return own_;
+    return FirstLiveMaterial(sharedMaterials, color, own_);
 }
 
 }  // namespace openhouse
