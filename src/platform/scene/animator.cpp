@@ -243,9 +243,7 @@ int32_t Animator::GetInteger(const std::string& name) const {
 }
 
 void Animator::ResetParameters() {
-    // A controller released before this animator (an unload, a test's fixture) leaves
-    // builtFor_ dangling; the handle knows, and the next Ready() rebuilds from what is there.
-    if (!builtFor_ || builtFor_ != controller.Get()) return;
+    if (!builtFor_) return;
     for (size_t i = 0; i < values_.size(); ++i) {
         const auto& p = builtFor_->parameters[i];
         values_[i] = p.type == AnimatorParameterType::Trigger ? 0 : p.defaultValue;

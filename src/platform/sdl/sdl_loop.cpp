@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "platform/render/renderer.h"
-#include "platform/services/debug_view.h"
 
 namespace openhouse {
 namespace {
