@@ -30,9 +30,9 @@ public:
     Vec2 targetDirection;              // starting Euler x and y of the object, degrees
     Vec2 targetCharacterDirection;     // the same of the body
     Handle<GameObject> characterBody;  // optional: takes the yaw
-    float acceleration = 1;            // speed gained per second a key is held
-    float maxSpeed = 5;                // the speed clamp is maxSpeed x the step's duration
-    float dampingSpeed = 0.2f;         // share of the speed lost per second
+    float acceleration = 1;            // fly speed gained per second a key is held
+    float maxSpeed = 5;                // clamp: maxSpeed x the step's duration, so units per second
+    float dampingSpeed = 0.2f;         // share of the speed taken away per second, step by step
     Key fwdKey = Key::W, leftKey = Key::A, backKey = Key::S, rightKey = Key::D;
     float speedX = 0, speedZ = 0;  // scene units per physics step
 
