@@ -13,28 +13,10 @@
 #include "platform/render/renderer.h"
 #include "platform/sdl/sdl_loop.h"
 #include "render/harness_scene.h"
+#include "render/screenshot_image.h"
 
 namespace openhouse {
 namespace {
-
-struct Image {
-    int w = 0, h = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> px{nullptr, stbi_image_free};
-    Color At(int x, int y) const {
-        const unsigned char* p = px.get() + (static_cast<size_t>(y) * w + x) * 3;
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-    // Canvas units to pixels, with the harness's fit of 1080 x 1920.
-    float Scale() const { return std::min(w / 1080.0f, h / 1920.0f); }
-    int CountIn(UIRectF r, bool (*match)(Color)) const {
-        const float s = Scale();
-        int n = 0;
-        for (int y = static_cast<int>(r.y * s); y < static_cast<int>((r.y + r.h) * s); ++y)
-            for (int x = static_cast<int>(r.x * s); x < static_cast<int>((r.x + r.w) * s); ++x)
-                n += match(At(x, y)) ? 1 : 0;
-        return n;
-    }
-};
 
 float ColorDistance(Color a, Color b) {
     return std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) +
@@ -74,9 +56,7 @@ protected:
         std::string error;
         EXPECT_EQ(RunWindowed(host, opt, &error), 0) << error;
         EXPECT_EQ(host.FrameCount(), 3);
-        Image img;
-        int channels = 0;
-        img.px.reset(stbi_load(opt.screenshotPath.c_str(), &img.w, &img.h, &channels, 3));
+        Image img = Image::Load(opt.screenshotPath);
         return img;
     }
 

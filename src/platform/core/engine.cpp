@@ -13,6 +13,7 @@
 #include "platform/scene/mesh_renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/scene/skinned_mesh_renderer.h"
 #include "platform/services/analytics.h"
 #include "platform/services/debug_view.h"
 #include "platform/services/input.h"
@@ -49,6 +50,7 @@ Engine::Engine(EngineOptions options)
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     Time::Reset();
     Input::Reset();
+    DebugView::SetOverlayOpen(false);
     Settings::OpenInMemory();
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
@@ -120,6 +122,7 @@ void Engine::CollectComponents() {
     drawList_.clear();
     const TypeInfo& meshType = MeshRenderer::StaticType();
     const TypeInfo& lightType = DirectionalLight::StaticType();
+    const TypeInfo& skinnedType = SkinnedMeshRenderer::StaticType();
     auto walk = [&](auto& self, GameObject* go) -> void {
         if (!go->IsAlive() || !go->activeSelf() || !go->woken) return;
         for (auto& c : go->components()) {
@@ -128,7 +131,8 @@ void Engine::CollectComponents() {
             if (!c->started) startList_.push_back(c.get());
             if (t.hasUpdate) updateList_.push_back(c.get());
             if (t.hasFixedUpdate) fixedList_.push_back(c.get());
-            if (&t == &meshType || &t == &lightType) drawList_.push_back(c.get());
+            if (&t == &meshType || &t == &lightType || &t == &skinnedType)
+                drawList_.push_back(c.get());
         }
         for (auto& ch : go->children()) self(self, ch.get());
     };
@@ -184,6 +188,7 @@ void Engine::Step(float realDelta) {
 void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
     windowPixels_ = windowPixels;
     frame.items.clear();
+    frame.meshes.clear();
     if (CameraBrain* brain = CameraBrain::Main()) frame.view = brain->View();
     lastView_ = frame.view;
     CollectComponents();
@@ -198,6 +203,11 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
                 r->gameObject()->LocalToWorld() * Mat4::TRS(r->offset, r->rotation, r->size);
             item.material = &r->DrawMaterial();
             frame.items.push_back(item);
+        } else if (c->Type().IsA(SkinnedMeshRenderer::StaticType())) {
+            auto* r = static_cast<SkinnedMeshRenderer*>(c);
+            if (const MeshGeometry* g = r->Geometry())
+                frame.meshes.push_back(
+                    {g, r->gameObject()->LocalToWorld() * r->LocalMatrix(), &r->DrawMaterial()});
         } else if (!lit && c->Type().IsA(DirectionalLight::StaticType())) {
             auto* l = static_cast<DirectionalLight*>(c);
             frame.light.direction = l->gameObject()->Rotation() * Vec3::Forward();

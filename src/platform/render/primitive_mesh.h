@@ -24,12 +24,6 @@
 
 namespace openhouse {
 
-struct MeshVertex {
-    Vec3 position;
-    Vec3 normal;  // unit length
-    Vec2 uv;      // 0..1 across each face or around each round side
-};
-
 struct MeshData {
     std::vector<MeshVertex> vertices;
     std::vector<uint16_t> indices;  // triangle list

@@ -112,14 +112,17 @@ struct Frustum {
     }
 };
 
+// The longest of a transform's three axes: how much it can stretch a unit radius.
+float LargestScale(const Mat4& world) {
+    return std::sqrt(std::max({glm::dot(Column(world, 0), Column(world, 0)),
+                               glm::dot(Column(world, 1), Column(world, 1)),
+                               glm::dot(Column(world, 2), Column(world, 2))}));
+}
+
 // World centre and bounding radius of an item.
 float BoundingSphere(const DrawItem& item, glm::vec3& centre) {
     centre = Column(item.world, 3);
-    const float scale =
-        std::sqrt(std::max({glm::dot(Column(item.world, 0), Column(item.world, 0)),
-                            glm::dot(Column(item.world, 1), Column(item.world, 1)),
-                            glm::dot(Column(item.world, 2), Column(item.world, 2))}));
-    return kShapeRadius[static_cast<int>(item.shape)] * scale;
+    return kShapeRadius[static_cast<int>(item.shape)] * LargestScale(item.world);
 }
 
 // The item's instance record; false when its transform is degenerate and it cannot be drawn.
@@ -226,32 +229,9 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
         MeshData data = BuildPrimitiveMesh(shape, m % 2 ? MeshDetail::Far : MeshDetail::Full);
         GpuMesh& g = meshes_[static_cast<size_t>(m / 2)][static_cast<size_t>(m % 2)];
         glGenVertexArrays(1, &g.vao);
-        glBindVertexArray(g.vao);
         glGenBuffers(1, &g.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                     data.vertices.data(), GL_STATIC_DRAW);
         glGenBuffers(1, &g.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
-                     data.indices.data(), GL_STATIC_DRAW);
-        const GLsizei stride = sizeof(MeshVertex);
-        auto attrib = [&](GLuint index, GLint size, size_t offset) {
-            glEnableVertexAttribArray(index);
-            glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(offset));
-        };
-        attrib(0, 3, offsetof(MeshVertex, position));
-        attrib(1, 3, offsetof(MeshVertex, normal));
-        attrib(2, 2, offsetof(MeshVertex, uv));
-        // Instance attributes: pointed at each batch's first instance when it is drawn.
-        for (GLuint a = 3; a <= 10; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-        g.indexCount = static_cast<GLsizei>(data.indices.size());
+        FillMesh(g, data.vertices, data.indices, GL_STATIC_DRAW);
     }
     glBindVertexArray(0);
 
@@ -281,6 +261,33 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     snapshotValid_ = false;
     return true;
+}
+
+void ScenePass::FillMesh(GpuMesh& g, const std::vector<MeshVertex>& vertices,
+                         const std::vector<uint16_t>& indices, GLenum usage) {
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)),
+                 vertices.data(), usage);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(), usage);
+    const GLsizei stride = sizeof(MeshVertex);
+    auto attrib = [&](GLuint index, GLint size, size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offset));
+    };
+    attrib(0, 3, offsetof(MeshVertex, position));
+    attrib(1, 3, offsetof(MeshVertex, normal));
+    attrib(2, 2, offsetof(MeshVertex, uv));
+    // Instance attributes: pointed at each batch's first instance when it is drawn.
+    for (GLuint a = 3; a <= 10; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    g.indexCount = static_cast<GLsizei>(indices.size());
+    glBindVertexArray(0);
 }
 
 ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h) const {
@@ -472,6 +479,81 @@ void ScenePass::Collect(const RenderFrame& frame, const Camera& cam) {
               [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
 }
 
+// The scene's own meshes after the primitives' instances, each uploaded again only when its
+// vertices changed; meshes no longer in the frame give their buffers back.
+void ScenePass::CollectMeshes(const RenderFrame& frame, const Camera& cam) {
+    ownDraws_.clear();
+    for (OwnMesh& m : ownMeshes_) m.used = false;
+    const Frustum frustum(cam.viewProjection);
+    for (const MeshItem& item : frame.meshes) {
+        const MeshGeometry* g = item.geometry;
+        if (!g || g->indices.empty() || g->vertices.empty()) continue;
+        size_t slot = 0;
+        while (slot < ownMeshes_.size() && ownMeshes_[slot].id != g->id) ++slot;
+        if (slot == ownMeshes_.size()) {
+            OwnMesh fresh;
+            fresh.id = g->id;
+            glGenVertexArrays(1, &fresh.gpu.vao);
+            glGenBuffers(1, &fresh.gpu.vbo);
+            glGenBuffers(1, &fresh.gpu.ibo);
+            ownMeshes_.push_back(fresh);
+        }
+        OwnMesh& own = ownMeshes_[slot];
+        own.used = true;
+        DrawItem asItem;
+        asItem.world = item.world;
+        asItem.material = item.material;
+        const glm::vec3 centre = Column(item.world, 3);
+        const float radius = g->radius * LargestScale(item.world);
+        if (!frustum.Touches(centre, radius)) {
+            ++stats_.culled;
+            continue;
+        }
+        Instance inst;
+        bool mirrored = false;
+        if (!MakeInstance(asItem, inst, mirrored)) continue;
+        if (own.revision != g->revision || own.gpu.indexCount == 0) {
+            FillMesh(own.gpu, g->vertices, g->indices, GL_DYNAMIC_DRAW);
+            own.revision = g->revision;
+        }
+        const uint32_t pictureSlot = PictureSlot(MaterialOf(asItem));
+        ownDraws_.push_back(
+            {slot, static_cast<int>(instances_.size()), pictureSlots_[pictureSlot], mirrored});
+        instances_.push_back(inst);
+        ++stats_.visible;
+    }
+    for (size_t i = ownMeshes_.size(); i-- > 0;) {
+        if (ownMeshes_[i].used) continue;
+        DeleteMesh(ownMeshes_[i].gpu);
+        ownMeshes_.erase(ownMeshes_.begin() + static_cast<std::ptrdiff_t>(i));
+        // The entries after it move down by one, and so do the draws that point at them.
+        for (OwnDraw& d : ownDraws_)
+            if (d.mesh > i) --d.mesh;
+    }
+}
+
+void ScenePass::DrawOwnMeshes() {
+    if (ownDraws_.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    for (const OwnDraw& d : ownDraws_) {
+        const GpuMesh& g = ownMeshes_[d.mesh].gpu;
+        glUniform1f(u_.hasPicture, d.texture ? 1.0f : 0.0f);
+        glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : textures_->White().id);
+        glFrontFace(d.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(g.vao);
+        PointInstances(d.instance);
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+        ++stats_.draws;
+    }
+}
+
+void ScenePass::DeleteMesh(GpuMesh& g) {
+    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    if (g.vbo) glDeleteBuffers(1, &g.vbo);
+    if (g.ibo) glDeleteBuffers(1, &g.ibo);
+    g = {};
+}
+
 void ScenePass::Upload() {
     if (instances_.empty()) return;
     // A few buffers in turn: the one written now was last drawn from frames ago, so neither
@@ -500,6 +582,7 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     const glm::mat4& lightViewProjection = light.viewProjection;
     const float texelWorld = light.texelWorld;
     Collect(frame, cam);
+    CollectMeshes(frame, cam);
 
     // Casters inside the light's box, one batch per shape and detail; they follow the visible
     // instances. Round casters not large on screen cast with the far detail.
@@ -553,9 +636,10 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    if (!opaque_.empty() || !transparent_.empty()) {
+    if (!opaque_.empty() || !transparent_.empty() || !ownDraws_.empty()) {
         SetFrameUniforms(frame, cam, shadows, lightViewProjection, texelWorld);
         DrawBatches(opaque_, true);
+        DrawOwnMeshes();
     }
     DrawSky(frame, cam);
     if (!transparent_.empty()) {
@@ -734,12 +818,9 @@ void ScenePass::DrawSky(const RenderFrame& frame, const Camera& cam) {
 
 void ScenePass::Shutdown() {
     for (auto& details : meshes_)
-        for (GpuMesh& g : details) {
-            if (g.vao) glDeleteVertexArrays(1, &g.vao);
-            if (g.vbo) glDeleteBuffers(1, &g.vbo);
-            if (g.ibo) glDeleteBuffers(1, &g.ibo);
-            g = {};
-        }
+        for (GpuMesh& g : details) DeleteMesh(g);
+    for (OwnMesh& m : ownMeshes_) DeleteMesh(m.gpu);
+    ownMeshes_.clear();
     if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
     if (instanceBuffers_[0]) glDeleteBuffers(kInstanceBuffers, instanceBuffers_.data());
     instanceBuffers_.fill(0);

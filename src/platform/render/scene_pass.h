@@ -9,7 +9,9 @@
 // items are drawn instanced, one draw per shape and picture, nearest first; see-through ones
 // (colour alpha below 1) follow from far to near without writing depth. The shadow map is redrawn
 // only when a caster moved by more than a texel or two centimetres, or the region around the
-// view left the one the map covers (or shrank well inside it). Owns its GL programs, meshes,
+// view left the one the map covers (or shrank well inside it). The scene's own meshes (faces
+// with blend shapes) are drawn one call each after the opaque batches, opaque and casting no
+// shadow; their vertices are uploaded again only when they changed. Owns its GL programs, meshes,
 // instance buffer and the shadow map; pictures come from the TextureCache it is given.
 // A steady frame allocates nothing: scratch lists keep their storage.
 #pragma once
@@ -106,6 +108,12 @@ private:
     void SetFrameUniforms(const RenderFrame& frame, const Camera& cam, bool shadows,
                           const glm::mat4& lightViewProjection, float texelWorld);
     void DrawBatches(const std::vector<Batch>& batches, bool sceneProgram);
+    // The scene's own meshes (RenderFrame::meshes): one draw each, after the opaque batches.
+    void CollectMeshes(const RenderFrame& frame, const Camera& cam);
+    void DrawOwnMeshes();
+    static void FillMesh(GpuMesh& g, const std::vector<MeshVertex>& vertices,
+                         const std::vector<uint16_t>& indices, GLenum usage);
+    static void DeleteMesh(GpuMesh& g);
     void PointInstances(int first);
     uint32_t PictureSlot(const Material& mat);
     void Upload();
@@ -145,6 +153,19 @@ private:
     std::vector<Visible> visible_;
     std::vector<Batch> opaque_, transparent_, casters_;
     std::vector<GLuint> pictureSlots_;  // texture per picture slot of this frame
+    struct OwnMesh {
+        uint64_t id = 0, revision = 0;
+        GpuMesh gpu;
+        bool used = false;  // in this frame
+    };
+    struct OwnDraw {
+        size_t mesh;   // in ownMeshes_
+        int instance;  // in instances_
+        GLuint texture;
+        bool mirrored;
+    };
+    std::vector<OwnMesh> ownMeshes_;
+    std::vector<OwnDraw> ownDraws_;
 };
 
 }  // namespace openhouse

@@ -20,6 +20,7 @@ OPENHOUSE_REGISTER(AnimatorController, Asset) {}
 
 OPENHOUSE_REGISTER(Animator, Component) {
     r.Field("controller", &Animator::controller);
+    r.Field("parametersFrom", &Animator::parametersFrom);
     r.Operation("SetTrigger", &Animator::SetTrigger);
     r.Operation("ResetTrigger", &Animator::ResetTrigger);
 }
@@ -56,6 +57,7 @@ int ComponentCount(AnimatedProperty p) {
             return 4;
         case AnimatedProperty::Alpha:
         case AnimatedProperty::Shown:
+        case AnimatedProperty::Field:
             return 1;
     }
     return 1;
@@ -185,14 +187,34 @@ int32_t Animator::Lookup(const std::string& name, AnimatorParameterType type) co
     return i;
 }
 
+void Animator::Relay(const std::string& name, AnimatorParameterType type, int32_t value) const {
+    // A chain of followers is followed a few links deep; a loop of them stops there.
+    static int depth = 0;
+    if (depth >= 8) return;
+    ++depth;
+    auto& all = Registry();
+    for (size_t k = 0; k < all.size(); ++k) {
+        Animator* a = all[k];
+        if (!a || a == this || !a->IsAlive() || a->parametersFrom.Get() != this) continue;
+        const AnimatorController* c = a->Ready();
+        const int32_t i = c ? c->FindParameter(name) : -1;
+        if (i < 0 || c->parameters[i].type != type) continue;
+        a->values_[i] = value;
+        a->Relay(name, type, value);
+    }
+    --depth;
+}
+
 void Animator::SetTrigger(const std::string& name) {
     const int32_t i = Lookup(name, AnimatorParameterType::Trigger);
     if (i >= 0) values_[i] = 1;
+    Relay(name, AnimatorParameterType::Trigger, 1);
 }
 
 void Animator::ResetTrigger(const std::string& name) {
     const int32_t i = Lookup(name, AnimatorParameterType::Trigger);
     if (i >= 0) values_[i] = 0;
+    Relay(name, AnimatorParameterType::Trigger, 0);
 }
 
 bool Animator::IsTriggerSet(const std::string& name) const {
@@ -203,6 +225,7 @@ bool Animator::IsTriggerSet(const std::string& name) const {
 void Animator::SetBool(const std::string& name, bool value) {
     const int32_t i = Lookup(name, AnimatorParameterType::Bool);
     if (i >= 0) values_[i] = value ? 1 : 0;
+    Relay(name, AnimatorParameterType::Bool, value ? 1 : 0);
 }
 
 bool Animator::GetBool(const std::string& name) const {
@@ -213,6 +236,7 @@ bool Animator::GetBool(const std::string& name) const {
 void Animator::SetInteger(const std::string& name, int32_t value) {
     const int32_t i = Lookup(name, AnimatorParameterType::Int);
     if (i >= 0) values_[i] = value;
+    Relay(name, AnimatorParameterType::Int, value);
 }
 
 int32_t Animator::GetInteger(const std::string& name) const {
@@ -338,6 +362,25 @@ void Animator::Bind(size_t layer) {
         if (track.property == AnimatedProperty::Color)
             bound[k].graphic = go->GetComponent<UIGraphic>();
         if (track.property == AnimatedProperty::Alpha) bound[k].rect = go->GetComponent<UIRect>();
+        if (track.property == AnimatedProperty::Field) {
+            int32_t seen = 0;
+            for (const auto& c : go->components()) {
+                if (!c->IsAlive() || !c->IsA(*track.componentType)) continue;
+                if (seen++ == track.componentIndex) {
+                    bound[k].component = c.get();
+                    break;
+                }
+            }
+            if (!bound[k].component)
+                Report("field " + track.target + " " + track.componentType->name,
+                       "clip '" + clip.name + "' of " + builtFor_->assetId + " animates " +
+                           track.componentType->name + "." + track.field->name + " on '" +
+                           track.target + "', which has " +
+                           (track.componentIndex == 0
+                                ? std::string("no ") + track.componentType->name
+                                : "fewer than " + std::to_string(track.componentIndex + 1) +
+                                      " of them"));
+        }
     }
 }
 
@@ -372,6 +415,10 @@ void Animator::ApplyPose(size_t layer) {
                 break;
             case AnimatedProperty::Alpha:
                 if (UIRect* r = b.rect.Get()) r->alpha = v[0];
+                break;
+            case AnimatedProperty::Field:
+                if (Component* c = b.component.Get())
+                    *static_cast<float*>(track.field->address(static_cast<Object*>(c))) = v[0];
                 break;
             case AnimatedProperty::Shown: {
                 const bool shown = v[0] >= 0.5f;

@@ -8,7 +8,8 @@
 // A controller is a data asset loaded from data/animations/**/*.json (format in
 // docs/authored-data.md): parameters, layers of states, transitions and clips. Clips move,
 // turn, scale, tint, fade and show or hide the animated object and its children, and fire
-// events that call registered operations on the animated object's components. The engine
+// events that call registered operations on the animated object's components; they may also
+// drive a float field of a component (a blend-shape weight). The engine
 // calls Animator::UpdateAll once per frame after routines and delayed calls. There is no
 // cross-fading, no blend trees, no root motion and no skinning: a transition switches states
 // at once, and a later layer simply overwrites what an earlier one wrote.
@@ -41,7 +42,8 @@ struct AnimatorParameter {
     int32_t defaultValue = 0;  // bools as 0 or 1; triggers start unset
 };
 
-enum class AnimatedProperty : int32_t { Position, Rotation, Scale, Color, Alpha, Shown };
+// Field: a float field of a component on the target, by its registered name.
+enum class AnimatedProperty : int32_t { Position, Rotation, Scale, Color, Alpha, Shown, Field };
 
 struct AnimationKey {
     float time = 0;       // seconds from the clip's start
@@ -54,6 +56,11 @@ struct AnimationTrack {
     AnimatedProperty property = AnimatedProperty::Position;
     bool step = false;               // hold each key until the next instead of blending
     std::vector<AnimationKey> keys;  // ascending times, at least one
+    // Field tracks: the component type, which of the target's components of that type (0: the
+    // first) and its float field.
+    const TypeInfo* componentType = nullptr;
+    int32_t componentIndex = 0;
+    const FieldInfo* field = nullptr;
 };
 
 struct AnimationEvent {
@@ -131,6 +138,10 @@ public:
     ~Animator() override;
 
     Handle<AnimatorController> controller;  // authored
+    // Authored, optional: every trigger, bool and int set on that animator is set on this one
+    // too, when this one's controller has a parameter of that name and type (a face that
+    // follows its body's "Happy"). Unknown names are skipped here without a word.
+    Handle<Animator> parametersFrom;
 
     // Parameters by name. An unknown name (or one of another type) logs an error once per
     // name and does nothing. A trigger stays set until a transition consumes it.
@@ -170,11 +181,14 @@ private:
         Handle<GameObject> object;
         Handle<UIGraphic> graphic;
         Handle<UIRect> rect;
+        Handle<Component> component;  // field tracks
     };
 
     const AnimatorController* Ready();
     const AnimatorController* ReadyConst() const;
     int32_t Lookup(const std::string& name, AnimatorParameterType type) const;
+    // Sets the parameter on the animators that follow this one (parametersFrom).
+    void Relay(const std::string& name, AnimatorParameterType type, int32_t value) const;
     void Report(const std::string& key, const std::string& message) const;
     void ResetParameters();
     void RestartLayers();

@@ -141,6 +141,7 @@ bool ParseProperty(const std::string& name, AnimatedProperty& out) {
         {"position", AnimatedProperty::Position}, {"rotation", AnimatedProperty::Rotation},
         {"scale", AnimatedProperty::Scale},       {"color", AnimatedProperty::Color},
         {"alpha", AnimatedProperty::Alpha},       {"shown", AnimatedProperty::Shown},
+        {"field", AnimatedProperty::Field},
     };
     for (const auto& [n, p] : names) {
         if (name == n) {
@@ -179,6 +180,7 @@ bool KeyValue(const Json& v, AnimatedProperty p, float out[4], const char*& expe
             return NumberArray(v, 4, out);
         }
         case AnimatedProperty::Alpha:
+        case AnimatedProperty::Field:
             expected = "a number";
             if (!v.is_number()) return false;
             out[0] = v.get<float>();
@@ -244,9 +246,41 @@ void ReadParameters(Reader& r, const Json& root, AnimatorController& c) {
     }
 }
 
+// A field track names a component type and one of its float fields; other tracks name neither.
+void ReadFieldTarget(Reader& r, const Json& t, const std::string& at, AnimationTrack& track) {
+    if (track.property != AnimatedProperty::Field) {
+        for (const char* key : {"component", "field", "index"})
+            if (t.contains(key))
+                r.Fail(At(at, key), "no \"" + std::string(key) +
+                                        "\" on a track whose property is not \"field\"");
+        return;
+    }
+    std::string typeName, fieldName;
+    if (r.String(t, "component", at, true, typeName)) {
+        const TypeInfo* type = TypeRegistry::Find(typeName);
+        if (!type || type->category != TypeCategory::Component)
+            r.Fail(At(at, "component"), "the name of a registered component type");
+        else
+            track.componentType = type;
+    }
+    if (r.String(t, "field", at, true, fieldName) && track.componentType) {
+        const FieldInfo* f = track.componentType->FindField(fieldName);
+        if (!f || f->kind != FieldKind::Float)
+            r.Fail(At(at, "field"), "a number field of " + track.componentType->name);
+        else
+            track.field = f;
+    }
+    if (auto i = t.find("index"); i != t.end()) {
+        if (!Int32(*i, track.componentIndex) || track.componentIndex < 0)
+            r.Fail(At(at, "index"), "which of the target's components of that type, 0 or more");
+    }
+}
+
 void ReadTrack(Reader& r, const Json& t, const std::string& at, float duration,
                AnimationTrack& track) {
-    if (!r.Object(t, at) || !r.OnlyKeys(t, at, {"target", "property", "step", "keys"})) return;
+    if (!r.Object(t, at) ||
+        !r.OnlyKeys(t, at, {"target", "property", "step", "keys", "component", "field", "index"}))
+        return;
     r.String(t, "target", at, false, track.target, false);
     if (!track.target.empty()) {
         track.path = SplitPath(track.target);
@@ -258,7 +292,9 @@ void ReadTrack(Reader& r, const Json& t, const std::string& at, float duration,
     std::string property;
     if (r.String(t, "property", at, true, property) && !ParseProperty(property, track.property))
         r.Fail(At(at, "property"),
-               "\"position\", \"rotation\", \"scale\", \"color\", \"alpha\" or \"shown\"");
+               "\"position\", \"rotation\", \"scale\", \"color\", \"alpha\", \"shown\" or "
+               "\"field\"");
+    ReadFieldTarget(r, t, at, track);
     r.Bool(t, "step", at, track.step);
     const Json* keys = r.Array(t, "keys", at, true, true);
     if (!keys) return;

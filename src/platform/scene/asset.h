@@ -18,12 +18,21 @@
 
 namespace openhouse {
 
+// A fault in an asset's own values that field kinds cannot catch (an index out of range).
+struct AssetFault {
+    std::string path;  // JSON pointer below the asset's "fields" ("/triangles/4"), "" for all
+    std::string what;  // worded as the loader's faults are: "expected ..."
+};
+
 class Asset : public Object {
 public:
     static const TypeInfo& StaticType();
     std::string assetId;
     // After every field has been set and every reference resolved.
     virtual void OnAfterLoad() {}
+    // At load, once the asset's fields are set: each fault is reported with the file and the
+    // path, and the game does not start.
+    virtual void CheckLoaded(std::vector<AssetFault>& /*faults*/) const {}
 };
 
 // An object template: the authored object tree of data/prefabs/<id>.json, kept in the

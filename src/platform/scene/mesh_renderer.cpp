@@ -35,11 +35,16 @@ OPENHOUSE_REGISTER(DirectionalLight, Component) {
     r.Field("ambient", &DirectionalLight::ambient);
 }
 
-const Material& MeshRenderer::DrawMaterial() {
-    for (auto& m : sharedMaterials)
+const Material& FirstLiveMaterial(const std::vector<Handle<MaterialAsset>>& materials, Color color,
+                                  Material& own) {
+    for (auto& m : materials)
         if (MaterialAsset* a = m.Get()) return a->render;
-    own_.color = color;
-    return own_;
+    own.color = color;
+    return own;
+}
+
+const Material& MeshRenderer::DrawMaterial() {
+    return FirstLiveMaterial(sharedMaterials, color, own_);
 }
 
 }  // namespace openhouse

@@ -36,6 +36,10 @@ public:
     Material render;
 };
 
+// The first live material of a renderer's list, else `own` painted in the renderer's colour.
+const Material& FirstLiveMaterial(const std::vector<Handle<MaterialAsset>>& materials, Color color,
+                                  Material& own);
+
 class MeshRenderer final : public Component {
     OPENHOUSE_TYPE(MeshRenderer)
 public:

@@ -35,6 +35,29 @@ struct Material {
     bool unlit = false;   // sky domes, glowing windows
 };
 
+struct MeshVertex {
+    Vec3 position;
+    Vec3 normal;  // unit length
+    Vec2 uv;      // 0..1 across each face or around each round side
+};
+
+// A mesh of the scene's own (a face with its blend shapes applied), drawn like a primitive.
+// `id` is unique for the process; `revision` changes whenever the vertices change, so the
+// renderer uploads a mesh again only then. The index count never changes for an id.
+struct MeshGeometry {
+    uint64_t id = 0;
+    uint64_t revision = 0;
+    std::vector<MeshVertex> vertices;
+    std::vector<uint16_t> indices;  // triangle list, wound like the primitives
+    float radius = 0;               // of the sphere about the origin that holds every vertex
+};
+
+struct MeshItem {
+    const MeshGeometry* geometry = nullptr;
+    Mat4 world;
+    const Material* material = nullptr;
+};
+
 struct DrawItem {
     PrimitiveShape shape = PrimitiveShape::Box;
     Mat4 world;
@@ -98,6 +121,7 @@ struct RenderFrame {
     RenderView view;
     RenderLight light;
     std::vector<DrawItem> items;
+    std::vector<MeshItem> meshes;  // drawn after the primitives, lit the same way; no shadows
     UIFrame ui;
     Color fadeOverlay{0, 0, 0, 0};  // unused by the engine unless a screen asks for it
 };

@@ -190,8 +190,11 @@ private:
         Report report(s.file, errors_);
         ValueContext cx{report, source_, nullptr, ""};
         std::vector<FieldValue> values;
-        if (CompileFields(*s.type, s.fields, Child(s.path, "fields"), cx, values, true))
-            ApplyFields(values, static_cast<void*>(s.object.get()), nullptr);
+        if (!CompileFields(*s.type, s.fields, Child(s.path, "fields"), cx, values, true)) return;
+        ApplyFields(values, static_cast<void*>(s.object.get()), nullptr);
+        std::vector<AssetFault> faults;
+        static_cast<const Asset*>(s.object.get())->CheckLoaded(faults);
+        for (const AssetFault& f : faults) report.At(Child(s.path, "fields") + f.path, f.what);
     }
 
     // Compiles a prefab the first time an instance (or the start-up pass) asks for it.

@@ -174,7 +174,10 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
             const bool down = e.type == SDL_KEYDOWN;
             Key k = KeyFromSdlKeycode(e.key.keysym.sym);
             if (k == Key::None) break;
-            if (k == Key::F1 && down) st.overlay = !st.overlay;
+            if (k == Key::F1 && down) {
+                st.overlay = !st.overlay;
+                DebugView::SetOverlayOpen(st.overlay);
+            }
             Input::InjectKey(k, down);
             break;
         }

@@ -13,8 +13,8 @@
 // A finger is a touch and, while it is the first one down, the pointer too. While the loop
 // runs, Input::DrivePointer becomes SDL mouse events pushed into the window's queue, so the
 // player bot's clicks take the same path as a mouse's (BeforeInput comes first for that).
-// F1 shows the developer overlay; with it open, a press also picks what is under the
-// pointer (host.DebugPick). With options.screenshotPath and options.maxFrames the frame
+// F1 shows the developer overlay (DebugView::OverlayOpen() tells the game); with it open, a
+// press also picks what is under the pointer (host.DebugPick). With options.screenshotPath and options.maxFrames the frame
 // that reaches maxFrames is saved as PNG before it is presented, and the loop returns.
 // Not here: what a frame does (the host) and how it is drawn (platform/render/renderer.h).
 #pragma once
@@ -29,6 +29,7 @@
 #include <string>
 
 #include "platform/core/frame_loop.h"
+#include "platform/services/debug_view.h"
 #include "platform/services/input.h"
 
 namespace openhouse {

@@ -181,4 +181,15 @@ GameObject* DebugView::Pick(Vec2 pointer, Vec2 window, const RenderView& view) {
     return best;
 }
 
+namespace {
+bool g_overlayOpen = false;
+}
+
+bool DebugView::OverlayOpen() {
+    return g_overlayOpen;
+}
+void DebugView::SetOverlayOpen(bool open) {
+    g_overlayOpen = open;
+}
+
 }  // namespace openhouse

@@ -21,6 +21,10 @@ public:
     static std::string FieldValue(const FieldInfo& field, void* owner);
     // The UI element under the pointer, else the nearest drawn mesh the pointer's ray hits.
     static GameObject* Pick(Vec2 pointerPixels, Vec2 windowPixels, const RenderView& view);
+    // Whether the overlay is shown: the window loop sets it when F1 toggles it; it stays closed
+    // in headless runs unless a test opens it. Developer tools bound to keys ask it first.
+    static bool OverlayOpen();
+    static void SetOverlayOpen(bool open);
 };
 
 }  // namespace openhouse

@@ -2,9 +2,35 @@
 #include "platform/services/input.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
+#include "platform/core/type_builder.h"
+
 namespace openhouse {
+
+OPENHOUSE_REGISTER_ENUM(CursorLockMode, "CursorLockMode",
+                        {{"None", 0}, {"Locked", 1}, {"Confined", 2}})
+
+// Authored keys by name: "W", "Escape", "Num1", "F2"; the table follows Key's order.
+static_assert(static_cast<int32_t>(Key::A) == 10 && static_cast<int32_t>(Key::Num0) == 36 &&
+              static_cast<int32_t>(Key::F1) == 46 && static_cast<int32_t>(Key::Count) == 58);
+template <>
+const EnumInfo& EnumInfoOf<Key>() {
+    static const EnumInfo info = [] {
+        EnumInfo e;
+        e.name = "Key";
+        const char* named[] = {"None", "Escape", "Left",  "Right",     "Up",
+                               "Down", "Space",  "Enter", "Backspace", "Tab"};
+        int32_t v = 0;
+        for (const char* n : named) e.values.push_back({n, v++});
+        for (char c = 'A'; c <= 'Z'; ++c) e.values.push_back({std::string(1, c), v++});
+        for (int d = 0; d <= 9; ++d) e.values.push_back({"Num" + std::to_string(d), v++});
+        for (int f = 1; f <= 12; ++f) e.values.push_back({"F" + std::to_string(f), v++});
+        return e;
+    }();
+    return info;
+}
 
 namespace {
 constexpr size_t kKeys = static_cast<size_t>(Key::Count);
@@ -54,6 +80,13 @@ bool Input::PointerReleased() {
 }
 Vec2 Input::MouseDelta() {
     return g.mouseDelta;
+}
+float Input::GetAxisRaw(std::string_view axis) {
+    // A tenth of a pixel per unit keeps look sensitivities near 1 at common mouse speeds.
+    constexpr float kAxisPerPixel = 0.1f;
+    if (axis == "Mouse X") return g.mouseDelta.x * kAxisPerPixel;
+    if (axis == "Mouse Y") return -g.mouseDelta.y * kAxisPerPixel;
+    return 0;
 }
 const std::vector<TouchPoint>& Input::Touches() {
     return g.touches;

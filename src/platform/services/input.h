@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/type_registry.h"
 
 namespace openhouse {
 
@@ -80,7 +82,12 @@ enum class Key : int32_t {
     Count
 };
 
+OPENHOUSE_DECLARE_ENUM(Key)
+
+// None: free; Confined: kept inside the window; Locked: hidden and held in place, the window in
+// relative mouse mode so the mouse axes keep reading. Headless runs only remember the mode.
 enum class CursorLockMode : int32_t { None, Locked, Confined };
+OPENHOUSE_DECLARE_ENUM(CursorLockMode)
 
 struct TouchPoint {
     int64_t id = 0;
@@ -98,7 +105,10 @@ public:
     static bool PointerHeld();
     static bool PointerPressed();   // went down this frame
     static bool PointerReleased();  // went up this frame
-    static Vec2 MouseDelta();       // raw axes this frame ("Mouse X", "Mouse Y"), pixels
+    static Vec2 MouseDelta();       // pointer movement this frame, window pixels, y down
+    // A named raw axis: "Mouse X" and "Mouse Y" are this frame's mouse movement in tenths of a
+    // pixel, y up (a mouse moved up reads positive), unsmoothed; other names read 0.
+    static float GetAxisRaw(std::string_view axis);
     static const std::vector<TouchPoint>& Touches();
 
     static CursorLockMode CursorLock();
