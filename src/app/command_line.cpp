@@ -49,6 +49,7 @@ const char* UsageText() {
            "  --save-dir DIR       settings and analytics files\n"
            "                       (default: $XDG_DATA_HOME/openhouse)\n"
            "  --data DIR           authored content (default: the built-in data/)\n"
+           "  --mute               no sound or music (the on-screen switches stay as stored)\n"
            "  --help, --version\n";
 }
 
@@ -69,6 +70,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
             cl.headless = true;
         } else if (a == "--autoplay") {
             cl.autoplay = true;
+        } else if (a == "--mute") {
+            cl.mute = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--version") {

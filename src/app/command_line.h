@@ -22,6 +22,7 @@ struct CommandLine {
     std::string trace;
     std::string saveDir;  // empty: the default save folder
     std::string dataDir;  // empty: the built-in data folder
+    bool mute = false;
     bool help = false;
     bool version = false;
 };

@@ -13,6 +13,8 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/analytics.h"
+#include "platform/services/app_focus.h"
+#include "platform/services/audio.h"
 #include "platform/services/debug_view.h"
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
@@ -47,6 +49,8 @@ Engine::Engine(EngineOptions options)
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     Time::Reset();
     Input::Reset();
+    AppFocus::Reset();
+    Audio::Reset();
     Settings::OpenInMemory();
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
@@ -55,6 +59,7 @@ Engine::~Engine() {
     SceneManager::Shutdown();
     scheduler_->Clear();
     Assets::Clear();
+    Audio::Reset();
     if (g_engine == this) g_engine = nullptr;
 }
 
@@ -77,6 +82,7 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         Settings::Open(options_.saveDir);
     }
     AnalyticsClient::SetQueueFolder(options_.saveDir);
+    if (!Audio::Boot(options_.dataDir + "/sounds", options_.mute, errors)) return false;
 
     SceneManager::Init(options_.dataDir);
     if (SceneManager::BuildList().empty()) {

@@ -32,6 +32,7 @@ struct EngineOptions {
     uint64_t seed = 0;
     std::string firstScene;         // empty: build index 0
     Vec2 windowPixels{1080, 1920};  // UI layout size when no window drives it (headless)
+    bool mute = false;              // no sound or music this run (the stored switches stay)
 };
 
 class Engine final : public FrameHost {
