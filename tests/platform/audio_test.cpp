@@ -204,6 +204,17 @@ TEST_F(AudioMixing, MutedAndHeldAreSilentButStillRecorded) {
     EXPECT_EQ(Settings::GetInt("MusicMuted", -1), 0);
 }
 
+TEST_F(AudioMixing, ABootAgainStopsWhatPlayedFromTheOldSounds) {
+    Audio::PlayMusic("tune");
+    Audio::Play("beep");
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Audio::Boot(dir, false, errors));
+    EXPECT_EQ(Peak(100), 0.0f);
+    EXPECT_EQ(Audio::CurrentMusic(), "");
+    Audio::PlayMusic("tune");
+    EXPECT_GT(Peak(100), 0.0f) << "the next scene's music starts afresh";
+}
+
 TEST_F(AudioMixing, UnknownSoundsAreReportedOnceAndNotRecorded) {
     Audio::Play("nope");
     Audio::Play("nope");

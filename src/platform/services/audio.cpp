@@ -261,6 +261,10 @@ bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::strin
     State& s = S();
     {
         std::lock_guard<std::mutex> g(s.lock);
+        // What plays points into the sounds being replaced.
+        for (Voice& v : s.voices) v = Voice{};
+        s.music = Voice{};
+        s.musicId.clear();
         s.sounds = std::move(loaded);
         for (int c = 0; c < 2; ++c) s.muted[c] = mute || Settings::GetInt(kMuteKeys[c], 0) != 0;
     }
