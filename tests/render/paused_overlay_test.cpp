@@ -12,30 +12,10 @@
 #include "platform/sdl/sdl_loop.h"
 #include "platform/services/app_focus.h"
 #include "support/engine_fixture.h"
+#include "support/scripted_host.h"
 
 namespace openhouse {
 namespace {
-
-// The engine; the player leaves at `leaveAt` (if set) and comes back two frames later.
-class LeavingHost : public FrameHost {
-public:
-    LeavingHost(Engine& e, int64_t leaveAt) : engine_(e), leaveAt_(leaveAt) {}
-    void BeforeInput() override {
-        const int64_t f = engine_.FrameCount();
-        if (f == leaveAt_) AppFocus::SetAway(true);
-        if (f == leaveAt_ + 2) AppFocus::SetAway(false);
-        engine_.BeforeInput();
-    }
-    void Step(float dt) override { engine_.Step(dt); }
-    void BuildRenderFrame(RenderFrame& f, Vec2 px) override { engine_.BuildRenderFrame(f, px); }
-    void EndOfFrame() override { engine_.EndOfFrame(); }
-    bool WantsQuit() const override { return engine_.WantsQuit(); }
-    int64_t FrameCount() const override { return engine_.FrameCount(); }
-
-private:
-    Engine& engine_;
-    int64_t leaveAt_;
-};
 
 struct Picture {
     int w = 0, h = 0;
@@ -82,7 +62,11 @@ protected:
         std::ofstream(f.saveDir + "/settings.json") << "{\"MusicMuted\": 1}\n";
         Picture pic;
         if (!f.BootData(OPENHOUSE_SOURCE_DIR "/data")) return pic;
-        LeavingHost host(*f.engine, leaveAt);
+        // The player leaves at `leaveAt` (if set) and comes back two frames later.
+        testing::ScriptedHost host(*f.engine, [leaveAt](int64_t frame) {
+            if (frame == leaveAt) AppFocus::SetAway(true);
+            if (frame == leaveAt + 2) AppFocus::SetAway(false);
+        });
         LoopOptions opt;
         opt.maxFrames = frames;
         opt.fixedStep = true;

@@ -53,6 +53,19 @@ State& S() {
     return s;
 }
 
+// A value read under the lock.
+template <class F>
+auto Read(F read) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return read(static_cast<const State&>(s));
+}
+
+// The caller holds the lock.
+void StopEffects(State& s) {
+    for (Voice& v : s.voices) v = Voice{};
+}
+
 int Index(AudioChannel c) {
     return c == AudioChannel::Music ? 1 : 0;
 }
@@ -262,7 +275,7 @@ bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::strin
     {
         std::lock_guard<std::mutex> g(s.lock);
         // What plays points into the sounds being replaced.
-        for (Voice& v : s.voices) v = Voice{};
+        StopEffects(s);
         s.music = Voice{};
         s.musicId.clear();
         s.sounds = std::move(loaded);
@@ -275,7 +288,7 @@ void Audio::Reset() {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     s.sounds.clear();
-    for (Voice& v : s.voices) v = Voice{};
+    StopEffects(s);
     s.nextVoice = 0;
     s.music = Voice{};
     s.musicId.clear();
@@ -289,9 +302,7 @@ void Audio::Reset() {
 }
 
 bool Audio::Has(std::string_view id) {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.sounds.find(id) != s.sounds.end();
+    return Read([&](const State& s) { return s.sounds.find(id) != s.sounds.end(); });
 }
 
 void Audio::Play(std::string_view id) {
@@ -339,21 +350,17 @@ void Audio::StopMusic() {
 }
 
 std::string Audio::CurrentMusic() {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.musicId;
+    return Read([](const State& s) { return s.musicId; });
 }
 
 void Audio::StopAllSounds() {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
-    for (Voice& v : s.voices) v = Voice{};
+    StopEffects(s);
 }
 
 bool Audio::Muted(AudioChannel channel) {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.muted[Index(channel)];
+    return Read([&](const State& s) { return s.muted[Index(channel)]; });
 }
 
 void Audio::SetMuted(AudioChannel channel, bool muted) {
@@ -362,16 +369,14 @@ void Audio::SetMuted(AudioChannel channel, bool muted) {
         std::lock_guard<std::mutex> g(s.lock);
         s.muted[Index(channel)] = muted;
         if (muted && channel == AudioChannel::Sound)
-            for (Voice& v : s.voices) v = Voice{};
+            StopEffects(s);
     }
     Settings::SetInt(kMuteKeys[Index(channel)], muted ? 1 : 0);
     OpenOutputIfNeeded();
 }
 
 float Audio::Volume(AudioChannel channel) {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.volume[Index(channel)];
+    return Read([&](const State& s) { return s.volume[Index(channel)]; });
 }
 
 void Audio::SetVolume(AudioChannel channel, float volume) {
@@ -381,9 +386,7 @@ void Audio::SetVolume(AudioChannel channel, float volume) {
 }
 
 bool Audio::Held() {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    return s.held;
+    return Read([](const State& s) { return s.held; });
 }
 
 void Audio::SetHeld(bool held) {
@@ -394,7 +397,7 @@ void Audio::SetHeld(bool held) {
         if (s.held == held) return;
         s.held = held;
         if (held)
-            for (Voice& v : s.voices) v = Voice{};
+            StopEffects(s);
         if (s.outputOpen) open = s.output;
     }
     // The device rests while held; Mix() is silent then anyway.
