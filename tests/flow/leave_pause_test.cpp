@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
+#include "houses/house_select.h"
 #include "platform/core/game_time.h"
 #include "platform/core/type_builder.h"
 #include "platform/services/app_focus.h"
@@ -147,6 +148,26 @@ TEST_F(LeavingTheGame, LeavingAndComingBackBetweenTwoFramesStillPauses) {
     f.Frames(1);
     EXPECT_EQ(gm()->CurrentState(), GameState::Paused);
     EXPECT_TRUE(OverlayShown());
+}
+
+// The overlay blocks presses; a swipe across it must not browse the houses behind it either.
+TEST_F(LeavingTheGame, ASwipeOverTheOverlayLeavesTheHouseInFocus) {
+    gm()->NextState();
+    f.Seconds(2);
+    ASSERT_EQ(gm()->CurrentState(), GameState::HouseSelect);
+    HouseSelect* select = SceneManager::FindFirstObjectOfType<HouseSelect>();
+    ASSERT_TRUE(select);
+    const int32_t focus = select->currentFocus;
+    Leave();
+    Return();
+    ASSERT_TRUE(OverlayShown());
+    Input::InjectPointer({450, 300}, true);
+    f.Frames(1);
+    Input::InjectPointerMove({90, 300});
+    f.Frames(1);
+    Input::InjectPointer({90, 300}, false);
+    f.Frames(2);
+    EXPECT_EQ(select->currentFocus, focus);
 }
 
 }  // namespace
