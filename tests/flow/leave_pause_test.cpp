@@ -35,9 +35,11 @@ OPENHOUSE_REGISTER(HalfSecondTicker, Component) {}
 class LeavingTheGame : public ::testing::Test {
 protected:
     void SetUp() override {
+        f.options.firstScene = "SampleScene";
         ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
         ticker = f.CodeScene().CreateObject("ticker")->AddComponent<HalfSecondTicker>();
         f.Frames(2);
+        ASSERT_TRUE(gm());
         ASSERT_EQ(gm()->CurrentState(), GameState::CustomerProfile);
         pause = SceneManager::FindFirstObjectOfType<LeavePause>();
         ASSERT_TRUE(pause);

@@ -15,8 +15,10 @@ class MuteSwitches : public ::testing::Test {
 protected:
     void Boot(bool mute) {
         f.options.mute = mute;
+        f.options.firstScene = "SampleScene";
         ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
         f.Frames(2);
+        ASSERT_TRUE(Toggle(AudioChannel::Sound) && Toggle(AudioChannel::Music));
     }
     MuteToggle* Toggle(AudioChannel channel) {
         MuteToggle* found = nullptr;
@@ -47,7 +49,7 @@ protected:
 };
 
 TEST_F(MuteSwitches, APressMutesAndTheNextRunRemembersIt) {
-    Boot(false);
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
     EXPECT_FALSE(Audio::Muted(AudioChannel::Music));
     EXPECT_FALSE(MarkShown(AudioChannel::Music));
     Press(Toggle(AudioChannel::Music));
@@ -55,7 +57,7 @@ TEST_F(MuteSwitches, APressMutesAndTheNextRunRemembersIt) {
     EXPECT_FALSE(Audio::Muted(AudioChannel::Sound));
     EXPECT_TRUE(MarkShown(AudioChannel::Music));
 
-    Boot(false);  // a restart on the same save folder
+    ASSERT_NO_FATAL_FAILURE(Boot(false));  // a restart on the same save folder
     EXPECT_TRUE(Audio::Muted(AudioChannel::Music));
     EXPECT_FALSE(Audio::Muted(AudioChannel::Sound));
     EXPECT_TRUE(MarkShown(AudioChannel::Music));
@@ -64,20 +66,20 @@ TEST_F(MuteSwitches, APressMutesAndTheNextRunRemembersIt) {
 
     Press(Toggle(AudioChannel::Music));
     Press(Toggle(AudioChannel::Sound));
-    Boot(false);
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
     EXPECT_FALSE(Audio::Muted(AudioChannel::Music));
     EXPECT_TRUE(Audio::Muted(AudioChannel::Sound));
     EXPECT_EQ(Toggle(AudioChannel::Sound)->icon.Get()->icon, 0xF026);  // volume-off
 }
 
 TEST_F(MuteSwitches, MuteOnTheCommandLineSilencesTheRunAndKeepsTheStoredSwitches) {
-    Boot(true);
+    ASSERT_NO_FATAL_FAILURE(Boot(true));
     EXPECT_TRUE(Audio::Muted(AudioChannel::Sound));
     EXPECT_TRUE(Audio::Muted(AudioChannel::Music));
     EXPECT_TRUE(MarkShown(AudioChannel::Sound));
     EXPECT_FALSE(Settings::HasKey("SoundMuted"));
     EXPECT_FALSE(Settings::HasKey("MusicMuted"));
-    Boot(false);
+    ASSERT_NO_FATAL_FAILURE(Boot(false));
     EXPECT_FALSE(Audio::Muted(AudioChannel::Sound));
     EXPECT_FALSE(Audio::Muted(AudioChannel::Music));
 }

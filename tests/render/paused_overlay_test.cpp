@@ -59,6 +59,7 @@ protected:
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         testing::EngineFixture f(true, 5);
         f.options.mute = false;
+        f.options.firstScene = "SampleScene";
         std::ofstream(f.saveDir + "/settings.json") << "{\"MusicMuted\": 1}\n";
         Picture pic;
         if (!f.BootData(OPENHOUSE_SOURCE_DIR "/data")) return pic;
