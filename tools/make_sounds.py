@@ -202,6 +202,8 @@ def rewards(rng):
 EFFECTS = [button_press, page_swipe, profile_reveal, house_choice, dialogue_right,
            dialogue_wrong, reaction_happy, reaction_angry, cart_add, cart_remove, checkout,
            rewards]
+# Peak level of each effect: the frequent small ones sit under the moments that matter.
+PEAKS = {"button_press": 0.45, "page_swipe": 0.4, "cart_add": 0.55, "cart_remove": 0.55}
 
 
 # --- the music loop ------------------------------------------------------------------------
@@ -257,7 +259,7 @@ def main():
     rng = random.Random(20261224)
     total = 0
     for make in EFFECTS:
-        samples = normalise(make(rng))
+        samples = normalise(make(rng), peak=PEAKS.get(make.__name__, 0.8))
         path = os.path.join(OUT, make.__name__ + ".wav")
         size = 44 + 2 * len(samples)
         if size > EFFECT_LIMIT:
@@ -275,7 +277,7 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             wav = os.path.join(tmp, "music_loop.wav")
             write_wav(wav, samples)
-            subprocess.run(["oggenc", "--quiet", "-q", "3", "-o", path, wav], check=True)
+            subprocess.run(["oggenc", "--quiet", "-q", "3", "--serial", "20261224", "-o", path, wav], check=True)
         size = os.path.getsize(path)
         if size > MUSIC_LIMIT:
             sys.exit(f"music_loop: {size} bytes, over the {MUSIC_LIMIT} byte limit")
