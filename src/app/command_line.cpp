@@ -50,6 +50,7 @@ const char* UsageText() {
            "                       (default: $XDG_DATA_HOME/openhouse)\n"
            "  --data DIR           authored content (default: the built-in data/)\n"
            "  --social-offline     the social network fails to start (shows its log line)\n"
+           "  --mute               no sound or music (the on-screen switches stay as stored)\n"
            "  --help, --version\n"
            "exit status: 0 done; 1 faulty game data, or the window or a screenshot failed;\n"
            "  2 bad command line; 3 no display (run with --headless); 4 a headless run ended\n"
@@ -76,6 +77,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
             cl.autoplay = true;
         } else if (a == "--social-offline") {
             cl.socialOffline = true;
+        } else if (a == "--mute") {
+            cl.mute = true;
         } else if (a == "--help" || a == "-h") {
             cl.help = true;
         } else if (a == "--version") {

@@ -23,6 +23,7 @@ struct CommandLine {
     std::string saveDir;  // empty: the default save folder
     std::string dataDir;  // empty: the built-in data folder
     bool socialOffline = false;
+    bool mute = false;
     bool help = false;
     bool version = false;
 };

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     opt.seeded = cl.seeded;
     opt.seed = cl.seed;
     opt.socialOffline = cl.socialOffline;
+    opt.mute = cl.mute;
     if (cl.headless) opt.windowPixels = {540, 960};
 
     Engine engine(opt);
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
     loop.screenshotPath = cl.screenshot;
     loop.dataDir = opt.dataDir;
     loop.fixedStep = !cl.screenshot.empty();
+    // A player who leaves pauses the level; the bot and screenshot runs never leave.
+    loop.followFocus = !cl.autoplay && cl.screenshot.empty();
     int status = 0;
     if (cl.headless) {
         RunHeadless(engine, loop);

@@ -1,8 +1,11 @@
 // The bot's click timing and choice.
 #include "app/player_bot.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/services/input.h"
+#include "presentation/mute_toggle.h"
 
 namespace openhouse {
 
@@ -33,6 +36,12 @@ void PlayerBot::BeforeFrame(Engine& engine) {
     }
     pressable_.clear();
     UISystem::CollectPressable(pressable_, engine.windowPixels());
+    // The sound switches are not a step of the level; a player plays on past them.
+    pressable_.erase(std::remove_if(pressable_.begin(), pressable_.end(),
+                                    [](const UISystem::Pressable& p) {
+                                        return p.button->gameObject()->GetComponent<MuteToggle>();
+                                    }),
+                     pressable_.end());
     if (pressable_.empty()) {
         // A new screen is on its way: read it fully once it is there.
         if (waitFrames_ < kThinkFramesMin) waitFrames_ = kThinkFramesMin;

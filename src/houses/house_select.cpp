@@ -304,6 +304,12 @@ int32_t HouseSwipe::SwipeDirection(Vec2 pressed, Vec2 released, float windowWidt
 }
 
 void HouseSwipe::Update() {
+    // A paused level stands still, and the "Paused" overlay may be over the street.
+    const GameManager* level = GameManager::Instance();
+    if (level && level->CurrentState() == GameState::Paused) {
+        tracking_ = false;
+        return;
+    }
     if (Input::PointerPressed()) {
         tracking_ = true;
         pressedAt_ = Input::PointerPosition();

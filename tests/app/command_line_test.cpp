@@ -40,7 +40,7 @@ TEST(CommandLine, EveryOptionIsRead) {
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--frames", "600", "--autoplay", "--levels", "3", "--seed",
                        "18446744073709551615", "--trace", "run.jsonl", "--save-dir", "save",
-                       "--data", "content", "--help", "--version"},
+                       "--data", "content", "--mute", "--help", "--version"},
                       cl, error))
         << error;
     EXPECT_TRUE(cl.headless);
@@ -52,6 +52,7 @@ TEST(CommandLine, EveryOptionIsRead) {
     EXPECT_EQ(cl.trace, "run.jsonl");
     EXPECT_EQ(cl.saveDir, "save");
     EXPECT_EQ(cl.dataDir, "content");
+    EXPECT_TRUE(cl.mute);
     EXPECT_TRUE(cl.help);
     EXPECT_TRUE(cl.version);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,7 @@ TEST_F(Binary, HelpAndBadOptions) {
     RunResult help = RunGame("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--autoplay"), std::string::npos);
+    EXPECT_NE(help.output.find("--mute"), std::string::npos);
     RunResult bad = RunGame("--headless --frames many");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.output.find("--frames expects a whole number"), std::string::npos);
@@ -114,6 +116,51 @@ TEST_F(Binary, SocialOfflineShowsTheFailureLineAndTheGameGoesOn) {
     EXPECT_NE(r.output.find("Failed to Initialize the Facebook SDK"), std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("Environment Loaded!"), std::string::npos) << r.output;
+}
+
+// A string field of one trace line ("" when absent), and its frame.
+std::string TraceField(const std::string& line, const std::string& key) {
+    const std::string open = "\"" + key + "\":\"";
+    const size_t at = line.find(open);
+    if (at == std::string::npos) return "";
+    const size_t from = at + open.size();
+    return line.substr(from, line.find('"', from) - from);
+}
+long TraceFrame(const std::string& line) {
+    return std::strtol(line.c_str() + line.find("\"frame\":") + 8, nullptr, 10);
+}
+
+// The headless run plays nothing but records every sound in the trace, at its moment.
+TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
+    std::string trace = save + "/trace.jsonl";
+    RunResult r = RunGame("--headless --mute --autoplay --levels 1 --seed 7 --save-dir " + save +
+                          " --trace " + trace);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> sounds;
+    long toHouses = -1, choice = -1, toDialogue = -1, pressAtHouses = -1, reveal = -1;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        const std::string event = TraceField(line, "event"), id = TraceField(line, "id");
+        if (event == "state" && TraceField(line, "to") == "HouseSelect") toHouses = TraceFrame(line);
+        if (event == "state" && TraceField(line, "to") == "Dialogue") toDialogue = TraceFrame(line);
+        if (event != "sound") continue;
+        EXPECT_TRUE(fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".wav")) ||
+                    fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".ogg")))
+            << id;
+        sounds.push_back(id);
+        if (id == "profile_reveal" && reveal < 0) reveal = TraceFrame(line);
+        if (id == "house_choice") choice = TraceFrame(line);
+        if (id == "button_press" && TraceFrame(line) == toHouses) pressAtHouses = toHouses;
+    }
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.front(), "music_loop");
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "music_loop"), 1) << "the reload keeps it on";
+    EXPECT_GT(reveal, 0);
+    EXPECT_LT(reveal, toHouses) << "the profile is revealed before the houses";
+    EXPECT_EQ(pressAtHouses, toHouses) << "\"Show houses\" clicks as it is pressed";
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "house_choice"), 1);
+    EXPECT_GE(toDialogue, choice);
+    EXPECT_LE(toDialogue - choice, 2) << "the choice sounds as the house is chosen";
 }
 
 TEST_F(Binary, BrokenSceneStopsTheStartWithItsFault) {

@@ -21,7 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 int RunGame(const std::string& args, const std::string& log) {
-    const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " " + args + " >" + log + " 2>&1";
+    // Muted: a test machine has no one listening and often no sound device.
+    const std::string cmd =
+        std::string(OPENHOUSE_TEST_BINARY) + " --mute " + args + " >" + log + " 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "customers/client_preview.h"
@@ -12,6 +13,7 @@
 #include "houses/house.h"
 #include "platform/services/trace.h"
 #include "platform/ui/ui.h"
+#include "presentation/mute_toggle.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {
@@ -152,13 +154,23 @@ TEST(ProfilePanelInGame, ShowHousesIsPressableOnlyAfterTheReveal) {
     testing::EngineFixture f{/*withSaveDir=*/true};
     ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
     std::vector<UISystem::Pressable> pressable;
+    // The panel's own buttons: the sound switches in the corner are always there.
+    auto collect = [&] {
+        pressable.clear();
+        UISystem::CollectPressable(pressable, f.engine->windowPixels());
+        pressable.erase(
+            std::remove_if(pressable.begin(), pressable.end(),
+                           [](const UISystem::Pressable& p) {
+                               return p.button->gameObject()->GetComponent<MuteToggle>();
+                           }),
+            pressable.end());
+    };
     f.Frames(20);
-    UISystem::CollectPressable(pressable, f.engine->windowPixels());
+    collect();
     EXPECT_TRUE(pressable.empty());
 
     f.Seconds(2);
-    pressable.clear();
-    UISystem::CollectPressable(pressable, f.engine->windowPixels());
+    collect();
     ASSERT_EQ(pressable.size(), 1u);
     auto* label = pressable[0].button->GetComponentInChildren<UILabel>();
     ASSERT_NE(label, nullptr);

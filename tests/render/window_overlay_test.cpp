@@ -10,49 +10,31 @@
 
 #include "platform/sdl/sdl_loop.h"
 #include "support/engine_fixture.h"
+#include "support/scripted_host.h"
 
 namespace openhouse {
 namespace {
 
-// The engine, with F1 and a click on the office's customer pushed as window events.
-class OverlayHost : public FrameHost {
-public:
-    explicit OverlayHost(Engine& e) : engine_(e) {}
-    void BeforeInput() override {
-        const int64_t f = engine_.FrameCount();
-        if (f == kOpenAt) {
-            Key(SDL_KEYDOWN);
-            Key(SDL_KEYUP);
-        }
-        if (f == kOpenAt + 2) Input::DrivePointer(kCustomer, true);
-        if (f == kOpenAt + 3) Input::DrivePointer(kCustomer, false);
-        engine_.BeforeInput();
-    }
-    void Step(float dt) override { engine_.Step(dt); }
-    void BuildRenderFrame(RenderFrame& f, Vec2 px) override { engine_.BuildRenderFrame(f, px); }
-    void EndOfFrame() override { engine_.EndOfFrame(); }
-    bool WantsQuit() const override { return engine_.WantsQuit(); }
-    int64_t FrameCount() const override { return engine_.FrameCount(); }
-    std::string DebugSummary() const override {
-        summary = engine_.DebugSummary();
-        return summary;
-    }
-    void DebugPick(Vec2 at) override { engine_.DebugPick(at); }
+constexpr int64_t kOpenAt = 100;     // after the fade-in
+constexpr Vec2 kCustomer{255, 330};  // the customer's chest at 540 x 960
 
-    static constexpr int64_t kOpenAt = 100;     // after the fade-in
-    static constexpr Vec2 kCustomer{255, 330};  // the customer's chest at 540 x 960
-    mutable std::string summary;                // the last text the overlay showed
+void PushF1(Uint32 type) {
+    SDL_Event e{};
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = SDLK_F1;
+    SDL_PushEvent(&e);
+}
 
-private:
-    static void Key(Uint32 type) {
-        SDL_Event e{};
-        e.key.type = type;
-        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.sym = SDLK_F1;
-        SDL_PushEvent(&e);
+// F1 and a click on the office's customer, pushed as window events.
+void OpenAndPick(int64_t f) {
+    if (f == kOpenAt) {
+        PushF1(SDL_KEYDOWN);
+        PushF1(SDL_KEYUP);
     }
-    Engine& engine_;
-};
+    if (f == kOpenAt + 2) Input::DrivePointer(kCustomer, true);
+    if (f == kOpenAt + 3) Input::DrivePointer(kCustomer, false);
+}
 
 TEST(DeveloperOverlay, ShowsTheSceneTheCameraAndThePickOverTheGame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: drawing checks need a window";
@@ -60,9 +42,9 @@ TEST(DeveloperOverlay, ShowsTheSceneTheCameraAndThePickOverTheGame) {
     if (!WindowedAvailable(&why)) GTEST_SKIP() << why;
     testing::EngineFixture f(true, 5);
     ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
-    OverlayHost host(*f.engine);
+    testing::ScriptedHost host(*f.engine, OpenAndPick);
     LoopOptions opt;
-    opt.maxFrames = OverlayHost::kOpenAt + 20;
+    opt.maxFrames = kOpenAt + 20;
     opt.fixedStep = true;
     opt.dataDir = OPENHOUSE_SOURCE_DIR "/data";
     opt.screenshotPath = f.saveDir + "/overlay.png";

@@ -43,6 +43,7 @@ public:
         options.seeded = true;
         options.seed = seed;
         options.windowPixels = {540, 960};
+        options.mute = true;  // nothing to hear in a test; what plays is still recorded
         engine = std::make_unique<Engine>(options);
     }
     ~EngineFixture() {

@@ -15,6 +15,8 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/skinned_mesh_renderer.h"
 #include "platform/services/analytics.h"
+#include "platform/services/app_focus.h"
+#include "platform/services/audio.h"
 #include "platform/services/debug_view.h"
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
@@ -51,6 +53,8 @@ Engine::Engine(EngineOptions options)
     Time::Reset();
     Input::Reset();
     DebugView::SetOverlayOpen(false);
+    AppFocus::Reset();
+    Audio::Reset();
     Settings::OpenInMemory();
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
@@ -59,6 +63,7 @@ Engine::~Engine() {
     SceneManager::Shutdown();
     scheduler_->Clear();
     Assets::Clear();
+    Audio::Reset();
     if (g_engine == this) g_engine = nullptr;
 }
 
@@ -85,6 +90,7 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     SocialSdk::Reset(options_.socialOffline);
+    if (!Audio::Boot(options_.dataDir + "/sounds", options_.mute, errors)) return false;
 
     if (!SceneManager::Init(options_.dataDir, errors)) return false;
     if (SceneManager::BuildList().empty()) {

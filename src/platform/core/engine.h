@@ -33,6 +33,7 @@ struct EngineOptions {
     std::string firstScene;         // empty: build index 0
     bool socialOffline = false;  // the social-network stand-in fails to start
     Vec2 windowPixels{1080, 1920};  // UI layout size when no window drives it (headless)
+    bool mute = false;              // no sound or music this run (the stored switches stay)
 };
 
 class Engine final : public FrameHost {

@@ -40,6 +40,9 @@ struct LoopOptions {
     int windowWidth = 540, windowHeight = 960;
     std::string dataDir;     // fonts and pictures are found below it
     bool fixedStep = false;  // windowed: step 1/60 s per frame whatever the clock says
+    // Windowed: tell AppFocus when the window loses focus or is minimised. Off for scripted
+    // runs (the bot, screenshots, tests), whose windows share a display with other windows.
+    bool followFocus = false;
 };
 
 }  // namespace openhouse

@@ -13,7 +13,9 @@
 
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/video_probe.h"
+#include "platform/services/app_focus.h"
 
 namespace openhouse {
 namespace {
@@ -102,6 +104,7 @@ struct CursorState {
 };
 
 struct EventState {
+    bool followFocus = false;
     bool quit = false;
     bool overlay = false;
     bool hasPrimaryFinger = false;
@@ -166,7 +169,28 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
             st.quit = true;
             break;
         case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) st.quit = true;
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    st.quit = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    if (st.followFocus) AppFocus::SetAway(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    if (st.followFocus) AppFocus::SetAway(false);
+                    break;
+                default:
+                    break;
+            }
+            break;
+        // A phone sends these when the app goes to the background and comes back.
+        case SDL_APP_WILLENTERBACKGROUND:
+            if (st.followFocus) AppFocus::SetAway(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            if (st.followFocus) AppFocus::SetAway(false);
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -319,6 +343,15 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     bool vsync = SDL_GL_SetSwapInterval(1) == 0;
     if (!vsync) SDL_GL_SetSwapInterval(0);
 
+    // Sound for as long as the window runs; detached before the device closes.
+    SdlAudioOutput audioOutput;
+    struct AudioScope {
+        explicit AudioScope(AudioOutput& out) { Audio::AttachOutput(&out); }
+        ~AudioScope() { Audio::AttachOutput(nullptr); }
+        AudioScope(const AudioScope&) = delete;
+        AudioScope& operator=(const AudioScope&) = delete;
+    } audioScope(audioOutput);
+
     Renderer renderer;
     std::string initError;
     if (!renderer.Init(opt.dataDir, &initError))
@@ -329,6 +362,7 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
 
     RenderFrame frame;
     EventState events;
+    events.followFocus = opt.followFocus;
     CursorState cursor;
     PointerDriver driver;
     driver.window = s.window;

@@ -13,6 +13,8 @@
 // A finger is a touch and, while it is the first one down, the pointer too. While the loop
 // runs, Input::DrivePointer becomes SDL mouse events pushed into the window's queue, so the
 // player bot's clicks take the same path as a mouse's (BeforeInput comes first for that).
+// With options.followFocus, focus lost, minimised or the app sent to the background (and
+// back) reach AppFocus. The audio service gets an SDL output for as long as the loop runs.
 // F1 shows the developer overlay (DebugView::OverlayOpen() tells the game); with it open, a
 // press also picks what is under the pointer (host.DebugPick). With options.screenshotPath and options.maxFrames the frame
 // that reaches maxFrames is saved as PNG before it is presented, and the loop returns.

@@ -1,0 +1,41 @@
+// The pause for a player who leaves: focus lost, the window minimised or the app sent to the
+// background pauses the level through GameManager::Pause and holds every sound; coming back
+// shows the "Paused" overlay, whose resume button (bound to Resume) carries on.
+//
+//   { "type": "LeavePause", "fields": { "overlay": { "object": "pausedOverlay" } } }
+//   resume button onClick -> LeavePause.Resume
+//
+// Escape works as before: the level controller alone reads it, so while this pause is on an
+// Escape resumes exactly once (and the overlay goes with it); a press of the resume button in
+// the same frame as an Escape leaves the resuming to the Escape. A departure before the level
+// has left its Start state waits until it has, so the first advance is never swallowed.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/core/object.h"
+
+namespace openhouse {
+
+class LeavePause final : public Component {
+    OPENHOUSE_TYPE(LeavePause)
+public:
+    Handle<GameObject> overlay;  // hidden until the player comes back to a paused level
+
+    // True from the departure until the level runs again.
+    bool PausedByLeaving() const { return pausedByLeaving_; }
+    void Resume();
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void ShowOverlay(bool shown);
+    void Release();
+    uint32_t seenDepartures_ = 0;
+    bool departed_ = false;
+    bool pausedByLeaving_ = false;
+};
+
+}  // namespace openhouse

@@ -1,0 +1,455 @@
+// The sound library, the software mixer and the record of what played.
+#include "platform/services/audio.h"
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/core/log.h"
+#include "platform/services/settings.h"
+#include "platform/services/trace.h"
+
+namespace openhouse {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kPlayedKept = 1024;
+const char* const kMuteKeys[2] = {"SoundMuted", "MusicMuted"};
+
+struct Voice {
+    const std::vector<float>* samples = nullptr;
+    size_t position = 0;
+};
+
+struct State {
+    std::mutex lock;  // everything below; Mix() runs on the output's thread
+    std::map<std::string, std::vector<float>, std::less<>> sounds;
+    Voice voices[Audio::kMaxVoices];
+    int nextVoice = 0;
+    Voice music;
+    std::string musicId;
+    bool muted[2] = {false, false};
+    float volume[2] = {1.0f, 1.0f};
+    bool held = false;
+    AudioOutput* output = nullptr;
+    bool outputOpen = false;
+    bool outputFailed = false;
+    std::vector<std::string> played;
+    std::set<std::string, std::less<>> reportedUnknown;
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+// A value read under the lock.
+template <class F>
+auto Read(F read) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    return read(static_cast<const State&>(s));
+}
+
+// The caller holds the lock.
+void StopEffects(State& s) {
+    for (Voice& v : s.voices) v = Voice{};
+}
+
+int Index(AudioChannel c) {
+    return c == AudioChannel::Music ? 1 : 0;
+}
+
+// Whether anything could be heard now, which is when an output is worth opening.
+bool Audible(const State& s) {
+    return !s.held && (!s.muted[0] || (!s.muted[1] && !s.musicId.empty()));
+}
+
+// Opens the attached output the first time something is to be heard. Called without the lock
+// held: a device may start pulling Mix() (which takes it) before Open returns.
+void OpenOutputIfNeeded() {
+    State& s = S();
+    AudioOutput* output = nullptr;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!s.output || s.outputOpen || s.outputFailed || !Audible(s)) return;
+        s.outputOpen = true;  // first, so a nested call does not open it twice
+        output = s.output;
+    }
+    std::string error;
+    if (output->Open(&error)) return;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        s.outputOpen = false;
+        s.outputFailed = true;
+    }
+    Log::Info("Audio: no sound device (" + error + "); the game plays on silently");
+}
+
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Linear resampling of interleaved samples, channels averaged to mono.
+void ToMono(const std::vector<float>& interleaved, int channels, int rate,
+            std::vector<float>& out) {
+    const size_t frames = interleaved.size() / static_cast<size_t>(channels);
+    std::vector<float> mono(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+        mono[i] = sum / static_cast<float>(channels);
+    }
+    if (rate == Audio::kSampleRate || frames == 0) {
+        out = std::move(mono);
+        return;
+    }
+    const double step = static_cast<double>(rate) / Audio::kSampleRate;
+    const size_t n = static_cast<size_t>(static_cast<double>(frames) / step);
+    out.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double at = static_cast<double>(i) * step;
+        const size_t a = std::min(static_cast<size_t>(at), frames - 1);
+        const size_t b = std::min(a + 1, frames - 1);
+        const float t = static_cast<float>(at - static_cast<double>(a));
+        out[i] = mono[a] + (mono[b] - mono[a]) * t;
+    }
+}
+
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+void Record(State& s, std::string_view id) {
+    if (s.played.size() >= kPlayedKept)
+        s.played.erase(s.played.begin(), s.played.begin() + kPlayedKept / 2);
+    s.played.emplace_back(id);
+}
+
+void ReportUnknown(State& s, std::string_view id) {
+    if (s.reportedUnknown.count(id)) return;
+    s.reportedUnknown.emplace(id);
+    Log::Error("Audio: no sound '" + std::string(id) + "' in data/sounds");
+}
+
+}  // namespace
+
+bool Audio::DecodeWav(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
+                      std::string& error) {
+    samples.clear();
+    const uint8_t* b = bytes.data();
+    const size_t n = bytes.size();
+    if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) {
+        error = "not a RIFF WAVE file";
+        return false;
+    }
+    int format = 0, channels = 0, rate = 0, bits = 0;
+    const uint8_t* data = nullptr;
+    size_t dataSize = 0;
+    for (size_t at = 12; at + 8 <= n;) {
+        const uint32_t size = U32(b + at + 4);
+        const size_t body = at + 8;
+        if (size > n - body) {
+            error = "a chunk runs past the end of the file";
+            return false;
+        }
+        if (std::memcmp(b + at, "fmt ", 4) == 0 && size >= 16) {
+            format = U16(b + body);
+            channels = U16(b + body + 2);
+            rate = static_cast<int>(U32(b + body + 4));
+            bits = U16(b + body + 14);
+        } else if (std::memcmp(b + at, "data", 4) == 0) {
+            data = b + body;
+            dataSize = size;
+        }
+        at = body + size + (size & 1);
+    }
+    const bool pcm = format == 1 && (bits == 8 || bits == 16);
+    const bool floats = format == 3 && bits == 32;
+    if (!pcm && !floats) {
+        error = "expected 8- or 16-bit PCM or 32-bit float samples";
+        return false;
+    }
+    if (channels < 1 || channels > 8 || rate < 4000 || rate > 192000) {
+        error = "expected 1 to 8 channels at 4000 to 192000 Hz";
+        return false;
+    }
+    if (!data) {
+        error = "no data chunk";
+        return false;
+    }
+    const size_t width = static_cast<size_t>(bits / 8);
+    const size_t count =
+        dataSize / width / static_cast<size_t>(channels) * static_cast<size_t>(channels);
+    std::vector<float> interleaved(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* p = data + i * width;
+        if (bits == 8) {
+            interleaved[i] = (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+        } else if (bits == 16) {
+            interleaved[i] = static_cast<float>(static_cast<int16_t>(U16(p))) / 32768.0f;
+        } else {
+            uint32_t u = U32(p);
+            float f;
+            std::memcpy(&f, &u, sizeof f);
+            interleaved[i] = f;
+        }
+    }
+    ToMono(interleaved, channels, rate, samples);
+    return true;
+}
+
+bool Audio::DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
+                      std::string& error) {
+    samples.clear();
+    int channels = 0, rate = 0;
+    short* decoded = nullptr;
+    const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                &channels, &rate, &decoded);
+    if (frames < 0 || !decoded || channels < 1 || rate < 4000) {
+        std::free(decoded);
+        error = "not an Ogg Vorbis stream this decoder can read";
+        return false;
+    }
+    std::vector<float> interleaved(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+    for (size_t i = 0; i < interleaved.size(); ++i)
+        interleaved[i] = static_cast<float>(decoded[i]) / 32768.0f;
+    std::free(decoded);
+    ToMono(interleaved, channels, rate, samples);
+    return true;
+}
+
+bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::string>& errors) {
+    std::map<std::string, std::vector<float>, std::less<>> loaded;
+    bool ok = true;
+    std::error_code ec;
+    if (fs::is_directory(soundsDir, ec)) {
+        std::vector<fs::path> files;
+        for (auto it = fs::directory_iterator(soundsDir, ec); !ec && it != fs::end(it);
+             it.increment(ec))
+            if (it->is_regular_file(ec)) files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            const std::string ext = f.extension().string();
+            if (ext != ".wav" && ext != ".ogg") continue;
+            const std::string label = "data/sounds/" + f.filename().string();
+            const std::string id = f.stem().string();
+            std::vector<uint8_t> bytes;
+            std::vector<float> samples;
+            std::string error;
+            if (!ReadBytes(f, bytes)) {
+                error = "cannot be read";
+            } else if (!(ext == ".wav" ? DecodeWav(bytes, samples, error)
+                                       : DecodeOgg(bytes, samples, error))) {
+            } else if (loaded.count(id)) {
+                error = "a second sound with the id '" + id + "'";
+            } else if (samples.empty()) {
+                error = "holds no samples";
+            }
+            if (!error.empty()) {
+                errors.push_back(label + ": " + error);
+                ok = false;
+                continue;
+            }
+            loaded.emplace(id, std::move(samples));
+        }
+    }
+    State& s = S();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        // What plays points into the sounds being replaced.
+        StopEffects(s);
+        s.music = Voice{};
+        s.musicId.clear();
+        s.sounds = std::move(loaded);
+        for (int c = 0; c < 2; ++c) s.muted[c] = mute || Settings::GetInt(kMuteKeys[c], 0) != 0;
+    }
+    return ok;
+}
+
+void Audio::Reset() {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.sounds.clear();
+    StopEffects(s);
+    s.nextVoice = 0;
+    s.music = Voice{};
+    s.musicId.clear();
+    s.muted[0] = s.muted[1] = false;
+    s.volume[0] = s.volume[1] = 1.0f;
+    s.held = false;
+    s.output = nullptr;
+    s.outputOpen = s.outputFailed = false;
+    s.played.clear();
+    s.reportedUnknown.clear();
+}
+
+bool Audio::Has(std::string_view id) {
+    return Read([&](const State& s) { return s.sounds.find(id) != s.sounds.end(); });
+}
+
+void Audio::Play(std::string_view id) {
+    State& s = S();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        auto it = s.sounds.find(id);
+        if (it == s.sounds.end()) {
+            ReportUnknown(s, id);
+            return;
+        }
+        Record(s, id);
+        if (!s.held && !s.muted[0]) {
+            s.voices[s.nextVoice] = Voice{&it->second, 0};
+            s.nextVoice = (s.nextVoice + 1) % kMaxVoices;
+        }
+    }
+    Trace::Write("sound", {{"id", id}});
+    OpenOutputIfNeeded();
+}
+
+void Audio::PlayMusic(std::string_view id) {
+    State& s = S();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.musicId == id) return;
+        auto it = s.sounds.find(id);
+        if (it == s.sounds.end()) {
+            ReportUnknown(s, id);
+            return;
+        }
+        Record(s, id);
+        s.musicId = std::string(id);
+        s.music = Voice{&it->second, 0};
+    }
+    Trace::Write("sound", {{"id", id}});
+    OpenOutputIfNeeded();
+}
+
+void Audio::StopMusic() {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.musicId.clear();
+    s.music = Voice{};
+}
+
+std::string Audio::CurrentMusic() {
+    return Read([](const State& s) { return s.musicId; });
+}
+
+void Audio::StopAllSounds() {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    StopEffects(s);
+}
+
+bool Audio::Muted(AudioChannel channel) {
+    return Read([&](const State& s) { return s.muted[Index(channel)]; });
+}
+
+void Audio::SetMuted(AudioChannel channel, bool muted) {
+    State& s = S();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        s.muted[Index(channel)] = muted;
+        if (muted && channel == AudioChannel::Sound)
+            StopEffects(s);
+    }
+    Settings::SetInt(kMuteKeys[Index(channel)], muted ? 1 : 0);
+    OpenOutputIfNeeded();
+}
+
+float Audio::Volume(AudioChannel channel) {
+    return Read([&](const State& s) { return s.volume[Index(channel)]; });
+}
+
+void Audio::SetVolume(AudioChannel channel, float volume) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.volume[Index(channel)] = std::clamp(volume, 0.0f, 1.0f);
+}
+
+bool Audio::Held() {
+    return Read([](const State& s) { return s.held; });
+}
+
+void Audio::SetHeld(bool held) {
+    State& s = S();
+    AudioOutput* open = nullptr;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.held == held) return;
+        s.held = held;
+        if (held)
+            StopEffects(s);
+        if (s.outputOpen) open = s.output;
+    }
+    // The device rests while held; Mix() is silent then anyway.
+    if (open) open->SetPaused(held);
+    if (!held) OpenOutputIfNeeded();
+}
+
+const std::vector<std::string>& Audio::Played() {
+    return S().played;
+}
+
+void Audio::ClearPlayed() {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.played.clear();
+}
+
+void Audio::AttachOutput(AudioOutput* output) {
+    State& s = S();
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        s.output = output;
+        s.outputOpen = s.outputFailed = false;
+    }
+    OpenOutputIfNeeded();
+}
+
+void Audio::Mix(float* out, int frames) {
+    const size_t n = frames > 0 ? static_cast<size_t>(frames) : 0;
+    std::fill(out, out + n, 0.0f);
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.held) return;
+    auto add = [&](Voice& v, float gain, bool loop) {
+        if (!v.samples || v.samples->empty()) return;
+        const std::vector<float>& src = *v.samples;
+        for (size_t i = 0; i < n; ++i) {
+            if (v.position >= src.size()) {
+                if (!loop) {
+                    v = Voice{};
+                    return;
+                }
+                v.position = 0;
+            }
+            out[i] += src[v.position++] * gain;
+        }
+    };
+    if (!s.muted[0])
+        for (Voice& v : s.voices) add(v, s.volume[0], false);
+    if (!s.muted[1]) add(s.music, s.volume[1], true);
+    // Several loud effects at once are clipped gently rather than wrapping.
+    for (size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+}  // namespace openhouse

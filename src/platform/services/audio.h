@@ -1,0 +1,80 @@
+// Sound effects and one looping music track, mixed in software for whichever output is attached.
+//
+//   Audio::Play("button_press");                  // data/sounds/button_press.wav (or .ogg)
+//   Audio::PlayMusic("music_loop");               // loops; the same id again keeps playing
+//   Audio::SetMuted(AudioChannel::Music, true);   // remembered in the settings store
+//
+// Sounds are the files of data/sounds/ (WAV PCM or Ogg Vorbis), read at boot; a sound's id is
+// its file name without the extension. Every Play of a known id is recorded (Played()) and
+// written to the trace as a `sound` event whether or not anything is heard: muting silences
+// the output, not the record, and the headless frame loop attaches no output at all, so tests
+// and the bot see exactly what would have played.
+// An output (the SDL one beside the window loop) is attached with AttachOutput and opened the
+// first time something is to be heard; it pulls mixed samples with Mix() from its own thread,
+// so every call here takes a lock that Mix() shares. Held (SetHeld) keeps everything silent:
+// effects in flight stop, the music waits where it was; the game holds while the player is away.
+// Not here: positional sound, streaming from disk, pitch, more than one music track.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace openhouse {
+
+enum class AudioChannel : int32_t { Sound = 0, Music = 1 };
+
+// What a back-end provides. Calls come from the main thread, never under the mixer's lock.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // Starts pulling Audio::Mix at Audio::kSampleRate, mono float. False (with why) when no
+    // device can be had; the game then plays on silently.
+    virtual bool Open(std::string* error) = 0;
+    virtual void SetPaused(bool paused) = 0;
+};
+
+class Audio {
+public:
+    static constexpr int kSampleRate = 44100;  // Hz, mono
+    static constexpr int kMaxVoices = 16;      // effects at once; the oldest gives way
+
+    // Reads every sound below soundsDir (a missing folder means no sounds) and the mute
+    // switches from the settings store (open it first). `mute` silences both channels for
+    // this run without changing what is stored. False with one message per unreadable file.
+    static bool Boot(const std::string& soundsDir, bool mute, std::vector<std::string>& errors);
+    static void Reset();  // no sounds, nothing playing, no output, unmuted (tests, engine start)
+
+    static bool Has(std::string_view id);
+    static void Play(std::string_view id);
+    static void PlayMusic(std::string_view id);
+    static void StopMusic();
+    static std::string CurrentMusic();  // empty when none
+    static void StopAllSounds();        // effects in flight; the music goes on
+
+    static bool Muted(AudioChannel channel);
+    static void SetMuted(AudioChannel channel,
+                         bool muted);  // stored under "SoundMuted"/"MusicMuted"
+    static float Volume(AudioChannel channel);
+    static void SetVolume(AudioChannel channel, float volume);  // clamped to [0, 1]
+    static bool Held();
+    static void SetHeld(bool held);
+
+    // The ids played since boot, oldest first (the newest 1024 at most), and forgetting them.
+    static const std::vector<std::string>& Played();
+    static void ClearPlayed();
+
+    // The back-end side. Attach before playing; detach (null) before the output goes away.
+    static void AttachOutput(AudioOutput* output);
+    // Fills `frames` samples: the sum of what plays, silent while held. Any thread.
+    static void Mix(float* out, int frames);
+
+    // Decoders, public for the tests: mono float samples resampled to kSampleRate.
+    static bool DecodeWav(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
+                          std::string& error);
+    static bool DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
+                          std::string& error);
+};
+
+}  // namespace openhouse

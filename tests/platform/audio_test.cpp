@@ -1,0 +1,276 @@
+// The audio service: decoding, the record of what played, mixing, mute and the output's life.
+#include "platform/services/audio.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/services/settings.h"
+#include "support/engine_fixture.h"
+
+namespace openhouse {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A RIFF WAVE file of the given samples (integers as stored: 8-bit unsigned, 16-bit signed).
+std::vector<uint8_t> Wav(int channels, int rate, int bits, const std::vector<int32_t>& samples,
+                         int format = 1) {
+    std::vector<uint8_t> b;
+    auto u16 = [&](uint32_t v) { b.push_back(v & 0xff), b.push_back((v >> 8) & 0xff); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(t[i]));
+    };
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * bits / 8);
+    tag("RIFF"), u32(36 + bytes), tag("WAVE");
+    tag("fmt "), u32(16), u16(format), u16(channels), u32(rate);
+    u32(rate * channels * bits / 8), u16(channels * bits / 8), u16(bits);
+    tag("data"), u32(bytes);
+    for (int32_t s : samples) {
+        if (bits == 8) b.push_back(static_cast<uint8_t>(s));
+        if (bits == 16) u16(static_cast<uint16_t>(static_cast<int16_t>(s)));
+        if (bits == 24) b.insert(b.end(), 3, 0);
+        if (bits == 32) u32(static_cast<uint32_t>(s));
+    }
+    return b;
+}
+
+void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t FloatBits(float f) {
+    int32_t i;
+    std::memcpy(&i, &f, sizeof i);
+    return i;
+}
+
+TEST(AudioDecode, WavFormatsBecomeMonoAtTheMixRate) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        size_t frames;  // at 44.1 kHz
+        float first;
+    };
+    const Case cases[] = {
+        {"16-bit mono", Wav(1, 44100, 16, {16384, -16384, 0, 0}), 4, 0.5f},
+        {"8-bit mono", Wav(1, 44100, 8, {192, 64}), 2, 0.5f},
+        {"16-bit stereo averages", Wav(2, 44100, 16, {16384, 0, 16384, 0}), 2, 0.25f},
+        {"float mono", Wav(1, 44100, 32, {FloatBits(0.75f), FloatBits(-1.0f)}, 3), 2, 0.75f},
+        {"22.05 kHz doubles", Wav(1, 22050, 16, std::vector<int32_t>(100, 8192)), 200, 0.25f},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> samples;
+        std::string error;
+        ASSERT_TRUE(Audio::DecodeWav(c.file, samples, error)) << c.what << ": " << error;
+        EXPECT_EQ(samples.size(), c.frames) << c.what;
+        EXPECT_NEAR(samples.front(), c.first, 1e-3) << c.what;
+    }
+}
+
+TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
+    std::vector<uint8_t> cut = Wav(1, 44100, 16, {1, 2, 3, 4});
+    cut.resize(cut.size() - 4);
+    std::vector<uint8_t> noData = Wav(1, 44100, 16, {});
+    noData.resize(36);  // the fmt chunk only
+    struct Case {
+        std::vector<uint8_t> file;
+        const char* reason;
+    } cases[] = {
+        {{'O', 'g', 'g', 'S'}, "not a RIFF WAVE file"},
+        {Wav(1, 44100, 24, {0}), "expected 8- or 16-bit PCM or 32-bit float samples"},
+        {Wav(0, 44100, 16, {}), "expected 1 to 8 channels at 4000 to 192000 Hz"},
+        {cut, "a chunk runs past the end of the file"},
+        {noData, "no data chunk"},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> samples;
+        std::string error;
+        EXPECT_FALSE(Audio::DecodeWav(c.file, samples, error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_TRUE(samples.empty());
+    }
+    std::vector<float> samples;
+    std::string error;
+    EXPECT_FALSE(Audio::DecodeOgg({'R', 'I', 'F', 'F', 0, 0}, samples, error));
+}
+
+// The committed sounds: every one decodes, effects stay short and small, the music loops long.
+TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
+    const fs::path dir = OPENHOUSE_SOURCE_DIR "/data/sounds";
+    Audio::Reset();
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Audio::Boot(dir.string(), false, errors)) << errors.front();
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        ++files;
+        const std::string id = e.path().stem().string();
+        EXPECT_TRUE(Audio::Has(id)) << id;
+        const auto size = fs::file_size(e.path());
+        EXPECT_LE(size, id == "music_loop" ? 300u * 1024 : 30u * 1024) << id;
+    }
+    for (const char* id : {"button_press", "page_swipe", "profile_reveal", "house_choice",
+                           "dialogue_right", "dialogue_wrong", "reaction_happy", "reaction_angry",
+                           "cart_add", "cart_remove", "checkout", "rewards", "music_loop"})
+        EXPECT_TRUE(Audio::Has(id)) << id;
+    EXPECT_EQ(files, 13u);
+    Audio::Reset();
+}
+
+// Counts what the service asks of its output and hears what it mixes.
+class FakeOutput final : public AudioOutput {
+public:
+    bool Open(std::string* error) override {
+        ++opens;
+        if (!works && error) *error = "no device here";
+        return works;
+    }
+    void SetPaused(bool p) override { paused = p; }
+    int opens = 0;
+    bool works = true;
+    bool paused = false;
+};
+
+class AudioMixing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetQuiet(true);
+        sink_ = Log::AddSink([this](LogLevel, const std::string& m) { logs.push_back(m); });
+        Audio::Reset();
+        Settings::OpenInMemory();
+        dir = testing::MakeTempDir("sounds");
+        WriteFile(fs::path(dir) / "beep.wav", Wav(1, 44100, 16, std::vector<int32_t>(100, 16384)));
+        WriteFile(fs::path(dir) / "tune.wav", Wav(1, 44100, 16, std::vector<int32_t>(10, 8192)));
+        WriteFile(fs::path(dir) / "notes.txt", {'h', 'i'});
+        std::vector<std::string> errors;
+        ASSERT_TRUE(Audio::Boot(dir, false, errors));
+    }
+    void TearDown() override {
+        Audio::Reset();
+        fs::remove_all(dir);
+    }
+    // The peak of the next `frames` mixed samples.
+    float Peak(int frames) {
+        std::vector<float> out(static_cast<size_t>(frames));
+        Audio::Mix(out.data(), frames);
+        float peak = 0;
+        for (float v : out) peak = std::max(peak, std::fabs(v));
+        return peak;
+    }
+    std::string dir;
+    std::vector<std::string> logs;
+    std::shared_ptr<void> sink_;
+};
+
+TEST_F(AudioMixing, EffectsSoundOnceAndMusicLoops) {
+    EXPECT_FALSE(Audio::Has("notes"));  // only WAV and Ogg files are sounds
+    Audio::Play("beep");
+    EXPECT_NEAR(Peak(100), 0.5f, 1e-3);
+    EXPECT_EQ(Peak(100), 0.0f) << "an effect plays once";
+
+    Audio::SetVolume(AudioChannel::Music, 0.5f);
+    Audio::PlayMusic("tune");
+    EXPECT_NEAR(Peak(1000), 0.125f, 1e-3) << "ten samples, looped for a thousand, at half volume";
+    Audio::PlayMusic("tune");  // the same track goes on
+    EXPECT_EQ(Audio::CurrentMusic(), "tune");
+    Audio::StopMusic();
+    EXPECT_EQ(Peak(100), 0.0f);
+    EXPECT_EQ(Audio::Played(), (std::vector<std::string>{"beep", "tune"}));
+}
+
+TEST_F(AudioMixing, MutedAndHeldAreSilentButStillRecorded) {
+    Audio::PlayMusic("tune");
+    Audio::SetMuted(AudioChannel::Music, true);
+    Audio::Play("beep");
+    EXPECT_NEAR(Peak(50), 0.5f, 1e-3) << "the sound channel still plays";
+    Audio::SetMuted(AudioChannel::Sound, true);
+    Audio::Play("beep");
+    EXPECT_EQ(Peak(100), 0.0f);
+
+    Audio::SetMuted(AudioChannel::Sound, false);
+    Audio::SetMuted(AudioChannel::Music, false);
+    Audio::Play("beep");
+    Audio::SetHeld(true);
+    EXPECT_EQ(Peak(100), 0.0f) << "held: nothing sounds";
+    Audio::SetHeld(false);
+    EXPECT_NEAR(Peak(100), 0.25f, 1e-3) << "the effect in flight was dropped; the music goes on";
+    EXPECT_EQ(Audio::Played(), (std::vector<std::string>{"tune", "beep", "beep", "beep"}));
+    EXPECT_EQ(Settings::GetInt("MusicMuted", -1), 0);
+}
+
+TEST_F(AudioMixing, ABootAgainStopsWhatPlayedFromTheOldSounds) {
+    Audio::PlayMusic("tune");
+    Audio::Play("beep");
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Audio::Boot(dir, false, errors));
+    EXPECT_EQ(Peak(100), 0.0f);
+    EXPECT_EQ(Audio::CurrentMusic(), "");
+    Audio::PlayMusic("tune");
+    EXPECT_GT(Peak(100), 0.0f) << "the next scene's music starts afresh";
+}
+
+TEST_F(AudioMixing, UnknownSoundsAreReportedOnceAndNotRecorded) {
+    Audio::Play("nope");
+    Audio::Play("nope");
+    Audio::PlayMusic("nope");
+    EXPECT_TRUE(Audio::Played().empty());
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "Audio: no sound 'nope' in data/sounds"), 1);
+}
+
+TEST_F(AudioMixing, TheOutputOpensWhenSomethingIsToBeHeardAndRestsWhileHeld) {
+    FakeOutput out;
+    Audio::SetMuted(AudioChannel::Sound, true);
+    Audio::SetMuted(AudioChannel::Music, true);
+    Audio::AttachOutput(&out);
+    Audio::Play("beep");
+    EXPECT_EQ(out.opens, 0) << "all muted: no device is opened";
+    Audio::SetMuted(AudioChannel::Sound, false);
+    EXPECT_EQ(out.opens, 1);
+    Audio::Play("beep");
+    EXPECT_EQ(out.opens, 1);
+    Audio::SetHeld(true);
+    EXPECT_TRUE(out.paused);
+    Audio::SetHeld(false);
+    EXPECT_FALSE(out.paused);
+    Audio::AttachOutput(nullptr);
+}
+
+TEST_F(AudioMixing, AMissingDeviceIsTriedOnceAndTheGamePlaysOn) {
+    FakeOutput out;
+    out.works = false;
+    Audio::AttachOutput(&out);
+    Audio::Play("beep");
+    Audio::Play("beep");
+    EXPECT_EQ(out.opens, 1);
+    EXPECT_EQ(Audio::Played().size(), 2u);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(),
+                         "Audio: no sound device (no device here); the game plays on silently"),
+              1);
+    Audio::AttachOutput(nullptr);
+}
+
+TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
+    const std::string dir = testing::MakeTempDir("badsounds");
+    WriteFile(fs::path(dir) / "good.wav", Wav(1, 44100, 16, {1, 2}));
+    WriteFile(fs::path(dir) / "empty.wav", Wav(1, 44100, 16, {}));
+    WriteFile(fs::path(dir) / "bad.ogg", {'n', 'o'});
+    WriteFile(fs::path(dir) / "good.ogg", {'n', 'o'});
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Audio::Boot(dir, false, errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "data/sounds/bad.ogg: not an Ogg Vorbis stream this decoder can read",
+                          "data/sounds/empty.wav: holds no samples",
+                          "data/sounds/good.ogg: not an Ogg Vorbis stream this decoder can read",
+                      }));
+    fs::remove_all(dir);
+    Audio::Reset();
+}
+
+}  // namespace
+}  // namespace openhouse

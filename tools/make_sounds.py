@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""Synthesises the game's sounds into data/sounds/: short effects as WAV, the music loop as Ogg.
+
+    tools/make_sounds.py            # rewrites every file in data/sounds/
+    tools/make_sounds.py --list     # names, lengths and sizes, writes nothing
+
+Everything is made here from oscillators, noise and envelopes, with a fixed seed, so a run
+gives the same files. Effects are 16-bit mono WAV at 22050 Hz and stay under 30 KB (about
+0.65 s); the music loop is rendered to WAV and encoded with oggenc (Debian: vorbis-tools) and
+stays under 300 KB. A sound's id in the game is its file name without the extension.
+"""
+
+import argparse
+import math
+import os
+import random
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+
+RATE = 22050
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "data", "sounds")
+EFFECT_LIMIT = 30 * 1024
+MUSIC_LIMIT = 300 * 1024
+
+
+def note(name):
+    """Frequency of a note such as "C5" or "F#4" (A4 = 440 Hz)."""
+    steps = {"C": -9, "D": -7, "E": -5, "F": -4, "G": -2, "A": 0, "B": 2}
+    semis = steps[name[0]]
+    rest = name[1:]
+    if rest.startswith("#"):
+        semis, rest = semis + 1, rest[1:]
+    elif rest.startswith("b"):
+        semis, rest = semis - 1, rest[1:]
+    semis += (int(rest) - 4) * 12
+    return 440.0 * 2 ** (semis / 12)
+
+
+def silence(seconds):
+    return [0.0] * int(seconds * RATE)
+
+
+def mix_into(buf, part, at_seconds, gain=1.0, wrap=False):
+    start = int(at_seconds * RATE)
+    n = len(buf)
+    for i, v in enumerate(part):
+        j = start + i
+        if j >= n:
+            if not wrap:
+                break
+            j %= n
+        buf[j] += v * gain
+
+
+def envelope(i, attack, decay):
+    """Quick linear attack, then exponential decay (seconds to fall to about 1/e)."""
+    t = i / RATE
+    if t < attack:
+        return t / attack
+    return math.exp(-(t - attack) / decay)
+
+
+def tone(freq, seconds, attack=0.005, decay=0.15, partials=((1, 1.0),), bend=0.0):
+    """Sum of sine partials (ratio, level); `bend` glides the pitch by that many octaves."""
+    n = int(seconds * RATE)
+    out = []
+    phases = [0.0] * len(partials)
+    for i in range(n):
+        f = freq * 2 ** (bend * i / max(n - 1, 1))
+        env = envelope(i, attack, decay)
+        v = 0.0
+        for k, (ratio, level) in enumerate(partials):
+            phases[k] += 2 * math.pi * f * ratio / RATE
+            # Higher partials fade sooner, as a struck thing does.
+            v += level * math.sin(phases[k]) * math.exp(-(ratio - 1) * i / RATE * 6)
+        out.append(v * env)
+    return out
+
+
+BELL = ((1, 1.0), (2.0, 0.35), (2.76, 0.25), (5.4, 0.08))
+SOFT = ((1, 1.0), (2, 0.25), (3, 0.08))
+REED = ((1, 1.0), (2, 0.5), (3, 0.33), (4, 0.25), (5, 0.2))
+
+
+def noise(seconds, rng, cutoff_from, cutoff_to, attack, decay):
+    """Low-passed noise whose cutoff sweeps: a swoosh."""
+    n = int(seconds * RATE)
+    out, y = [], 0.0
+    for i in range(n):
+        c = cutoff_from + (cutoff_to - cutoff_from) * i / max(n - 1, 1)
+        a = 1 - math.exp(-2 * math.pi * c / RATE)
+        y += a * (rng.uniform(-1, 1) - y)
+        out.append(y * envelope(i, attack, decay))
+    return out
+
+
+def lowpass(samples, cutoff):
+    a = 1 - math.exp(-2 * math.pi * cutoff / RATE)
+    out, y = [], 0.0
+    for v in samples:
+        y += a * (v - y)
+        out.append(y)
+    return out
+
+
+def normalise(samples, peak=0.8, fade=0.01):
+    top = max(abs(v) for v in samples) or 1.0
+    out = [v * peak / top for v in samples]
+    tail = int(fade * RATE)
+    for i in range(min(tail, len(out))):
+        out[-1 - i] *= i / tail
+    return out
+
+
+# --- the effects ---------------------------------------------------------------------------
+
+
+def button_press(rng):
+    return tone(note("A5"), 0.09, attack=0.002, decay=0.025, partials=SOFT, bend=-0.4)
+
+
+def page_swipe(rng):
+    return noise(0.28, rng, 600, 5000, attack=0.09, decay=0.06)
+
+
+def profile_reveal(rng):
+    buf = silence(0.62)
+    for k, n in enumerate(["C6", "E6", "G6", "C7"]):
+        mix_into(buf, tone(note(n), 0.45, decay=0.12, partials=BELL), k * 0.06, 0.6)
+    return buf
+
+
+def house_choice(rng):
+    buf = silence(0.6)
+    mix_into(buf, tone(note("G5"), 0.5, decay=0.14, partials=BELL), 0.0, 0.7)
+    mix_into(buf, tone(note("C6"), 0.5, decay=0.2, partials=BELL), 0.12, 0.8)
+    return buf
+
+
+def dialogue_right(rng):
+    buf = silence(0.45)
+    mix_into(buf, tone(note("E5"), 0.3, decay=0.1, partials=SOFT), 0.0, 0.7)
+    mix_into(buf, tone(note("B5"), 0.35, decay=0.14, partials=SOFT), 0.08, 0.8)
+    return buf
+
+
+def dialogue_wrong(rng):
+    buf = silence(0.45)
+    mix_into(buf, lowpass(tone(note("D4"), 0.2, decay=0.12, partials=REED), 1500), 0.0, 0.7)
+    mix_into(buf, lowpass(tone(note("A3"), 0.3, decay=0.14, partials=REED, bend=-0.08), 1200),
+             0.14, 0.8)
+    return buf
+
+
+def reaction_happy(rng):
+    buf = silence(0.55)
+    for k, n in enumerate(["C5", "E5", "G5"]):
+        mix_into(buf, tone(note(n), 0.3, decay=0.1, partials=SOFT, bend=0.05), k * 0.08, 0.6)
+    mix_into(buf, tone(note("C6"), 0.3, decay=0.12, partials=BELL), 0.24, 0.5)
+    return buf
+
+
+def reaction_angry(rng):
+    buf = silence(0.55)
+    grumble = tone(note("E3"), 0.5, attack=0.03, decay=0.2, partials=REED, bend=-0.25)
+    # A slow wobble makes it a grumble rather than a horn.
+    grumble = [v * (0.75 + 0.25 * math.sin(2 * math.pi * 14 * i / RATE)) for i, v in enumerate(grumble)]
+    mix_into(buf, lowpass(grumble, 900), 0.0)
+    return buf
+
+
+def cart_add(rng):
+    return tone(note("C5"), 0.14, attack=0.003, decay=0.05, partials=SOFT, bend=0.7)
+
+
+def cart_remove(rng):
+    return tone(note("G5"), 0.14, attack=0.003, decay=0.05, partials=SOFT, bend=-0.7)
+
+
+def checkout(rng):
+    buf = silence(0.62)
+    mix_into(buf, noise(0.06, rng, 3000, 1500, attack=0.002, decay=0.02), 0.0, 0.6)
+    mix_into(buf, tone(note("E6"), 0.5, decay=0.12, partials=BELL), 0.05, 0.7)
+    mix_into(buf, tone(note("A6"), 0.5, decay=0.18, partials=BELL), 0.13, 0.8)
+    return buf
+
+
+def rewards(rng):
+    buf = silence(0.65)
+    for k, n in enumerate(["C5", "E5", "G5"]):
+        mix_into(buf, tone(note(n), 0.2, decay=0.08, partials=SOFT), k * 0.07, 0.5)
+    for n in ["C5", "E5", "G5", "C6"]:
+        mix_into(buf, tone(note(n), 0.44, attack=0.01, decay=0.25, partials=SOFT), 0.21, 0.35)
+    return buf
+
+
+EFFECTS = [button_press, page_swipe, profile_reveal, house_choice, dialogue_right,
+           dialogue_wrong, reaction_happy, reaction_angry, cart_add, cart_remove, checkout,
+           rewards]
+# Peak level of each effect: the frequent small ones sit under the moments that matter.
+PEAKS = {"button_press": 0.45, "page_swipe": 0.4, "cart_add": 0.55, "cart_remove": 0.55}
+
+
+# --- the music loop ------------------------------------------------------------------------
+
+
+def music_loop(rng):
+    """Sixteen bars at 92 beats a minute: soft chords, a bass and a pentatonic melody."""
+    beat = 60.0 / 92
+    bars = 16
+    buf = silence(bars * 4 * beat)
+    progression = [["C4", "E4", "G4"], ["A3", "C4", "E4"], ["F3", "A3", "C4"], ["G3", "B3", "D4"]]
+    basses = ["C3", "A2", "F2", "G2"]
+    scale = ["C5", "D5", "E5", "G5", "A5", "C6"]
+    for bar in range(bars):
+        chord = progression[bar % 4]
+        at = bar * 4 * beat
+        for n in chord:
+            mix_into(buf, tone(note(n), 4 * beat, attack=0.08, decay=1.4, partials=SOFT), at, 0.16,
+                     wrap=True)
+        for b in range(0, 4, 2):
+            mix_into(buf, tone(note(basses[bar % 4]), 2 * beat, attack=0.01, decay=0.5,
+                               partials=SOFT), at + b * beat, 0.3, wrap=True)
+        # The melody rests every fourth bar so the loop breathes.
+        if bar % 4 == 3:
+            continue
+        step = 0
+        while step < 8:
+            length = rng.choice([1, 1, 2])
+            if rng.random() < 0.8:
+                n = rng.choice(scale)
+                mix_into(buf, tone(note(n), length * beat / 2 + 0.4, decay=0.3, partials=BELL),
+                         at + step * beat / 2, 0.22, wrap=True)
+            step += length
+    return buf
+
+
+# --- files ---------------------------------------------------------------------------------
+
+
+def write_wav(path, samples):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(b"".join(struct.pack("<h", int(max(-1, min(1, v)) * 32767)) for v in samples))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--list", action="store_true", help="describe the sounds, write nothing")
+    args = ap.parse_args()
+    os.makedirs(OUT, exist_ok=True)
+    rng = random.Random(20261224)
+    total = 0
+    for make in EFFECTS:
+        samples = normalise(make(rng), peak=PEAKS.get(make.__name__, 0.8))
+        path = os.path.join(OUT, make.__name__ + ".wav")
+        size = 44 + 2 * len(samples)
+        if size > EFFECT_LIMIT:
+            sys.exit(f"{make.__name__}: {size} bytes, over the {EFFECT_LIMIT} byte limit")
+        if not args.list:
+            write_wav(path, samples)
+        total += size
+        print(f"{make.__name__:16} {len(samples) / RATE:5.2f} s {size:7d} bytes")
+
+    samples = normalise(music_loop(rng), peak=0.6, fade=0)
+    path = os.path.join(OUT, "music_loop.ogg")
+    if not args.list:
+        if not shutil.which("oggenc"):
+            sys.exit("oggenc is missing: apt-get install vorbis-tools")
+        with tempfile.TemporaryDirectory() as tmp:
+            wav = os.path.join(tmp, "music_loop.wav")
+            write_wav(wav, samples)
+            subprocess.run(["oggenc", "--quiet", "-q", "3", "--serial", "20261224", "-o", path, wav], check=True)
+        size = os.path.getsize(path)
+        if size > MUSIC_LIMIT:
+            sys.exit(f"music_loop: {size} bytes, over the {MUSIC_LIMIT} byte limit")
+        total += size
+        print(f"{'music_loop':16} {len(samples) / RATE:5.2f} s {size:7d} bytes")
+    print(f"{'total':16} {total:15d} bytes")
+
+
+if __name__ == "__main__":
+    main()
