@@ -16,7 +16,6 @@ OPENHOUSE_REGISTER(DesignerUICanvas, UICanvasElement) {
     r.Field("currentCartBudgetText", &DesignerUICanvas::currentCartBudgetText).Required();
     r.Field("itemsInCartText", &DesignerUICanvas::itemsInCartText).Required();
     r.Field("itemsInCartAnimator", &DesignerUICanvas::itemsInCartAnimator).Required();
-    r.Field("locationText", &DesignerUICanvas::locationText);
     r.Operation("OnCheckoutButtonPressed", &DesignerUICanvas::OnCheckoutButtonPressed);
 }
 

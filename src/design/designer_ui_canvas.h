@@ -31,7 +31,6 @@ public:
     Handle<UILabel> currentCartBudgetText;
     Handle<UILabel> itemsInCartText;
     Handle<Animator> itemsInCartAnimator;  // "Items" (int), "Item Changed" (trigger)
-    Handle<UILabel> locationText;          // optional: the room being furnished
     std::vector<Slot*> activeSlots;
     std::vector<Slot*> attachedSlots;
 
