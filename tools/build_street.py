@@ -494,21 +494,22 @@ def write_design_materials():
             fh.write("\n")
 
 
-def accent_wall(p, parent, x0, x1, z, height, gaps=()):
-    """Thin paint panels on the front face of a wall along x, one object (and renderer) per
-    piece between the door gaps; returns the group and its pieces."""
-    group = p.part(parent, "accent", (0, 0, 0))
-    pieces = []
-    start = x0
-    for c, w in sorted(gaps) + [(x1 + 1e9, 0)]:
-        e = min(c - w / 2, x1)
+def accent_wall(p, parent, a0, a1, fixed, height, gaps=(), along="x", group=None):
+    """Thin paint panels on a wall face, along x (at z = fixed) or along z (at x = fixed), one
+    object (and renderer) per piece between the door gaps; returns the group and its pieces."""
+    group = group or (p.part(parent, "accent", (0, 0, 0)), [])
+    start = a0
+    for c, w in sorted(gaps) + [(a1 + 1e9, 0)]:
+        e = min(c - w / 2, a1)
         if e - start > 0.05:
-            piece = p.part(group, "paint", (0, 0, 0))
-            p.material_mesh(piece, "Box", (e - start, height, 0.02), design_material("paint_plain"),
-                            ((start + e) / 2, FLOOR_TOP + height / 2, z))
-            pieces.append(piece)
+            piece = p.part(group[0], "paint", (0, 0, 0))
+            m = (start + e) / 2
+            size = (e - start, height, 0.02) if along == "x" else (0.02, height, e - start)
+            at = (m, FLOOR_TOP + height / 2, fixed) if along == "x" else (fixed, FLOOR_TOP + height / 2, m)
+            p.material_mesh(piece, "Box", size, design_material("paint_plain"), at)
+            group[1].append(piece)
         start = c + w / 2
-    return group, pieces
+    return group
 
 
 def home_cinema(p, parent, pos, yaw):
@@ -827,8 +828,14 @@ def build_house(h):
 
     # The living room's wall towards the bedroom, on the living room's side: the paint a
     # design option swaps.
+    # The living room's walls on the inside: the paint a design option swaps. The outer
+    # wall's panel stops short of the side window.
     accent = accent_wall(p, interior, -hx + WALL, xs - 0.06, zs - 0.07, inner_h - 0.02,
                          gaps=[((-hx + xs) / 2, 1.0)])
+    accent_wall(p, interior, zf + WALL, min(zs, -0.05), -hx + WALL + 0.011, inner_h - 0.02,
+                along="z", group=accent)
+    accent_wall(p, interior, zf + WALL, zs - 0.06, xs - 0.071, inner_h - 0.02,
+                gaps=[((zf + zs) / 2, 1.1)], along="z", group=accent)
     room = {
         "liv": liv_c, "kit": kit_c, "bed": bed_c, "W": W, "hx": hx, "zf": zf, "zs": zs,
         "zb": zb, "xs": xs, "lw": lw, "kw": kw, "accent": accent,
@@ -846,7 +853,7 @@ def build_house(h):
                     "upgradeCamera": {"object": sid + "Camera"},
                     "upgradeOptions": offered}}]
         # Each location's camera looks down into its room from the front, over the walls.
-        camera(p, sid + "Camera", sid, (0, 7.6, -4.2), (0, 0, 0.3), 55, 10, False, lift=11.0,
+        camera(p, sid + "Camera", sid, (0, 8.6, -3.4), (0, 0, 0.1), 55, 10, False, lift=4.0,
                name=label + " Camera")
         slots.append(sid)
 
