@@ -5,7 +5,8 @@ checkout), the rewards screen, and their animations.
     python3 tools/build_design_screens.py     # rewrites the files below
 
 Writes data/prefabs/ui/designer_screen.json, data/prefabs/ui/rewards_screen.json and
-data/animations/design/{item_button,cart_counter,rewards_panel}.json. The look follows the
+data/animations/design/*.json (the item buttons, the cart counter, the rewards card and the
+pop of a bought piece in the house). The look follows the
 profile and house selection panels (white cards, ink text, green actions); edit it here, not
 in the JSON.
 """
@@ -44,6 +45,21 @@ def track(target, prop, keys):
 
 def write_animations():
     anim = os.path.join(DATA, "animations", "design")
+    # A bought piece pops into the room; "Idle Gone" puts it back at rest when it is taken off.
+    write_json(os.path.join(anim, "upgrade_option.json"), {
+        "parameters": [{"name": "Activate", "type": "trigger"}],
+        "layers": [{"name": "Base", "defaultState": "Idle", "states": [
+            {"name": "Idle"}, {"name": "Activate", "clip": "pop"},
+            {"name": "Idle Gone", "clip": "rest"}],
+            "transitions": [
+                {"from": "any", "to": "Activate", "conditions": [{"parameter": "Activate"}],
+                 "restart": True},
+                {"from": "Activate", "to": "Idle", "onEnd": True}]}],
+        "clips": [
+            {"name": "pop", "duration": 0.45, "tracks": [
+                track("", "scale", [key(0, [0.6, 0.2, 0.6]), key(0.22, [1.08, 1.12, 1.08]),
+                                    key(0.34, [0.97, 0.96, 0.97]), key(0.45, [1, 1, 1])])]},
+            {"name": "rest", "duration": 0, "tracks": [track("", "scale", [key(0, [1, 1, 1])])]}]})
     # An item button grows in; its first moment puts the option's picture and price in.
     write_json(os.path.join(anim, "item_button.json"), {
         "parameters": [{"name": "Activate", "type": "trigger"}],

@@ -2,6 +2,7 @@
 #include "design/plot_upgrade_slot.h"
 
 #include "design/designer_ui_canvas.h"
+#include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "presentation/camera_control.h"
 #include "presentation/ui_canvas_manager.h"
@@ -14,6 +15,25 @@ OPENHOUSE_REGISTER(PlotUpgradeSlot, Component) {
     r.Operation("Show", &PlotUpgradeSlot::Show);
     r.Operation("Hide", &PlotUpgradeSlot::Hide);
     r.Operation("SetAsCameraTarget", &PlotUpgradeSlot::SetAsCameraTarget);
+}
+
+void PlotUpgradeSlot::Awake() {
+    // What the options' application relies on, reported where a designer can act on it.
+    const std::string where = "Upgrade location " + gameObject()->name + ": option ";
+    for (const Slot& o : upgradeOptions) {
+        if (o.slotAction == SlotAction::Enable && !o.Parent.Get())
+            Log::Error(where + o.Name + " shows no object (Parent is not set)");
+        if (o.slotAction != SlotAction::MaterialSwap) continue;
+        if (!o.Material.Get() || o.Renderers.empty())
+            Log::Error(where + o.Name + " needs a Material and Renderers to write it to");
+        for (const RendererIndex& r : o.Renderers) {
+            const MeshRenderer* renderer = r.Renderer.Get();
+            if (renderer && (r.Index < 0 ||
+                             r.Index >= static_cast<int32_t>(renderer->sharedMaterials.size())))
+                Log::Error(where + o.Name + ": material index " + std::to_string(r.Index) +
+                           " lies outside its renderer's list");
+        }
+    }
 }
 
 void PlotUpgradeSlot::Show() {

@@ -24,6 +24,8 @@ public:
     Handle<VirtualCamera> upgradeCamera;  // frames this location
     std::vector<Slot> upgradeOptions;
 
+    // Reports options that could not be applied as authored.
+    void Awake() override;
     void Show();
     void Hide();
     void SetAsCameraTarget();

@@ -57,8 +57,8 @@ void RewardsCanvas::ShowOutcome() {
     if (UILabel* detail = detailText.Get()) {
         const std::string spent = MoneyConverter::ReturnIdleMoneyString(design->TotalBudgetSpent(), 1, "$");
         const std::string of = MoneyConverter::ReturnIdleMoneyString(design->startingBudget, 1, "$");
-        detail->SetText(positive ? spent + " of " + of + ": a home that feels finished."
-                                 : spent + " of " + of + ": customers want more than 60% spent.");
+        detail->SetText(spent + " of " + of + (positive ? " spent: a home that feels finished."
+                                                      : " spent: the rooms feel bare."));
     }
     if (UIImage* icon = moodIcon.Get()) icon->icon = positive ? kIconSmile : kIconFrown;
     if (UIImage* badge = moodBadge.Get()) badge->color = positive ? happyColor : angryColor;
