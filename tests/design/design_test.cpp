@@ -58,6 +58,8 @@ protected:
         return d.street.f.CodeScene().CreateObject("listener")->AddComponent<Listener>();
     }
     int32_t Cart() { return d.design->BudgetInCart(); }
+    // Outlives the scene, whose animators read it until they are gone.
+    std::unique_ptr<AnimatorController> optionController = LoadOptionController();
     DesignStreet d;
 };
 
@@ -115,7 +117,6 @@ TEST_F(Furnishing, SumsAndComparisonsCannotOverflow) {
 }
 
 TEST_F(Furnishing, RemovingAnOptionUndoesWhatItShows) {
-    auto controller = LoadOptionController();
     auto opts = d.Offer(0, {{G1, 100}, {G2, 100, SlotAction::MaterialSwap},
                             {G2, 100, SlotAction::MaterialSwap}});
     GameObject* wall = d.street.f.CodeScene().CreateObject("wall");
@@ -123,7 +124,7 @@ TEST_F(Furnishing, RemovingAnOptionUndoesWhatItShows) {
     MaterialAsset plain, sage, rose;
     renderer->sharedMaterials = {&plain};
     auto* anim = wall->AddComponent<Animator>();
-    anim->controller = controller.get();
+    anim->controller = optionController.get();
     for (int i : {1, 2}) {
         opts[static_cast<size_t>(i)]->Renderers = {RendererIndex{renderer, 0}};
         opts[static_cast<size_t>(i)]->Animator = anim;
