@@ -601,9 +601,10 @@ def build_piece(p, parent, what, room, at_origin=False):
     elif what == "king":
         bed(p, parent, at(bed_c[0] - W * 0.18, zb - WALL - 1.1), 0, "#3D5A80", width=1.9)
     elif what == "wardrobe":
-        wardrobe(p, parent, at(hx - WALL - 0.4, bed_c[1] + 0.2), -90)
+        # Within the bedroom camera's view, clear of the desk of the wider houses.
+        wardrobe(p, parent, at(min(hx - WALL - 0.4, 3.2), bed_c[1] + 0.2), -90)
     elif what == "shelf":
-        bookshelf(p, parent, at(-hx + WALL + 0.3, bed_c[1]), 90)
+        bookshelf(p, parent, at(0.5, zb - WALL - 0.2), 0)
     else:
         raise KeyError(what)
 
@@ -853,7 +854,10 @@ def build_house(h):
                     "upgradeCamera": {"object": sid + "Camera"},
                     "upgradeOptions": offered}}]
         # Each location's camera looks down into its room from the front, over the walls.
-        camera(p, sid + "Camera", sid, (0, 8.6, -3.4), (0, 0, 0.1), 55, 10, False, lift=4.0,
+        # The bedroom spans the house's width: its camera stands further back.
+        reach = 1.3 if sid == "slotBedroom" else 1.0
+        camera(p, sid + "Camera", sid, (0, 8.6 * reach, -3.4 * reach), (0, 0, 0.1), 55, 10,
+               False, lift=4.0,
                name=label + " Camera")
         slots.append(sid)
 
