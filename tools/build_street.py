@@ -4,7 +4,8 @@ the house profiles and the house selection panel.
 
     python3 tools/build_street.py            # rewrites the files below data/
 
-Writes data/prefabs/houses/*.json, data/prefabs/street/street.json,
+Writes data/prefabs/houses/*.json, data/prefabs/street/street.json, the design catalogue
+(data/assets/design/, data/prefabs/design/, data/assets/materials/design/),
 data/assets/houses/*.json and data/prefabs/ui/house_select_panel.json. The houses are
 composed from the engine's primitives (boxes, gable prisms, cylinders, spheres, cones) so
 that the look needs no external art. Edit the house descriptions here, not the JSON.
@@ -485,6 +486,34 @@ def design_material(key):
     return f"assets/materials/design/{key}"
 
 
+def write_design_catalogue():
+    """The catalogue assets: one DesignUpgrade per option (its model at the origin and its list
+    price for a $100K design budget) and the pool the design manager holds."""
+    for key, name, group, share, what in LIVING_OPTIONS + KITCHEN_OPTIONS + BEDROOM_OPTIONS:
+        fields = {"cost": option_cost(share, 100000)}
+        if ":" not in what:
+            model = Prefab(key, name)
+            build_piece(model, key, what, CATALOGUE_ROOM, at_origin=True)
+            model.objects[1].pop("position", None)
+            model.write(os.path.join(DATA, "prefabs", "design", key + ".json"))
+            fields["model"] = {"asset": f"prefabs/design/{key}"}
+        write_asset(os.path.join("design", key), {"type": "DesignUpgrade", "fields": fields})
+    write_asset(os.path.join("design", "upgrade_pool"), {"type": "UpgradePool", "fields": {}})
+
+
+def write_asset(rel, doc):
+    path = os.path.join(DATA, "assets", rel + ".json")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as fh:
+        json.dump(doc, fh, indent=1)
+        fh.write("\n")
+
+
+# A room for the builders that place things against its walls, when a piece stands alone.
+CATALOGUE_ROOM = {"liv": (0, 0), "kit": (0, 0), "bed": (0, 0), "W": 9.0, "hx": 4.5, "zf": -3.8,
+                  "zs": 0.4, "zb": 3.8, "xs": 0.5, "lw": 4.5, "kw": 4.0}
+
+
 def write_design_materials():
     for key, color in DESIGN_MATERIALS.items():
         path = os.path.join(DATA, "assets", "materials", "design", key + ".json")
@@ -614,7 +643,8 @@ def upgrade_option(p, sid, centre, option, room, budget):
     Slot record the location lists."""
     key, name, group, share, what = option
     slot = {"AssociatedGroup": group, "cost": option_cost(share, budget), "Name": name,
-            "displaySprite": f"pictures/design/{key}.png"}
+            "displaySprite": f"pictures/design/{key}.png",
+            "Upgrade": {"asset": f"assets/design/{key}"}}
     if what.startswith("paint:") or what.startswith("floor:"):
         parts = what.split(":")
         if parts[0] == "paint":
@@ -1082,6 +1112,7 @@ def write_panel():
 
 if __name__ == "__main__":
     write_design_materials()
+    write_design_catalogue()
     for h in HOUSES:
         build_house(h)
     build_street()

@@ -100,9 +100,7 @@ def square_half(width, height, bpp, rows):
 
 # --- the one-object scenes -----------------------------------------------------------------
 
-# A room large enough for every piece, for the builders that place things against its walls.
-ROOM = {"liv": (0, 0), "kit": (0, 0), "bed": (0, 0), "W": 9.0, "hx": 4.5, "zf": -3.8,
-        "zs": 0.4, "zb": 3.8, "xs": 0.5, "lw": 4.5, "kw": 4.0}
+ROOM = street.CATALOGUE_ROOM
 
 
 def extent(objects):

@@ -19,13 +19,13 @@ namespace openhouse {
 
 namespace {
 
-constexpr int32_t kCarefulPercent = 75;     // levels furnished with care
+constexpr int32_t kCarefulPercent = 80;     // levels furnished with care
 constexpr int32_t kSplurgePercent = 12;     // careful levels that open with the dearest piece
 constexpr int32_t kSwapPercent = 30;        // locations where it tries a piece before another
-constexpr int32_t kExtraPercent = 85;       // a second item of another kind
-constexpr int32_t kSurfacePercent = 50;     // paint or a floor on top
+constexpr int32_t kExtraPercent = 95;       // a second item of another kind
+constexpr int32_t kSurfacePercent = 60;     // paint or a floor on top
 constexpr int32_t kCarelessBuyPercent = 70; // a careless player still buys one small thing
-constexpr float kFurnitureShare = 0.45f;    // most of the budget left it spends on one piece
+constexpr float kFurnitureShare = 0.5f;     // most of the budget left it spends on one piece
 constexpr float kExtraShare = 0.30f;
 
 struct Plan {
@@ -123,7 +123,8 @@ int ChooseDesign(const std::vector<UISystem::Pressable>& pressable, SystemRandom
         }
     }
     if (checkout < 0) return -1;
-    if (items.empty()) return checkout;  // the buttons are still on their way in
+    // The item buttons are still growing in: read the screen before pressing anything.
+    if (items.empty()) return PlayerBot::kWait;
 
     Plan& plan = CurrentPlan();
     if (plan.design.Get() != design) {

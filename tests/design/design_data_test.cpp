@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 
+#include "design/design_upgrade.h"
+#include "design/interior_design_manager.h"
 #include "design/designer_ui_canvas.h"
 #include "design/plot_upgrade_slot.h"
 #include "design/rewards_canvas.h"
@@ -24,7 +26,8 @@ TEST(DesignData, EveryLocationOffersAffordableChoicesThatCanBeApplied) {
     f.Frames(1);
     GameManager* level = GameManager::Instance();
     ASSERT_NE(level, nullptr);
-    EXPECT_NE(level->designManager.Get(), nullptr);
+    ASSERT_NE(level->designManager.Get(), nullptr);
+    EXPECT_NE(level->designManager->upgradeDictionary.Get(), nullptr);
     auto* canvases = UICanvasManager::Instance();
     auto* screen = canvases->GetCanvasOfType<DesignerUICanvas>();
     ASSERT_NE(screen, nullptr);
@@ -51,6 +54,7 @@ TEST(DesignData, EveryLocationOffersAffordableChoicesThatCanBeApplied) {
             for (const Slot& o : options) {
                 groups.insert(o.AssociatedGroup);
                 EXPECT_GT(o.cost, 0) << o.Name;
+                EXPECT_NE(o.Upgrade.Get(), nullptr) << o.Name;
                 EXPECT_TRUE(std::filesystem::exists(OPENHOUSE_SOURCE_DIR "/data/" + o.displaySprite))
                     << o.displaySprite;
                 if (o.slotAction == SlotAction::Enable) {
