@@ -71,21 +71,31 @@ TEST_F(DesignWindow, DesignerTrayShowsItemsMarksAndCheckout) {
     EXPECT_GT(s.Near(0.02, 0.14, 255, 255, 255), 0.3) << "the budget header";
 }
 
-TEST_F(DesignWindow, RewardsBadgeFollowsTheReaction) {
-    Shot happy = Take(20, 963);
-    Shot angry = Take(27, 655);
-    ASSERT_TRUE(happy.px && angry.px);
-    for (Shot* s : {&happy, &angry})
-        EXPECT_GT(s->Near(0.62, 0.96, 255, 255, 255), 0.3) << "the white card";
-    // The badge over the card's top edge: green for a pleased customer, red otherwise.
-    auto badge = [](const Shot& s, int r, int g, int b) {
-        return s.Near(0.52, 0.60, r, g, b, 0.42, 0.58);
-    };
-    EXPECT_GT(badge(happy, 0x3D, 0xBE, 0x6E), 0.1);
-    EXPECT_GT(badge(angry, 0xE5, 0x48, 0x4D), 0.1);
-    EXPECT_LT(badge(happy, 0xE5, 0x48, 0x4D), 0.02);
-    EXPECT_LT(badge(angry, 0x3D, 0xBE, 0x6E), 0.02);
+// The badge over the card's top edge: green for a pleased customer, red otherwise. One run
+// each, so that they run side by side.
+struct Ending {
+    int seed, frame;
+    bool positive;
+};
+
+class RewardsWindow : public DesignWindow, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(RewardsWindow, BadgeFollowsTheReaction) {
+    const Ending e = GetParam();
+    Shot s = Take(e.seed, e.frame);
+    ASSERT_TRUE(s.px);
+    EXPECT_GT(s.Near(0.62, 0.96, 255, 255, 255), 0.3) << "the white card";
+    const double green = s.Near(0.52, 0.60, 0x3D, 0xBE, 0x6E, 0.42, 0.58);
+    const double red = s.Near(0.52, 0.60, 0xE5, 0x48, 0x4D, 0.42, 0.58);
+    EXPECT_GT(e.positive ? green : red, 0.1);
+    EXPECT_LT(e.positive ? red : green, 0.02);
 }
+
+INSTANTIATE_TEST_SUITE_P(Endings, RewardsWindow,
+                         ::testing::Values(Ending{20, 963, true}, Ending{27, 655, false}),
+                         [](const ::testing::TestParamInfo<Ending>& info) {
+                             return std::string(info.param.positive ? "Pleased" : "Disappointed");
+                         });
 
 }  // namespace
 }  // namespace openhouse
