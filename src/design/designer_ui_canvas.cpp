@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "design/interior_design_manager.h"
-#include "flow/game_manager.h"
 #include "platform/core/type_builder.h"
 #include "presentation/money_converter.h"
 
@@ -18,13 +17,6 @@ OPENHOUSE_REGISTER(DesignerUICanvas, UICanvasElement) {
     r.Field("itemsInCartAnimator", &DesignerUICanvas::itemsInCartAnimator).Required();
     r.Operation("OnCheckoutButtonPressed", &DesignerUICanvas::OnCheckoutButtonPressed);
 }
-
-namespace {
-InteriorDesignManager* Design() {
-    GameManager* level = GameManager::Instance();
-    return level ? level->designManager.Get() : nullptr;
-}
-}  // namespace
 
 void DesignerUICanvas::Activate() { gameObject()->SetActive(true); }
 
@@ -56,7 +48,7 @@ void DesignerUICanvas::Initialize(const std::vector<Slot*>& slots) {
         item->gameObject()->SetActive(true);
     }
     SetNumItemsInCart(0);
-    if (InteriorDesignManager* design = Design()) {
+    if (InteriorDesignManager* design = InteriorDesignManager::Current()) {
         design->OnBudgetChanged.RemoveListener(this, &DesignerUICanvas::UpdateBudgetText);
         design->OnBudgetChanged.AddListener(this, &DesignerUICanvas::UpdateBudgetText);
         design->OnCartBudgetChanged.RemoveListener(this, &DesignerUICanvas::UpdateCartBudget);
@@ -104,12 +96,12 @@ void DesignerUICanvas::RefreshAllButtons(Slot* /*slot*/, PlotUpgradeStatus /*sta
 }
 
 void DesignerUICanvas::OnCheckoutButtonPressed() {
-    if (InteriorDesignManager* design = Design()) design->Checkout();
+    if (InteriorDesignManager* design = InteriorDesignManager::Current()) design->Checkout();
     SetNumItemsInCart(0);
 }
 
 void DesignerUICanvas::DetachFromDesign() {
-    if (InteriorDesignManager* design = Design()) {
+    if (InteriorDesignManager* design = InteriorDesignManager::Current()) {
         design->OnBudgetChanged.RemoveListener(this, &DesignerUICanvas::UpdateBudgetText);
         design->OnCartBudgetChanged.RemoveListener(this, &DesignerUICanvas::UpdateCartBudget);
     }

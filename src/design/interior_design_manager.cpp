@@ -70,6 +70,11 @@ void InteriorDesignManager::RemoveItemFromCart(Slot* item) {
     OnCartBudgetChanged.Invoke(BudgetInCart());
 }
 
+InteriorDesignManager* InteriorDesignManager::Current() {
+    GameManager* level = GameManager::Instance();
+    return level ? level->designManager.Get() : nullptr;
+}
+
 House* InteriorDesignManager::ChosenHouse() const {
     HouseSelect* select = houseSelect.Get();
     Plot* plot = select ? select->CurrentPlot() : nullptr;

@@ -55,6 +55,8 @@ public:
     void Advance();
     void CloseInteriorDecorator();
 
+    // The level controller's design manager, or null without one.
+    static InteriorDesignManager* Current();
     // The chosen house, or null before a house is chosen.
     House* ChosenHouse() const;
 

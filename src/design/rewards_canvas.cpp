@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "design/interior_design_manager.h"
-#include "flow/game_manager.h"
 #include "houses/house.h"
 #include "platform/core/type_builder.h"
 #include "presentation/money_converter.h"
@@ -39,8 +38,7 @@ void RewardsCanvas::Deactivate() {
 }
 
 void RewardsCanvas::ShowOutcome() {
-    GameManager* level = GameManager::Instance();
-    const InteriorDesignManager* design = level ? level->designManager.Get() : nullptr;
+    const InteriorDesignManager* design = InteriorDesignManager::Current();
     if (!design) return;
     const float share = design->PercentBudgetSpent();
     const bool positive = House::IsPositiveShare(share);

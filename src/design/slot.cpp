@@ -3,7 +3,6 @@
 
 #include "design/design_upgrade.h"
 #include "design/interior_design_manager.h"
-#include "flow/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 
@@ -34,15 +33,8 @@ OPENHOUSE_REGISTER_RECORD(Slot) {
     r.Field("Name", &Slot::Name);
 }
 
-namespace {
-InteriorDesignManager* Design() {
-    GameManager* level = GameManager::Instance();
-    return level ? level->designManager.Get() : nullptr;
-}
-}  // namespace
-
 bool Slot::Affordable() const {
-    const InteriorDesignManager* design = Design();
+    const InteriorDesignManager* design = InteriorDesignManager::Current();
     if (!design) return cost <= 0;
     // In 64 bits: the difference of two 32-bit amounts cannot overflow there.
     return int64_t{design->Budget()} - design->CartSum(AssociatedGroup) >= int64_t{cost};
@@ -85,7 +77,7 @@ void Slot::Activate() {
     } else if (GameObject* shown = Parent.Get()) {
         shown->SetActive(true);
     }
-    if (InteriorDesignManager* design = Design()) design->AddItemToCart(this);
+    if (InteriorDesignManager* design = InteriorDesignManager::Current()) design->AddItemToCart(this);
     OnActivationStatusChanged.Invoke(this, true);
     RefreshButtonStatus();
     if (::openhouse::Animator* anim = Animator.Get()) anim->SetTrigger("Activate");
@@ -93,7 +85,7 @@ void Slot::Activate() {
 
 void Slot::Deactivate(bool isGroupDeactivate) {
     if (IsActive)
-        if (InteriorDesignManager* design = Design()) design->RemoveItemFromCart(this);
+        if (InteriorDesignManager* design = InteriorDesignManager::Current()) design->RemoveItemFromCart(this);
     IsActive = false;
     if (slotAction == SlotAction::MaterialSwap) {
         if (!isGroupDeactivate)

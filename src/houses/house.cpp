@@ -139,8 +139,7 @@ void House::Reset(bool /*spawn*/) {
 }
 
 float House::PercentBudgetSpent() {
-    GameManager* level = GameManager::Instance();
-    const InteriorDesignManager* design = level ? level->designManager.Get() : nullptr;
+    const InteriorDesignManager* design = InteriorDesignManager::Current();
     // Without a design step nothing can have been spent.
     return design ? design->PercentBudgetSpent() : 0.0f;
 }

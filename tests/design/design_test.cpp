@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "design_fixture.h"
 #include "platform/core/type_builder.h"
@@ -18,17 +16,6 @@ using testing::OptionSpec;
 constexpr SlotGroup G1 = SlotGroup::Group1;
 constexpr SlotGroup G2 = SlotGroup::Group2;
 constexpr SlotGroup G3 = SlotGroup::Group3;
-
-std::unique_ptr<AnimatorController> LoadOptionController() {
-    const std::string file = OPENHOUSE_SOURCE_DIR "/data/animations/design/upgrade_option.json";
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<std::string> errors;
-    auto controller = ParseAnimatorController(text.str(), file, errors);
-    for (auto& e : errors) ADD_FAILURE() << e;
-    return controller;
-}
 
 // Records what an option reports, in order.
 class Listener final : public Component {
@@ -59,7 +46,7 @@ protected:
     }
     int32_t Cart() { return d.design->BudgetInCart(); }
     // Outlives the scene, whose animators read it until they are gone.
-    std::unique_ptr<AnimatorController> optionController = LoadOptionController();
+    std::unique_ptr<AnimatorController> optionController = testing::LoadController("animations/design/upgrade_option.json");
     DesignStreet d;
 };
 

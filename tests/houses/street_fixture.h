@@ -33,8 +33,9 @@ namespace openhouse::testing {
 inline const Color kPositive{0.1f, 0.8f, 0.2f, 1};
 inline const Color kNegativeLight{0.9f, 0.4f, 0.4f, 1};
 
-inline std::unique_ptr<AnimatorController> LoadTraitsController() {
-    const std::string file = OPENHOUSE_SOURCE_DIR "/data/animations/houses/house_traits.json";
+// An animator controller of the game's data, by its path below data/.
+inline std::unique_ptr<AnimatorController> LoadController(const std::string& relative) {
+    const std::string file = OPENHOUSE_SOURCE_DIR "/data/" + relative;
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
@@ -42,6 +43,10 @@ inline std::unique_ptr<AnimatorController> LoadTraitsController() {
     auto controller = ParseAnimatorController(text.str(), file, errors);
     for (auto& e : errors) ADD_FAILURE() << e;
     return controller;
+}
+
+inline std::unique_ptr<AnimatorController> LoadTraitsController() {
+    return LoadController("animations/houses/house_traits.json");
 }
 
 struct BuiltHouse {
