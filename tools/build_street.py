@@ -886,7 +886,7 @@ def build_house(h):
         # Each location's camera looks down into its room from the front, over the walls.
         # The bedroom spans the house's width: its camera stands further back.
         reach = 1.3 if sid == "slotBedroom" else 1.0
-        camera(p, sid + "Camera", sid, (0, 8.6 * reach, -3.4 * reach), (0, 0, 0.1), 55, 10,
+        camera(p, sid + "Camera", sid, (0, 9.6 * reach, -2.4 * reach), (0, 0, -0.3), 55, 10,
                False, lift=4.0,
                name=label + " Camera")
         slots.append(sid)
