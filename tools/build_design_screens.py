@@ -150,7 +150,8 @@ def write_designer():
             "totalBudgetText": {"object": "budgetValue"},
             "currentCartBudgetText": {"object": "cartValue"},
             "itemsInCartText": {"object": "countText"},
-            "itemsInCartAnimator": {"object": "counter"}}},
+            "itemsInCartAnimator": {"object": "counter"},
+            "locationText": {"object": "trayTitle"}}},
     ]
     # The header: what is left to spend, and the cart.
     p.obj("header", "designer", components=[
@@ -183,8 +184,9 @@ def write_designer():
     p.obj("tray", "designer", components=[
         rect((0, 1), (1, 1), (0, -640), (0, 40)), image("#FFFFFF", 64, 36)])
     p.obj("trayTitle", "tray", components=[
-        rect((0, 0), (1, 0), (50, 26), (-50, 96)),
-        label("Tap an item to add it to the cart", 38, GREY)])
+        rect((0, 0), (0.5, 0), (50, 26), (0, 100)), label("Room", 50, INK, "Left")])
+    p.obj("trayHint", "tray", components=[
+        rect((0.4, 0), (1, 0), (0, 26), (-50, 100)), label("Tap an item to add it", 34, GREY, "Right")])
     width, gap, left = 186, 16, 40
     for i, iid in enumerate(items):
         x0 = left + i * (width + gap)

@@ -15,6 +15,7 @@ OPENHOUSE_REGISTER(DesignerUICanvas, UICanvasElement) {
     r.Field("currentCartBudgetText", &DesignerUICanvas::currentCartBudgetText).Required();
     r.Field("itemsInCartText", &DesignerUICanvas::itemsInCartText).Required();
     r.Field("itemsInCartAnimator", &DesignerUICanvas::itemsInCartAnimator).Required();
+    r.Field("locationText", &DesignerUICanvas::locationText);
     r.Operation("OnCheckoutButtonPressed", &DesignerUICanvas::OnCheckoutButtonPressed);
 }
 
@@ -98,6 +99,10 @@ void DesignerUICanvas::RefreshAllButtons(Slot* /*slot*/, PlotUpgradeStatus /*sta
 void DesignerUICanvas::OnCheckoutButtonPressed() {
     if (InteriorDesignManager* design = InteriorDesignManager::Current()) design->Checkout();
     SetNumItemsInCart(0);
+}
+
+void DesignerUICanvas::ShowLocationName(const std::string& name) {
+    if (UILabel* label = locationText.Get()) label->SetText(name);
 }
 
 void DesignerUICanvas::DetachFromDesign() {

@@ -31,6 +31,7 @@ public:
     Handle<UILabel> currentCartBudgetText;
     Handle<UILabel> itemsInCartText;
     Handle<Animator> itemsInCartAnimator;  // "Items" (int), "Item Changed" (trigger)
+    Handle<UILabel> locationText;          // optional: the room being furnished
     std::vector<Slot*> activeSlots;
     std::vector<Slot*> attachedSlots;
 
@@ -38,6 +39,8 @@ public:
     void Deactivate() override;
     void Initialize(const std::vector<Slot*>& slots);
     void OnCheckoutButtonPressed();
+    // The name of the location the screen is attached to, for its title.
+    void ShowLocationName(const std::string& name);
 
     void SetNumItemsInCart(int32_t num);
     void UpdateCartBudget(int32_t amount);

@@ -43,7 +43,10 @@ void PlotUpgradeSlot::Show() {
     for (Slot& option : upgradeOptions) options.push_back(&option);
     UICanvasManager* canvases = UICanvasManager::Instance();
     auto* screen = canvases ? canvases->GetCanvasOfType<DesignerUICanvas>() : nullptr;
-    if (screen) screen->Initialize(options);
+    if (screen) {
+        screen->Initialize(options);
+        screen->ShowLocationName(gameObject()->name);
+    }
     for (Slot* option : options) {
         // Shown again after a checkout: one listener per option, never two.
         option->OnActivationStatusChanged.RemoveListener(this, &PlotUpgradeSlot::SetUpgrade);
