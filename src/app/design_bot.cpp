@@ -19,13 +19,13 @@ namespace openhouse {
 
 namespace {
 
-constexpr int32_t kCarefulPercent = 80;     // levels furnished with care
-constexpr int32_t kSplurgePercent = 12;     // careful levels that open with the dearest piece
-constexpr int32_t kSwapPercent = 30;        // locations where it tries a piece before another
-constexpr int32_t kExtraPercent = 95;       // a second item of another kind
-constexpr int32_t kSurfacePercent = 60;     // paint or a floor on top
-constexpr int32_t kCarelessBuyPercent = 70; // a careless player still buys one small thing
-constexpr float kFurnitureShare = 0.5f;     // most of the budget left it spends on one piece
+constexpr int32_t kCarefulPercent = 80;      // levels furnished with care
+constexpr int32_t kSplurgePercent = 12;      // careful levels that open with the dearest piece
+constexpr int32_t kSwapPercent = 30;         // locations where it tries a piece before another
+constexpr int32_t kExtraPercent = 95;        // a second item of another kind
+constexpr int32_t kSurfacePercent = 60;      // paint or a floor on top
+constexpr int32_t kCarelessBuyPercent = 70;  // a careless player still buys one small thing
+constexpr float kFurnitureShare = 0.5f;      // most of the budget left it spends on one piece
 constexpr float kExtraShare = 0.30f;
 
 struct Plan {
@@ -142,7 +142,8 @@ int ChooseDesign(const std::vector<UISystem::Pressable>& pressable, SystemRandom
     while (plan.next < plan.presses.size()) {
         Slot* want = plan.presses[plan.next++];
         for (size_t k = 0; k < items.size(); ++k)
-            if (items[k]->AttachedSlot() == want && items[k]->ShownStatus() == PlotUpgradeStatus::Afford)
+            if (items[k]->AttachedSlot() == want &&
+                items[k]->ShownStatus() == PlotUpgradeStatus::Afford)
                 return itemIndex[k];
         // Locked or gone since it was planned: a player passes it by.
     }

@@ -15,7 +15,8 @@ OPENHOUSE_REGISTER(DesignMenuSelectableItem, Component) {
     r.Field("costText", &DesignMenuSelectableItem::costText).Required();
     r.Field("nameText", &DesignMenuSelectableItem::nameText);
     r.Operation("OnButtonPressed", &DesignMenuSelectableItem::OnButtonPressed);
-    r.Operation("OnEntranceAnimationStarted", &DesignMenuSelectableItem::OnEntranceAnimationStarted);
+    r.Operation("OnEntranceAnimationStarted",
+                &DesignMenuSelectableItem::OnEntranceAnimationStarted);
 }
 
 void DesignMenuSelectableItem::Initialize(Slot* slot) {

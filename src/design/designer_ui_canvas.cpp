@@ -19,9 +19,13 @@ OPENHOUSE_REGISTER(DesignerUICanvas, UICanvasElement) {
     r.Operation("OnCheckoutButtonPressed", &DesignerUICanvas::OnCheckoutButtonPressed);
 }
 
-void DesignerUICanvas::Activate() { gameObject()->SetActive(true); }
+void DesignerUICanvas::Activate() {
+    gameObject()->SetActive(true);
+}
 
-void DesignerUICanvas::Deactivate() { gameObject()->SetActive(false); }
+void DesignerUICanvas::Deactivate() {
+    gameObject()->SetActive(false);
+}
 
 void DesignerUICanvas::Initialize(const std::vector<Slot*>& slots) {
     activeSlots.clear();
@@ -112,6 +116,8 @@ void DesignerUICanvas::DetachFromDesign() {
     }
 }
 
-void DesignerUICanvas::OnDestroy() { DetachFromDesign(); }
+void DesignerUICanvas::OnDestroy() {
+    DetachFromDesign();
+}
 
 }  // namespace openhouse

@@ -28,8 +28,8 @@ void PlotUpgradeSlot::Awake() {
             Log::Error(where + o.Name + " needs a Material and Renderers to write it to");
         for (const RendererIndex& r : o.Renderers) {
             const MeshRenderer* renderer = r.Renderer.Get();
-            if (renderer && (r.Index < 0 ||
-                             r.Index >= static_cast<int32_t>(renderer->sharedMaterials.size())))
+            if (renderer &&
+                (r.Index < 0 || r.Index >= static_cast<int32_t>(renderer->sharedMaterials.size())))
                 Log::Error(where + o.Name + ": material index " + std::to_string(r.Index) +
                            " lies outside its renderer's list");
         }

@@ -53,10 +53,13 @@ void RewardsCanvas::ShowOutcome() {
         label->SetText(std::string(buf) + " of the budget spent");
     }
     if (UILabel* detail = detailText.Get()) {
-        const std::string spent = MoneyConverter::ReturnIdleMoneyString(design->TotalBudgetSpent(), 1, "$");
-        const std::string of = MoneyConverter::ReturnIdleMoneyString(design->startingBudget, 1, "$");
-        detail->SetText(spent + " of " + of + (positive ? " spent: a home that feels finished."
-                                                      : " spent: the rooms feel bare."));
+        const std::string spent =
+            MoneyConverter::ReturnIdleMoneyString(design->TotalBudgetSpent(), 1, "$");
+        const std::string of =
+            MoneyConverter::ReturnIdleMoneyString(design->startingBudget, 1, "$");
+        detail->SetText(
+            spent + " of " + of +
+            (positive ? " spent: a home that feels finished." : " spent: the rooms feel bare."));
     }
     if (UIImage* icon = moodIcon.Get()) icon->icon = positive ? kIconSmile : kIconFrown;
     if (UIImage* badge = moodBadge.Get()) badge->color = positive ? happyColor : angryColor;

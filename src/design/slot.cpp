@@ -45,8 +45,8 @@ void Slot::RefreshButtonStatus() {
         OnSlotStatusChanged.Invoke(this, PlotUpgradeStatus::InCart);
         return;
     }
-    OnSlotStatusChanged.Invoke(this, Affordable() ? PlotUpgradeStatus::Afford
-                                                  : PlotUpgradeStatus::NoAfford);
+    OnSlotStatusChanged.Invoke(
+        this, Affordable() ? PlotUpgradeStatus::Afford : PlotUpgradeStatus::NoAfford);
 }
 
 bool Slot::TryActivate() {
@@ -77,7 +77,8 @@ void Slot::Activate() {
     } else if (GameObject* shown = Parent.Get()) {
         shown->SetActive(true);
     }
-    if (InteriorDesignManager* design = InteriorDesignManager::Current()) design->AddItemToCart(this);
+    if (InteriorDesignManager* design = InteriorDesignManager::Current())
+        design->AddItemToCart(this);
     OnActivationStatusChanged.Invoke(this, true);
     RefreshButtonStatus();
     if (::openhouse::Animator* anim = Animator.Get()) anim->SetTrigger("Activate");
@@ -85,7 +86,8 @@ void Slot::Activate() {
 
 void Slot::Deactivate(bool isGroupDeactivate) {
     if (IsActive)
-        if (InteriorDesignManager* design = InteriorDesignManager::Current()) design->RemoveItemFromCart(this);
+        if (InteriorDesignManager* design = InteriorDesignManager::Current())
+            design->RemoveItemFromCart(this);
     IsActive = false;
     if (slotAction == SlotAction::MaterialSwap) {
         if (!isGroupDeactivate)

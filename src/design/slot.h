@@ -50,11 +50,11 @@ public:
     bool IsActive = false;
     Event<Slot*, bool> OnActivationStatusChanged;
     Event<Slot*, PlotUpgradeStatus> OnSlotStatusChanged;
-    Handle<GameObject> Parent;  // shown while an Enable option is applied
+    Handle<GameObject> Parent;               // shown while an Enable option is applied
     Handle<::openhouse::Animator> Animator;  // optional: "Activate" trigger, "Idle Gone" state
     Handle<MaterialAsset> Material;
     std::vector<RendererIndex> Renderers;
-    Handle<DesignUpgrade> Upgrade;   // carried; nothing reads it
+    Handle<DesignUpgrade> Upgrade;     // carried; nothing reads it
     Handle<GameObject> modelInstance;  // room for an instantiated model; nothing uses it
     std::string Name;  // the option's name, for the item button's tooltip and the trace
 

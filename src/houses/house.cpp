@@ -7,8 +7,8 @@
 #include "flow/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
-#include "platform/services/trace.h"
 #include "platform/scene/animator.h"
+#include "platform/services/trace.h"
 #include "presentation/misc_utility.h"
 
 namespace openhouse {

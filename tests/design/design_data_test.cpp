@@ -7,8 +7,8 @@
 #include <set>
 
 #include "design/design_upgrade.h"
-#include "design/interior_design_manager.h"
 #include "design/designer_ui_canvas.h"
+#include "design/interior_design_manager.h"
 #include "design/plot_upgrade_slot.h"
 #include "design/rewards_canvas.h"
 #include "flow/game_manager.h"
@@ -55,7 +55,8 @@ TEST(DesignData, EveryLocationOffersAffordableChoicesThatCanBeApplied) {
                 groups.insert(o.AssociatedGroup);
                 EXPECT_GT(o.cost, 0) << o.Name;
                 EXPECT_NE(o.Upgrade.Get(), nullptr) << o.Name;
-                EXPECT_TRUE(std::filesystem::exists(OPENHOUSE_SOURCE_DIR "/data/" + o.displaySprite))
+                EXPECT_TRUE(
+                    std::filesystem::exists(OPENHOUSE_SOURCE_DIR "/data/" + o.displaySprite))
                     << o.displaySprite;
                 if (o.slotAction == SlotAction::Enable) {
                     ASSERT_NE(o.Parent.Get(), nullptr) << o.Name;
@@ -66,12 +67,14 @@ TEST(DesignData, EveryLocationOffersAffordableChoicesThatCanBeApplied) {
                     for (const RendererIndex& r : o.Renderers) {
                         ASSERT_NE(r.Renderer.Get(), nullptr) << o.Name;
                         EXPECT_GE(r.Index, 0);
-                        EXPECT_LT(r.Index, static_cast<int32_t>(r.Renderer->sharedMaterials.size()));
+                        EXPECT_LT(r.Index,
+                                  static_cast<int32_t>(r.Renderer->sharedMaterials.size()));
                     }
                 }
                 // A careful player leaves out the splurge that costs half the budget or more.
                 const auto g = static_cast<size_t>(o.AssociatedGroup);
-                if (o.cost < budget / 2) dearest[g] = std::max(dearest[g], static_cast<float>(o.cost));
+                if (o.cost < budget / 2)
+                    dearest[g] = std::max(dearest[g], static_cast<float>(o.cost));
                 cheapest = std::min(cheapest, o.cost);
             }
             EXPECT_GE(groups.size(), 2u);

@@ -46,7 +46,8 @@ protected:
     }
     int32_t Cart() { return d.design->BudgetInCart(); }
     // Outlives the scene, whose animators read it until they are gone.
-    std::unique_ptr<AnimatorController> optionController = testing::LoadController("animations/design/upgrade_option.json");
+    std::unique_ptr<AnimatorController> optionController =
+        testing::LoadController("animations/design/upgrade_option.json");
     DesignStreet d;
 };
 
@@ -104,8 +105,8 @@ TEST_F(Furnishing, SumsAndComparisonsCannotOverflow) {
 }
 
 TEST_F(Furnishing, RemovingAnOptionUndoesWhatItShows) {
-    auto opts = d.Offer(0, {{G1, 100}, {G2, 100, SlotAction::MaterialSwap},
-                            {G2, 100, SlotAction::MaterialSwap}});
+    auto opts = d.Offer(
+        0, {{G1, 100}, {G2, 100, SlotAction::MaterialSwap}, {G2, 100, SlotAction::MaterialSwap}});
     GameObject* wall = d.street.f.CodeScene().CreateObject("wall");
     auto* renderer = wall->AddComponent<MeshRenderer>();
     MaterialAsset plain, sage, rose;
@@ -195,10 +196,8 @@ TEST(FurnishingShare, ShareOfTheBudgetSpentDecidesTheReaction) {
         float share;
         bool positive;
     } cases[] = {
-        {10000, {3000, 4000}, 0.7f, true},
-        {10000, {6000}, 0.6f, false},
-        {10000, {4000, 6000}, 1.0f, true},
-        {100000, {61000}, 0.61f, true},
+        {10000, {3000, 4000}, 0.7f, true}, {10000, {6000}, 0.6f, false},
+        {10000, {4000, 6000}, 1.0f, true}, {100000, {61000}, 0.61f, true},
         {10000, {}, 0.0f, false},
     };
     for (const Case& c : cases) {
