@@ -19,7 +19,8 @@ namespace openhouse {
 
 namespace {
 
-constexpr int32_t kCarefulPercent = 80;      // levels furnished with care
+constexpr int32_t kCarefulPercent = 95;      // levels furnished with care...
+constexpr int32_t kCarelessEvery = 4;        // ...except every fourth, whatever the draw
 constexpr int32_t kSplurgePercent = 12;      // careful levels that open with the dearest piece
 constexpr int32_t kSwapPercent = 30;         // locations where it tries a piece before another
 constexpr int32_t kExtraPercent = 95;        // a second item of another kind
@@ -130,7 +131,11 @@ int ChooseDesign(const std::vector<UISystem::Pressable>& pressable, SystemRandom
     if (plan.design.Get() != design) {
         plan = Plan{};
         plan.design = design;
-        plan.careful = random.Next(100) < kCarefulPercent;
+        // Its own count of the levels it has furnished in this run: a disappointed customer
+        // comes up in every short run, not only in long ones.
+        static int32_t furnished = 0;
+        const bool turnForCareless = ++furnished % kCarelessEvery == 0;
+        plan.careful = !turnForCareless && random.Next(100) < kCarefulPercent;
         plan.splurge = plan.careful && random.Next(100) < kSplurgePercent;
     }
     const Slot* first = screen->attachedSlots.empty() ? nullptr : screen->attachedSlots.front();

@@ -60,7 +60,7 @@ protected:
 };
 
 // Seed 12: the bot has put three living-room pieces in the cart by frame 660 (the trace of the
-// same run shows them). Seed 20 ends pleased at frame 923, seed 27 disappointed at frame 615;
+// same run shows them). Seed 20 ends pleased at frame 923, seed 66 disappointed at frame 631;
 // each is photographed 40 frames later, with the card in and before the bot presses on.
 TEST_F(DesignWindow, DesignerTrayShowsItemsMarksAndCheckout) {
     Shot s = Take(12, 660);
@@ -92,7 +92,7 @@ TEST_P(RewardsWindow, BadgeFollowsTheReaction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RewardsWindow,
-                         ::testing::Values(Ending{20, 963, true}, Ending{27, 655, false}),
+                         ::testing::Values(Ending{20, 963, true}, Ending{66, 671, false}),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.positive ? "Pleased" : "Disappointed");
                          });
