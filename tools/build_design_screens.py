@@ -246,26 +246,26 @@ def write_rewards():
             "happyColor": GREEN, "angryColor": CORAL}},
     ]
     p.obj("card", "rewards", components=[
-        rect((0.05, 1), (0.95, 1), (0, -840), (0, -70)), image("#FFFFFF", 64, 36)])
+        rect((0.05, 1), (0.95, 1), (0, -720), (0, -50)), image("#FFFFFF", 64, 36)])
     p.obj("badge", "card", components=[
         rect((0.5, 0), (0.5, 0), (-90, -90), (90, 90)),
         image(GREEN, 90, 14, border=10, border_color="#FFFFFF")])
     p.obj("moodIcon", "badge", components=[
         rect((0, 0), (1, 1), (40, 40), (-40, -40)), image("#FFFFFF", icon=ICON_SMILE)])
     p.obj("caption", "card", components=[
-        rect((0, 0), (1, 0), (60, 110), (-60, 165)), label("MOVING DAY", 40, GREY)])
+        rect((0, 0), (1, 0), (60, 100), (-60, 150)), label("MOVING DAY", 38, GREY)])
     p.obj("title", "card", components=[
-        rect((0, 0), (1, 0), (40, 170), (-40, 280)), label("They love it!", 84, INK)])
+        rect((0, 0), (1, 0), (40, 150), (-40, 250)), label("They love it!", 80, INK)])
     p.obj("shareChip", "card", components=[
-        rect((0.08, 0), (0.92, 0), (0, 305), (0, 420)), image(INK, 58)])
+        rect((0.08, 0), (0.92, 0), (0, 270), (0, 370)), image(INK, 50)])
     p.obj("share", "shareChip", components=[
         rect((0, 0), (1, 1), (20, 0), (-20, 0)), label("0% of the budget spent", 54, "#FFFFFF")])
     p.obj("detail", "card", components=[
-        rect((0, 0), (1, 0), (60, 440), (-60, 540)),
+        rect((0, 0), (1, 0), (60, 385), (-60, 460)),
         {"type": "UILabel", "fields": {"text": "", "fontSize": 40, "color": GREY,
                                        "align": "Center", "wrap": True}}])
     p.obj("next", "card", components=[
-        rect((0.1, 1), (0.9, 1), (0, -205), (0, -55)), image(GREEN, 75, 14, raycast=True),
+        rect((0.1, 1), (0.9, 1), (0, -180), (0, -45)), image(GREEN, 68, 14, raycast=True),
         {"type": "UIButton", "fields": {"onClick": []}}])
     p.obj("nextLabel", "next", components=[
         rect((0, 0), (1, 1), (0, 0), (0, 0)), label("Next customer", 64, "#FFFFFF")])

@@ -84,9 +84,9 @@ TEST_P(RewardsWindow, BadgeFollowsTheReaction) {
     const Ending e = GetParam();
     Shot s = Take(e.seed, e.frame);
     ASSERT_TRUE(s.px);
-    EXPECT_GT(s.Near(0.62, 0.96, 255, 255, 255), 0.3) << "the white card";
-    const double green = s.Near(0.52, 0.60, 0x3D, 0xBE, 0x6E, 0.42, 0.58);
-    const double red = s.Near(0.52, 0.60, 0xE5, 0x48, 0x4D, 0.42, 0.58);
+    EXPECT_GT(s.Near(0.68, 0.96, 255, 255, 255), 0.3) << "the white card";
+    const double green = s.Near(0.59, 0.66, 0x3D, 0xBE, 0x6E, 0.42, 0.58);
+    const double red = s.Near(0.59, 0.66, 0xE5, 0x48, 0x4D, 0.42, 0.58);
     EXPECT_GT(e.positive ? green : red, 0.1);
     EXPECT_LT(e.positive ? red : green, 0.02);
 }
