@@ -4,7 +4,8 @@ the house profiles and the house selection panel.
 
     python3 tools/build_street.py            # rewrites the files below data/
 
-Writes data/prefabs/houses/*.json, data/prefabs/street/street.json,
+Writes data/prefabs/houses/*.json, data/prefabs/street/street.json, the design catalogue
+(data/assets/design/, data/prefabs/design/, data/assets/materials/design/),
 data/assets/houses/*.json and data/prefabs/ui/house_select_panel.json. The houses are
 composed from the engine's primitives (boxes, gable prisms, cylinders, spheres, cones) so
 that the look needs no external art. Edit the house descriptions here, not the JSON.
@@ -400,9 +401,15 @@ def partition(p, parent, a, b, fixed, along, H, color, gaps=()):
             p.mesh(o, "Box", (0.12, H, e - s), color, (fixed, H / 2, m))
 
 
-def room_floor(p, parent, x0, x1, z0, z1, color):
+def room_floor(p, parent, x0, x1, z0, z1, color, material=None):
+    """A room's floor; with a material it can be swapped by a design option."""
     o = p.part(parent, "floor", (0, 0, 0))
-    p.mesh(o, "Box", (x1 - x0, 0.02, z1 - z0), color, ((x0 + x1) / 2, FLOOR_TOP + 0.005, (z0 + z1) / 2))
+    size, at = (x1 - x0, 0.02, z1 - z0), ((x0 + x1) / 2, FLOOR_TOP + 0.005, (z0 + z1) / 2)
+    if material:
+        p.material_mesh(o, "Box", size, material, at)
+    else:
+        p.mesh(o, "Box", size, color, at)
+    return o
 
 
 def gable_roof(p, parent, W, D, H, rise, roof_color, wall_color, overhang=0.35, along="x",
@@ -458,6 +465,216 @@ def chimney(p, parent, x, z, top, color="#9C4A2E"):
     o = p.part(parent, "chimney", (0, 0, 0))
     p.mesh(o, "Box", (0.6, top, 0.6), color, (x, top / 2, z))
     p.mesh(o, "Box", (0.75, 0.15, 0.75), "#5E5E5E", (x, top + 0.07, z))
+
+
+
+# --- interior design: what the player buys at each upgrade location --------------------------
+
+# Materials that design options write onto floors and walls; the first of each kind is what a
+# house starts with.
+DESIGN_MATERIALS = {
+    "paint_plain": "#F1EDE4",
+    "paint_sage": "#9DBF9E",
+    "floor_white_tiles": "#E8E8E4",
+    "floor_slate_tiles": "#5F6B73",
+    "carpet_blue_grey": "#B7C4CF",
+    "carpet_sand": "#D9C3A0",
+}
+
+
+def design_material(key):
+    return f"assets/materials/design/{key}"
+
+
+def write_design_catalogue():
+    """The catalogue assets: one DesignUpgrade per option (its model at the origin and its list
+    price for a $100K design budget) and the pool the design manager holds."""
+    for key, name, group, share, what in LIVING_OPTIONS + KITCHEN_OPTIONS + BEDROOM_OPTIONS:
+        fields = {"cost": option_cost(share, 100000)}
+        if ":" not in what:
+            model = Prefab(key, name)
+            build_piece(model, key, what, CATALOGUE_ROOM, at_origin=True)
+            model.objects[1].pop("position", None)
+            model.write(os.path.join(DATA, "prefabs", "design", key + ".json"))
+            fields["model"] = {"asset": f"prefabs/design/{key}"}
+        write_asset(os.path.join("design", key), {"type": "DesignUpgrade", "fields": fields})
+    write_asset(os.path.join("design", "upgrade_pool"), {"type": "UpgradePool", "fields": {}})
+
+
+def write_asset(rel, doc):
+    path = os.path.join(DATA, "assets", rel + ".json")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as fh:
+        json.dump(doc, fh, indent=1)
+        fh.write("\n")
+
+
+# A room for the builders that place things against its walls, when a piece stands alone.
+CATALOGUE_ROOM = {"liv": (0, 0), "kit": (0, 0), "bed": (0, 0), "W": 9.0, "hx": 4.5, "zf": -3.8,
+                  "zs": 0.4, "zb": 3.8, "xs": 0.5, "lw": 4.5, "kw": 4.0}
+
+
+def write_design_materials():
+    for key, color in DESIGN_MATERIALS.items():
+        path = os.path.join(DATA, "assets", "materials", "design", key + ".json")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as fh:
+            json.dump({"type": "MaterialAsset", "fields": {"color": color}}, fh, indent=1)
+            fh.write("\n")
+
+
+def accent_wall(p, parent, a0, a1, fixed, height, gaps=(), along="x", group=None):
+    """Thin paint panels on a wall face, along x (at z = fixed) or along z (at x = fixed), one
+    object (and renderer) per piece between the door gaps; returns the group and its pieces."""
+    group = group or (p.part(parent, "accent", (0, 0, 0)), [])
+    start = a0
+    for c, w in sorted(gaps) + [(a1 + 1e9, 0)]:
+        e = min(c - w / 2, a1)
+        if e - start > 0.05:
+            piece = p.part(group[0], "paint", (0, 0, 0))
+            m = (start + e) / 2
+            size = (e - start, height, 0.02) if along == "x" else (0.02, height, e - start)
+            at = (m, FLOOR_TOP + height / 2, fixed) if along == "x" else (fixed, FLOOR_TOP + height / 2, m)
+            p.material_mesh(piece, "Box", size, design_material("paint_plain"), at)
+            group[1].append(piece)
+        start = c + w / 2
+    return group
+
+
+def home_cinema(p, parent, pos, yaw):
+    o = p.part(parent, "cinema", pos, (0, yaw, 0))
+    p.mesh(o, "Box", (2.2, 0.4, 0.45), "#2B2D42", (0, 0.2, 0))
+    p.mesh(o, "Box", (2.1, 1.2, 0.06), "#111318", (0, 1.25, 0.12))
+    p.mesh(o, "Box", (1.96, 1.06, 0.02), "#355C7D", (0, 1.25, 0.08))
+    for sx in (-1, 1):
+        p.mesh(o, "Box", (0.32, 1.3, 0.32), "#1E1F26", (sx * 1.45, 0.65, 0))
+        p.mesh(o, "Cylinder", (0.2, 0.03, 0.2), "#6C757D", (sx * 1.45, 1.0, -0.17), (90, 0, 0))
+        p.mesh(o, "Cylinder", (0.14, 0.03, 0.14), "#6C757D", (sx * 1.45, 0.5, -0.17), (90, 0, 0))
+
+
+def pendant_lamps(p, parent, pos, spacing=0.7):
+    o = p.part(parent, "lamps", pos)
+    for sx in (-spacing / 2, spacing / 2):
+        p.mesh(o, "Cylinder", (0.02, 0.6, 0.02), "#343A40", (sx, 2.25, 0))
+        p.mesh(o, "Cone", (0.42, 0.3, 0.42), "#E9C46A", (sx, 1.85, 0))
+        p.mesh(o, "Sphere", (0.16, 0.16, 0.16), "#FFF3C4", (sx, 1.72, 0))
+
+
+def corner_suite(p, parent, pos, yaw, width, color):
+    o = p.part(parent, "suite", pos, (0, yaw, 0))
+    sofa(p, o, (0, 0, 0), 0, color, width=width)
+    p.mesh(o, "Box", (0.5, 0.14, 0.45), "#F4A261", (-width / 2 + 0.45, 0.6, 0.05))
+    p.mesh(o, "Box", (0.5, 0.14, 0.45), "#E9C46A", (width / 2 - 0.45, 0.6, 0.05))
+
+
+# Each option: (key, name, group, share of the house's design budget, what it places). The
+# shares let a careful player spend between 60% and all of the budget and leave a careless
+# one short; the home cinema is the splurge that leaves little for the other rooms.
+LIVING_OPTIONS = [
+    ("blue_sofa", "Blue Sofa", "Group1", 0.15, "sofa"),
+    ("corner_suite", "Velvet Suite", "Group1", 0.23, "suite"),
+    ("television", "Television", "Group2", 0.07, "tv"),
+    ("home_cinema", "Home Cinema", "Group2", 0.84, "cinema"),
+    ("sage_wall", "Sage Wall", "Group3", 0.03, "paint:paint_sage"),
+]
+KITCHEN_OPTIONS = [
+    ("dining_table", "Dining Set", "Group1", 0.11, "dining"),
+    ("oak_banquet", "Oak Banquet", "Group1", 0.17, "banquet"),
+    ("fiddle_fig", "Fiddle Fig", "Group2", 0.025, "plant"),
+    ("pendant_lamps", "Pendant Lamps", "Group2", 0.05, "lamps"),
+    ("slate_tiles", "Slate Tiles", "Group3", 0.04, "floor:kitchen_floor:floor_slate_tiles"),
+]
+BEDROOM_OPTIONS = [
+    ("double_bed", "Double Bed", "Group1", 0.14, "bed"),
+    ("king_bed", "King Bed", "Group1", 0.21, "king"),
+    ("wardrobe", "Wardrobe", "Group2", 0.06, "wardrobe"),
+    ("bookshelf", "Bookshelf", "Group2", 0.05, "shelf"),
+    ("sand_carpet", "Sand Carpet", "Group3", 0.04, "floor:bedroom_floor:carpet_sand"),
+]
+
+
+def option_cost(share, budget):
+    """A price in whole dollars, rounded to $250."""
+    return int(round(share * budget / 250.0)) * 250
+
+
+def build_piece(p, parent, what, room, at_origin=False):
+    """Places one Enable option's furniture under parent. Positions are interior coordinates
+    made relative by the caller; at_origin builds it centred for the item picture."""
+    f = 0.0
+    liv, kit, bed_c = room["liv"], room["kit"], room["bed"]
+    hx, zf, zs, zb, W = room["hx"], room["zf"], room["zs"], room["zb"], room["W"]
+
+    def at(x, z):
+        return (0, 0, 0) if at_origin else (x, f, z)
+
+    sofa_w = min(2.2, room["lw"] - 0.8)
+    if what == "sofa":
+        sofa(p, parent, at(liv[0], zs - 0.65), 0, "#457B9D", width=sofa_w)
+    elif what == "suite":
+        corner_suite(p, parent, at(liv[0], zs - 0.65), 0, min(2.6, room["lw"] - 0.6), "#6D597A")
+    elif what == "tv":
+        tv(p, parent, at(liv[0], zf + WALL + 0.3), 180)
+    elif what == "cinema":
+        home_cinema(p, parent, at(liv[0], zf + WALL + 0.35), 180)
+    elif what == "dining":
+        dining(p, parent, at(kit[0], kit[1] - 0.5), 0)
+    elif what == "banquet":
+        dining(p, parent, at(kit[0], kit[1] - 0.5), 0, color="#6E4630", chairs="#E9C46A")
+    elif what == "plant":
+        plant(p, parent, at(hx - WALL - 0.4, zf + WALL + 0.4), 0.8, "#52B788")
+    elif what == "lamps":
+        pendant_lamps(p, parent, at(kit[0], kit[1] - 0.5))
+    elif what == "bed":
+        bed(p, parent, at(bed_c[0] - W * 0.18, zb - WALL - 1.1), 0, "#E07A5F")
+    elif what == "king":
+        bed(p, parent, at(bed_c[0] - W * 0.18, zb - WALL - 1.1), 0, "#3D5A80", width=1.9)
+    elif what == "wardrobe":
+        # Within the bedroom camera's view, clear of the desk of the wider houses.
+        wardrobe(p, parent, at(min(hx - WALL - 0.4, 3.2), bed_c[1] + 0.2), -90)
+    elif what == "shelf":
+        bookshelf(p, parent, at(0.5, zb - WALL - 0.2), 0)
+    else:
+        raise KeyError(what)
+
+
+def upgrade_option(p, sid, centre, option, room, budget):
+    """One option of a location: its object (hidden until bought) or its material swap, as the
+    Slot record the location lists."""
+    key, name, group, share, what = option
+    slot = {"AssociatedGroup": group, "cost": option_cost(share, budget), "Name": name,
+            "displaySprite": f"pictures/design/{key}.png",
+            "Upgrade": {"asset": f"assets/design/{key}"}}
+    if what.startswith("paint:") or what.startswith("floor:"):
+        parts = what.split(":")
+        if parts[0] == "paint":
+            group_obj, pieces = room["accent"]
+            material = parts[1]
+        else:
+            group_obj, pieces = room[parts[1]], [room[parts[1]]]
+            material = parts[2]
+        slot.update({
+            "slotAction": "MaterialSwap",
+            "Material": {"asset": design_material(material)},
+            "Renderers": [{"Renderer": {"object": r}, "Index": 0} for r in pieces],
+        })
+        return slot
+    # The option's root stands at the piece's own spot, so its pop animation grows it in place.
+    root = f"{sid}_{key}"
+    cx, cz = centre
+    probe = Prefab("probe")
+    build_piece(probe, "probe", what, room)
+    px, _, pz = probe.objects[1].get("position", [0, 0, 0])
+    p.obj(root, sid, pos=(px - cx, 0, pz - cz), active=False, name=name, components=[
+        {"type": "Animator", "fields": {"controller": {"asset": "animations/design/upgrade_option"}}}])
+    before = len(p.objects)
+    build_piece(p, root, what, room, at_origin=True)
+    # build_piece places its root part at the origin; keep its own turn.
+    for o in p.objects[before:before + 1]:
+        o.pop("position", None)
+    slot.update({"slotAction": "Enable", "Parent": {"object": root},
+                 "Animator": {"object": root}})
+    return slot
 
 
 # --- a whole house ------------------------------------------------------------------------
@@ -538,9 +755,12 @@ def build_house(h):
     xs = -hx + W * 0.56            # living room ends, kitchen begins
     # Keep the front door inside the room it opens into.
     room_floor(p, shell, -hx + WALL, xs, zf + WALL, zs, "#C8A27A")         # wood
-    room_floor(p, shell, xs, hx - WALL, zf + WALL, zs, "#E8E8E4")          # tiles
-    room_floor(p, shell, -hx + WALL, hx - WALL, zs, zb - WALL, "#B7C4CF")  # carpet
+    kitchen_floor = room_floor(p, shell, xs, hx - WALL, zf + WALL, zs, None,
+                               design_material("floor_white_tiles"))
+    bedroom_floor = room_floor(p, shell, -hx + WALL, hx - WALL, zs, zb - WALL, None,
+                               design_material("carpet_blue_grey"))
     inner_h = H if not h.get("two_storey") else 2.9
+    h["inner_h"] = inner_h
     partition(p, shell, -hx + WALL, hx - WALL, zs, "x", inner_h, "#F1EDE4",
               gaps=[((-hx + xs) / 2, 1.0), ((xs + hx) / 2, 1.0)])
     partition(p, shell, zf + WALL, zs, xs, "z", inner_h, "#F1EDE4", gaps=[((zf + zs) / 2, 1.1)])
@@ -620,39 +840,54 @@ def build_house(h):
     # The interior: furniture per room and the three upgrade locations.
     interior = p.obj("interior", "house", active=False)
     f = FLOOR_TOP
+    inner_h = h["inner_h"]
     liv_c = ((-hx + xs) / 2, (zf + zs) / 2)
     kit_c = ((xs + hx) / 2, (zf + zs) / 2)
     bed_c = (0.0, (zs + zb) / 2)
     lw, ld = xs - (-hx) - WALL, zs - zf - WALL
     kw = hx - xs - WALL
     rug(p, interior, (liv_c[0], f, liv_c[1]), (min(lw - 1.2, 2.6), min(ld - 1.2, 1.8)), "#E9C46A")
-    sofa(p, interior, (liv_c[0], f, zs - 0.65), 0, "#457B9D", width=min(2.2, lw - 0.8))
     coffee_table(p, interior, (liv_c[0], f, liv_c[1] + 0.1))
-    tv(p, interior, (liv_c[0], f, zf + WALL + 0.3), 180)
     armchair(p, interior, (-hx + WALL + 0.6, f, liv_c[1]), 90, "#E76F51")
     plant(p, interior, (xs - 0.45, f, zf + WALL + 0.45))
-    if lw > 4.2:
-        bookshelf(p, interior, (-hx + WALL + 0.3, f, zs - 0.9), 90)
     kitchen_run(p, interior, (kit_c[0] + 0.35, f, zs - 0.4), 180, max(min(kw - 1.6, 2.6), 1.2))
-    dining(p, interior, (kit_c[0], f, kit_c[1] - 0.5), 0)
-    plant(p, interior, (hx - WALL - 0.4, f, zf + WALL + 0.4), 0.8, "#52B788")
-    bed(p, interior, (bed_c[0] - W * 0.18, f, zb - WALL - 1.1), 0, "#E07A5F")
-    wardrobe(p, interior, (hx - WALL - 0.4, f, bed_c[1] + 0.2), -90)
     rug(p, interior, (bed_c[0] - W * 0.18, f, zs + 0.6), (1.8, 0.8), "#81B29A")
     if W > 9.5:
         desk(p, interior, (hx - W * 0.3, f, zb - WALL - 0.45), 180)
     else:
         plant(p, interior, (hx - WALL - 0.4, f, zb - WALL - 0.4), 0.9)
 
+    # The living room's wall towards the bedroom, on the living room's side: the paint a
+    # design option swaps.
+    # The living room's walls on the inside: the paint a design option swaps. The outer
+    # wall's panel stops short of the side window.
+    accent = accent_wall(p, interior, -hx + WALL, xs - 0.06, zs - 0.07, inner_h - 0.02,
+                         gaps=[((-hx + xs) / 2, 1.0)])
+    accent_wall(p, interior, zf + WALL, min(zs, -0.05), -hx + WALL + 0.011, inner_h - 0.02,
+                along="z", group=accent)
+    accent_wall(p, interior, zf + WALL, zs - 0.06, xs - 0.071, inner_h - 0.02,
+                gaps=[((zf + zs) / 2, 1.1)], along="z", group=accent)
+    room = {
+        "liv": liv_c, "kit": kit_c, "bed": bed_c, "W": W, "hx": hx, "zf": zf, "zs": zs,
+        "zb": zb, "xs": xs, "lw": lw, "kw": kw, "accent": accent,
+        "kitchen_floor": kitchen_floor, "bedroom_floor": bedroom_floor,
+    }
     slots = []
-    for sid, (cx, cz), label in (("slotLiving", liv_c, "Living room"),
-                                 ("slotKitchen", kit_c, "Kitchen"),
-                                 ("slotBedroom", bed_c, "Bedroom")):
-        p.obj(sid, "interior", pos=(cx, f, cz), name=label,
-              components=[{"type": "PlotUpgradeSlot",
-                           "fields": {"upgradeCamera": {"object": sid + "Camera"}}}])
+    for sid, (cx, cz), label, options in (("slotLiving", liv_c, "Living room", LIVING_OPTIONS),
+                                          ("slotKitchen", kit_c, "Kitchen", KITCHEN_OPTIONS),
+                                          ("slotBedroom", bed_c, "Bedroom", BEDROOM_OPTIONS)):
+        p.obj(sid, "interior", pos=(cx, f, cz), name=label)
+        offered = [upgrade_option(p, sid, (cx, cz), o, room, h["budget"]) for o in options]
+        for o in p.objects:
+            if o["id"] == sid:
+                o["components"] = [{"type": "PlotUpgradeSlot", "fields": {
+                    "upgradeCamera": {"object": sid + "Camera"},
+                    "upgradeOptions": offered}}]
         # Each location's camera looks down into its room from the front, over the walls.
-        camera(p, sid + "Camera", sid, (0, 7.6, -4.2), (0, 0, 0.3), 55, 10, False, lift=11.0,
+        # The bedroom spans the house's width: its camera stands further back.
+        reach = 1.3 if sid == "slotBedroom" else 1.0
+        camera(p, sid + "Camera", sid, (0, 9.6 * reach, -2.4 * reach), (0, 0, -0.3), 55, 10,
+               False, lift=4.0,
                name=label + " Camera")
         slots.append(sid)
 
@@ -862,12 +1097,14 @@ def write_panel():
             ("nextButton", ICON_RIGHT, (1, 1), (1, 1), (-190, -210), (-40, -60))):
         p.obj(bid, "card", components=[
             rect(amin, amax, omin, omax), image("#EDF2F4", 75, 10, raycast=True),
-            {"type": "UIButton", "fields": {"onClick": []}}])
+            {"type": "UIButton", "fields": {"onClick": []}},
+            {"type": "PlaySoundOnPress", "fields": {"sound": "page_swipe"}}])
         p.obj(bid + "Icon", bid, components=[
             rect((0, 0), (1, 1), (46, 40), (-46, -40)), image(INK, icon=icon)])
     p.obj("chooseButton", "card", components=[
         rect((0, 1), (1, 1), (220, -210), (-220, -60)), image(GREEN, 75, 14, raycast=True),
-        {"type": "UIButton", "fields": {"onClick": []}}])
+        {"type": "UIButton", "fields": {"onClick": []}},
+        {"type": "PlaySoundOnPress", "fields": {"sound": "house_choice"}}])
     p.obj("chooseLabel", "chooseButton", components=[
         rect((0, 0), (1, 1), (0, 0), (0, 0)), label("Choose", 64, "#FFFFFF")])
     p.obj("hint", "housePanel", components=[
@@ -878,6 +1115,8 @@ def write_panel():
 
 
 if __name__ == "__main__":
+    write_design_materials()
+    write_design_catalogue()
     for h in HOUSES:
         build_house(h)
     build_street()

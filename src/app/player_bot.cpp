@@ -54,6 +54,7 @@ void PlayerBot::BeforeFrame(Engine& engine) {
     int index = -1;
     for (auto& chooser : Choosers()) {
         index = chooser(pressable_, random_);
+        if (index == kWait) return;
         if (index >= 0) break;
     }
     if (index < 0 || index >= static_cast<int>(pressable_.size())) index = 0;

@@ -24,7 +24,9 @@ class PlayerBot {
 public:
     explicit PlayerBot(uint64_t seed);
     // A chooser looks at the pressable buttons (topmost first) and returns the index to press,
-    // or -1 to leave the choice to the next chooser. The first one that answers wins.
+    // or -1 to leave the choice to the next chooser, or kWait to press nothing this frame (the
+    // screen is still coming in). The first one that answers wins.
+    static constexpr int kWait = -2;
     using Chooser = std::function<int(const std::vector<UISystem::Pressable>&, SystemRandom&)>;
     static void AddChooser(Chooser chooser);
 

@@ -1,20 +1,58 @@
-// Upgrade locations: their camera and the design camera state's target.
+// Upgrade locations: camera, the designer screen's options, one applied option per group.
 #include "design/plot_upgrade_slot.h"
 
+#include "design/designer_ui_canvas.h"
+#include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "presentation/camera_control.h"
+#include "presentation/ui_canvas_manager.h"
 
 namespace openhouse {
 
 OPENHOUSE_REGISTER(PlotUpgradeSlot, Component) {
     r.Field("upgradeCamera", &PlotUpgradeSlot::upgradeCamera).Required();
+    r.Field("upgradeOptions", &PlotUpgradeSlot::upgradeOptions);
     r.Operation("Show", &PlotUpgradeSlot::Show);
     r.Operation("Hide", &PlotUpgradeSlot::Hide);
     r.Operation("SetAsCameraTarget", &PlotUpgradeSlot::SetAsCameraTarget);
 }
 
+void PlotUpgradeSlot::Awake() {
+    // What the options' application relies on, reported where a designer can act on it.
+    const std::string where = "Upgrade location " + gameObject()->name + ": option ";
+    for (const Slot& o : upgradeOptions) {
+        if (o.slotAction == SlotAction::Enable && !o.Parent.Get())
+            Log::Error(where + o.Name + " shows no object (Parent is not set)");
+        if (o.slotAction != SlotAction::MaterialSwap) continue;
+        if (!o.Material.Get() || o.Renderers.empty())
+            Log::Error(where + o.Name + " needs a Material and Renderers to write it to");
+        for (const RendererIndex& r : o.Renderers) {
+            const MeshRenderer* renderer = r.Renderer.Get();
+            if (renderer &&
+                (r.Index < 0 || r.Index >= static_cast<int32_t>(renderer->sharedMaterials.size())))
+                Log::Error(where + o.Name + ": material index " + std::to_string(r.Index) +
+                           " lies outside its renderer's list");
+        }
+    }
+}
+
 void PlotUpgradeSlot::Show() {
     if (VirtualCamera* cam = upgradeCamera.Get()) cam->SetEnabled(true);
+    std::vector<Slot*> options;
+    options.reserve(upgradeOptions.size());
+    for (Slot& option : upgradeOptions) options.push_back(&option);
+    UICanvasManager* canvases = UICanvasManager::Instance();
+    auto* screen = canvases ? canvases->GetCanvasOfType<DesignerUICanvas>() : nullptr;
+    if (screen) {
+        screen->Initialize(options);
+        screen->ShowLocationName(gameObject()->name);
+    }
+    for (Slot* option : options) {
+        // Shown again after a checkout: one listener per option, never two.
+        option->OnActivationStatusChanged.RemoveListener(this, &PlotUpgradeSlot::SetUpgrade);
+        option->OnActivationStatusChanged.AddListener(this, &PlotUpgradeSlot::SetUpgrade);
+        option->RefreshButtonStatus();
+    }
 }
 
 void PlotUpgradeSlot::Hide() {
@@ -24,6 +62,13 @@ void PlotUpgradeSlot::Hide() {
 void PlotUpgradeSlot::SetAsCameraTarget() {
     if (CameraControl* director = CameraControl::Instance())
         director->SetCameraFocus(CameraState::Design, upgradeCamera.Get());
+}
+
+void PlotUpgradeSlot::SetUpgrade(Slot* slot, bool status) {
+    if (!status || !slot) return;
+    for (Slot& other : upgradeOptions)
+        if (&other != slot && other.AssociatedGroup == slot->AssociatedGroup)
+            other.Deactivate(true);
 }
 
 }  // namespace openhouse

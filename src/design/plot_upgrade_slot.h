@@ -1,15 +1,18 @@
-// One upgrade location of a house: a spot in one room with its own camera, designed one at a
-// time while the player furnishes the house.
+// One upgrade location of a house: a spot in one room with its own camera and the options a
+// player can buy there, designed one location at a time.
 //
-//   slot->Show();                 // its camera on while the location is being designed
+//   slot->Show();                 // camera on, the designer screen lists its options
 //   slot->SetAsCameraTarget();    // the design camera state films this location
 //   slot->Hide();                 // camera off when the house moves on
 //
-// This holds what the house needs of a location so far; the purchasable options and the
-// designer screen's list join it with the interior design screens. A scene component that
-// owns nothing it refers to.
+// It owns its options (upgradeOptions, authored in place) and keeps at most one applied option
+// per group; it owns nothing else it refers to. The options' addresses are fixed once the
+// scene is loaded: nothing resizes the list at run time.
 #pragma once
 
+#include <vector>
+
+#include "design/slot.h"
 #include "platform/core/object.h"
 #include "platform/scene/camera.h"
 
@@ -19,10 +22,15 @@ class PlotUpgradeSlot final : public Component {
     OPENHOUSE_TYPE(PlotUpgradeSlot)
 public:
     Handle<VirtualCamera> upgradeCamera;  // frames this location
+    std::vector<Slot> upgradeOptions;
 
+    // Reports options that could not be applied as authored.
+    void Awake() override;
     void Show();
     void Hide();
     void SetAsCameraTarget();
+    // Listener on every option: an applied option displaces the others of its group.
+    void SetUpgrade(Slot* slot, bool status);
 };
 
 }  // namespace openhouse

@@ -5,6 +5,7 @@
 
 #include "customers/profile_manager.h"
 #include "customers/realtor_manager.h"
+#include "design/interior_design_manager.h"
 #include "houses/house.h"
 #include "houses/house_manager.h"
 #include "houses/house_select.h"
@@ -52,6 +53,7 @@ OPENHOUSE_REGISTER(GameManager, Component) {
     r.Field("realtorManager", &GameManager::realtorManager).Required();
     r.Field("transitionScreen", &GameManager::transitionScreen).Required();
     r.Field("houseManager", &GameManager::houseManager).Required();
+    r.Field("designManager", &GameManager::designManager);
     r.Operation("NextState", &GameManager::NextState);
     r.Operation("AdvanceState", &GameManager::AdvanceState);
     r.Operation("Pause", &GameManager::Pause);
@@ -228,19 +230,25 @@ void GameManager::OpenInteriorDecorator() {
     advancePending_ = false;
     SetState(GameState::Design);
     if (HouseManager* m = houseManager.Get()) m->OpenInteriorDecorator();
-    if (CameraControl* cam = CameraControl::Instance())
-        cam->SetCameraState(CameraState::Design, true);
+    // A house with nothing to furnish has moved the level on from inside that call; the end
+    // screen and its view stay, and no design screen is put over them.
+    const bool skipped = gameState != GameState::Design;
+    if (!skipped)
+        if (CameraControl* cam = CameraControl::Instance())
+            cam->SetCameraState(CameraState::Design, true);
+    if (InteriorDesignManager* design = designManager.Get()) design->OpenInteriorDecorator();
 }
 
 void GameManager::OpenRewards() {
     SetState(GameState::EndGame);
+    // The end screen replaces every other canvas before the customer reacts in the house.
+    if (UICanvasManager* canvases = UICanvasManager::Instance())
+        canvases->SetActiveCanvas("RewardsCanvas");
     if (HouseManager* m = houseManager.Get())
         if (HouseSelect* sel = m->GetHouseSelect())
             if (Plot* plot = sel->CurrentPlot())
                 if (House* house = plot->GetHouse(); house && CurrentClient)
                     house->ActivateFinalInsideCamera(*CurrentClient);
-    if (UICanvasManager* canvases = UICanvasManager::Instance())
-        canvases->SetActiveCanvas("RewardsCanvas");
     if (GameObject* r = rewardsPanel.Get()) r->SetActive(true);
 }
 

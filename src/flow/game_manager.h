@@ -27,6 +27,7 @@ namespace openhouse {
 
 class CameraControl;
 class HouseManager;
+class InteriorDesignManager;
 class ProfileManager;
 class RealtorManager;
 class TransitionScreen;
@@ -71,6 +72,7 @@ public:
     Handle<RealtorManager> realtorManager;
     Handle<HouseManager> houseManager;
     Handle<TransitionScreen> transitionScreen;
+    Handle<InteriorDesignManager> designManager;  // the level's design budget and cart
 
     static GameManager* Instance();
     static Event<GameState> GameStateChangeEvent;

@@ -2,10 +2,13 @@
 #include "houses/house.h"
 
 #include "customers/client.h"
+#include "design/interior_design_manager.h"
 #include "design/plot_upgrade_slot.h"
 #include "flow/game_manager.h"
+#include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/animator.h"
+#include "platform/services/trace.h"
 #include "presentation/misc_utility.h"
 
 namespace openhouse {
@@ -39,6 +42,9 @@ PlotUpgradeSlot* House::CurrentUpgradeSlot() const {
 
 void House::Awake() {
     currentUpgrade = 0;
+    if (upgradeSlots.empty())
+        Log::Info("Warning: house " + gameObject()->name +
+                  " has no upgrade locations; its design step is skipped");
     Hide();
     HideInterior();
 }
@@ -133,9 +139,9 @@ void House::Reset(bool /*spawn*/) {
 }
 
 float House::PercentBudgetSpent() {
-    // The design budget and cart own this figure once they are part of the game; until then
-    // no money can be spent on a house.
-    return 0.0f;
+    const InteriorDesignManager* design = InteriorDesignManager::Current();
+    // Without a design step nothing can have been spent.
+    return design ? design->PercentBudgetSpent() : 0.0f;
 }
 
 bool House::IsPositiveShare(float share) {
@@ -156,7 +162,9 @@ void House::ActivateFinalInsideCamera(Client& client) {
         model->SetParent(anchor, true);
         model->transform().localScale = Vec3::One();
     }
-    React(client, IsPositiveShare(share));
+    const bool positive = IsPositiveShare(share);
+    Trace::Write("reaction", {{"share", share}, {"positive", positive}});
+    React(client, positive);
 }
 
 void House::React(Client& client, bool positive) {

@@ -35,8 +35,9 @@ inline const Color kNegativeLight{0.9f, 0.4f, 0.4f, 1};
 inline const Color kRowIconColor{0.55f, 0.6f, 0.68f, 1};
 inline constexpr int32_t kRowIcon = 0xF236;
 
-inline std::unique_ptr<AnimatorController> LoadTraitsController() {
-    const std::string file = OPENHOUSE_SOURCE_DIR "/data/animations/houses/house_traits.json";
+// An animator controller of the game's data, by its path below data/.
+inline std::unique_ptr<AnimatorController> LoadController(const std::string& relative) {
+    const std::string file = OPENHOUSE_SOURCE_DIR "/data/" + relative;
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
@@ -44,6 +45,10 @@ inline std::unique_ptr<AnimatorController> LoadTraitsController() {
     auto controller = ParseAnimatorController(text.str(), file, errors);
     for (auto& e : errors) ADD_FAILURE() << e;
     return controller;
+}
+
+inline std::unique_ptr<AnimatorController> LoadTraitsController() {
+    return LoadController("animations/houses/house_traits.json");
 }
 
 struct BuiltHouse {
