@@ -26,6 +26,7 @@
 namespace openhouse {
 
 class CameraControl;
+class DialogueManager;
 class HouseManager;
 class ProfileManager;
 class RealtorManager;
@@ -71,6 +72,7 @@ public:
     Handle<RealtorManager> realtorManager;
     Handle<HouseManager> houseManager;
     Handle<TransitionScreen> transitionScreen;
+    Handle<DialogueManager> dialogueManager;
 
     static GameManager* Instance();
     static Event<GameState> GameStateChangeEvent;

@@ -2,7 +2,7 @@
 // the step's name and a button bound to the level controller's NextState.
 //
 //   { "type": "StandInScreens", "fields": { "screens": [
-//       { "state": "Dialogue", "screen": { "object": "dialogueStandIn" } } ] } }
+//       { "state": "Design", "screen": { "object": "designStandIn" } } ] } }
 //
 // Every frame the screen of the current level state is shown and the others hidden; while
 // paused nothing changes. Real screens replace entries as they arrive.
