@@ -28,19 +28,19 @@ namespace {
 constexpr size_t kDesires = 3;
 constexpr size_t kDecoys = 2;
 
-// The exclamations draw from their own generator, apart from the shuffles, so that how the
-// customer answers never shifts which options come up next.
-SystemRandom& ResponseRandom() {
-    static SystemRandom random = SystemRandom::TimeSeeded();
-    return random;
-}
-
 Client* CurrentClient() {
     GameManager* level = GameManager::Instance();
     return level ? level->CurrentClient.get() : nullptr;
 }
 
 }  // namespace
+
+// The exclamations draw from their own generator, apart from the shuffles, so that how the
+// customer answers never shifts which options come up next.
+SystemRandom& DialogueManager::ResponseRandom() {
+    static SystemRandom random = SystemRandom::TimeSeeded();
+    return random;
+}
 
 DialogueManager* DialogueManager::Instance() {
     return Singleton<DialogueManager>::Get();

@@ -19,6 +19,7 @@
 
 #include "dialogue/dialogue_option.h"
 #include "platform/core/object.h"
+#include "platform/core/random.h"
 
 namespace openhouse {
 
@@ -31,6 +32,9 @@ public:
     std::vector<Handle<DialogueOption>> dialogueOptions;  // the catalogue, authored
 
     static DialogueManager* Instance();
+    // The class-wide generator of the customer's exclamations (time-seeded, or from --seed);
+    // tests copy it to replay a draw.
+    static SystemRandom& ResponseRandom();
 
     // Three catalogue entries in random order; an empty list (and an error) when the
     // catalogue holds fewer than three.
