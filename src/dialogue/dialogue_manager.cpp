@@ -85,8 +85,9 @@ void DialogueManager::GenerateBranches() {
             }
         }
         if (candidates.size() < kDecoys) {
-            Log::Error("DialogueManager: the catalogue has too few options besides the desires "
-                       "for two decoys");
+            Log::Error(
+                "DialogueManager: the catalogue has too few options besides the desires "
+                "for two decoys");
             dialogueBranchPool.clear();
             return;
         }
@@ -131,7 +132,8 @@ bool DialogueManager::Advance() {
 }
 
 void DialogueManager::ShowResponse(int32_t /*option*/, bool correct) {
-    const auto& lines = correct ? DialogueOption::PositiveResponse : DialogueOption::NegativeResponse;
+    const auto& lines =
+        correct ? DialogueOption::PositiveResponse : DialogueOption::NegativeResponse;
     const std::string& text = lines[static_cast<size_t>(ResponseRandom().Next(3))];
     Client* client = CurrentClient();
     DialogueActor* actor = client ? client->ClientActor.Get() : nullptr;

@@ -34,7 +34,7 @@ public:
 };
 
 struct DialogueStep {
-    Handle<DialogueOption> ClientOption;        // the desire this step is about
+    Handle<DialogueOption> ClientOption;          // the desire this step is about
     std::vector<Handle<DialogueOption>> Options;  // three: the desire and two decoys, per button
 
     DialogueStep() = default;

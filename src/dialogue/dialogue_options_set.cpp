@@ -29,19 +29,27 @@ void DialogueOptionsSet::SetPanel(DialoguePanel* panel) {
 
 DialogueButton* DialogueOptionsSet::Option(int32_t index) const {
     switch (index) {
-        case 0: return optionOne.Get();
-        case 1: return optionTwo.Get();
-        case 2: return optionThree.Get();
-        default: return nullptr;
+        case 0:
+            return optionOne.Get();
+        case 1:
+            return optionTwo.Get();
+        case 2:
+            return optionThree.Get();
+        default:
+            return nullptr;
     }
 }
 
 UIButton* DialogueOptionsSet::Button(int32_t index) const {
     switch (index) {
-        case 0: return buttonOne.Get();
-        case 1: return buttonTwo.Get();
-        case 2: return buttonThree.Get();
-        default: return nullptr;
+        case 0:
+            return buttonOne.Get();
+        case 1:
+            return buttonTwo.Get();
+        case 2:
+            return buttonThree.Get();
+        default:
+            return nullptr;
     }
 }
 

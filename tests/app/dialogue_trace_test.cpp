@@ -62,9 +62,9 @@ TEST(DialogueTrace, EveryLevelHasThreePicksInOrderAnsweredByTheRightKindOfLine) 
             ASSERT_NE(speech, lines.end());
             const std::string text = (*speech)["text"];
             EXPECT_EQ((*speech)["positive"].get<bool>(), correct);
-            EXPECT_TRUE(OneOf(correct ? DialogueOption::PositiveResponse
-                                      : DialogueOption::NegativeResponse,
-                              text))
+            EXPECT_TRUE(
+                OneOf(correct ? DialogueOption::PositiveResponse : DialogueOption::NegativeResponse,
+                      text))
                 << text;
         }
         if (e["event"] == "state" && e["from"] == "Dialogue") {

@@ -156,8 +156,8 @@ TEST(DialogueResponse, TheFirstArgumentChangesNothing) {
         const SystemRandom before = DialogueManager::ResponseRandom();
         game.manager()->ShowResponse(0, correct);
         const std::string first = line->text;
-        const auto& lines = correct ? DialogueOption::PositiveResponse
-                                    : DialogueOption::NegativeResponse;
+        const auto& lines =
+            correct ? DialogueOption::PositiveResponse : DialogueOption::NegativeResponse;
         EXPECT_NE(std::find(lines.begin(), lines.end(), first), lines.end()) << first;
         for (int32_t option : {1, 2, -4, 99}) {
             DialogueManager::ResponseRandom() = before;

@@ -16,12 +16,12 @@ TEST(DialogueBars, CoverEightTimesTheFrameTimeOfTheGapAtMostAllOfIt) {
         float value, target, frameSeconds, expected;
     };
     const Case cases[] = {
-        {0, 1, 1.0f / 60, 8.0f / 60},   // a 60 Hz frame
+        {0, 1, 1.0f / 60, 8.0f / 60},  // a 60 Hz frame
         {1, 2, 1.0f / 30, 1 + 8.0f / 30},
-        {2, 0, 0.0625f, 1},             // half of the way down
-        {0, 3, 0.125f, 3},              // the factor reaches 1: straight onto the target
-        {0, 3, 0.5f, 3},                // and never past it
-        {1.5f, 3, 0, 1.5f},             // no game time, no motion
+        {2, 0, 0.0625f, 1},  // half of the way down
+        {0, 3, 0.125f, 3},   // the factor reaches 1: straight onto the target
+        {0, 3, 0.5f, 3},     // and never past it
+        {1.5f, 3, 0, 1.5f},  // no game time, no motion
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(DialoguePanel::StepToward(c.value, c.target, c.frameSeconds), c.expected)

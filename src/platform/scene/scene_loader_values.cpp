@@ -321,8 +321,7 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
                 const size_t distinct = CountDistinctRefs(out.items);
                 if (distinct < f.minDistinct) {
                     cx.report.At(path, "expected at least " + std::to_string(f.minDistinct) +
-                                           " different entries, found " +
-                                           std::to_string(distinct));
+                                           " different entries, found " + std::to_string(distinct));
                     ok = false;
                 }
             }
