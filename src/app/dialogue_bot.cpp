@@ -8,7 +8,6 @@
 #include "dialogue/dialogue_manager.h"
 #include "dialogue/dialogue_panel.h"
 #include "flow/game_manager.h"
-#include "presentation/ui_canvas_manager.h"
 
 namespace openhouse {
 
@@ -19,8 +18,7 @@ constexpr int32_t kRightPercent = 70;  // how often the bot picks the option the
 int ChooseOption(const std::vector<UISystem::Pressable>& pressable, SystemRandom& random) {
     GameManager* level = GameManager::Instance();
     if (!level || level->CurrentState() != GameState::Dialogue) return -1;
-    UICanvasManager* canvases = UICanvasManager::Instance();
-    DialoguePanel* panel = canvases ? canvases->GetCanvasOfType<DialoguePanel>() : nullptr;
+    DialoguePanel* panel = DialoguePanel::Registered();
     const DialogueManager* manager = DialogueManager::Instance();
     const DialogueStep* step = manager ? manager->CurrentBranch() : nullptr;
     const DialogueOptionsSet* set = panel ? panel->dialogueOptionSet.Get() : nullptr;

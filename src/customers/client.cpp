@@ -15,6 +15,11 @@ Client::Client() {
         Log::Error("Client: no dialogue manager to draw the customer's desires from");
 }
 
+Client* Client::Current() {
+    GameManager* level = GameManager::Instance();
+    return level ? level->CurrentClient.get() : nullptr;
+}
+
 bool Client::CostMet() const {
     const CustomerProfile* profile = Profile.Get();
     const House* house = SelectedHouse.Get();

@@ -26,6 +26,8 @@ class Client {
 public:
     // Draws the three desires from the scene's dialogue manager.
     Client();
+    // The level controller's current client; null without a level or a client.
+    static Client* Current();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 

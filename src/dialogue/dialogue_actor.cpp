@@ -5,7 +5,6 @@
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "platform/services/trace.h"
-#include "presentation/ui_canvas_manager.h"
 
 namespace openhouse {
 
@@ -17,20 +16,13 @@ OPENHOUSE_REGISTER(DialogueActor, Component) {
 const char* const DialogueActor::Happy = "Happy";
 const char* const DialogueActor::Angry = "Angry";
 
-namespace {
-DialoguePanel* PlainDialoguePanel() {
-    UICanvasManager* canvases = UICanvasManager::Instance();
-    return canvases ? canvases->GetCanvasOfType<DialoguePanel>() : nullptr;
-}
-}  // namespace
-
 void DialogueActor::Awake() {
     if (!anim.Get()) anim = GetComponentInChildren<Animator>(true);
 }
 
 void DialogueActor::Respond(const std::string& body, bool isPositive) {
     if (!body.empty()) Trace::Write("speech", {{"text", body}, {"positive", isPositive}});
-    if (DialoguePanel* panel = PlainDialoguePanel())
+    if (DialoguePanel* panel = DialoguePanel::Registered())
         panel->OnSpeech(body);
     else
         Log::Error("DialogueActor: no dialogue panel to say \"" + body + "\" on");
@@ -38,7 +30,7 @@ void DialogueActor::Respond(const std::string& body, bool isPositive) {
 }
 
 void DialogueActor::Clear() {
-    if (DialoguePanel* panel = PlainDialoguePanel())
+    if (DialoguePanel* panel = DialoguePanel::Registered())
         panel->ClearSpeech();
     else
         Log::Error("DialogueActor: no dialogue panel to clear the speech of");

@@ -28,9 +28,14 @@ namespace {
 constexpr size_t kDesires = 3;
 constexpr size_t kDecoys = 2;
 
-Client* CurrentClient() {
-    GameManager* level = GameManager::Instance();
-    return level ? level->CurrentClient.get() : nullptr;
+// The next n options off the front of the pool, in order.
+std::vector<Handle<DialogueOption>> TakeNext(std::deque<Handle<DialogueOption>>& pool, size_t n) {
+    std::vector<Handle<DialogueOption>> taken;
+    for (size_t i = 0; i < n && !pool.empty(); ++i) {
+        taken.push_back(pool.front());
+        pool.pop_front();
+    }
+    return taken;
 }
 
 }  // namespace
@@ -59,17 +64,12 @@ std::vector<Handle<DialogueOption>> DialogueManager::GenerateTraits() {
     }
     auto shuffled = MiscUtility::Shuffled(dialogueOptions);
     dialogueOptionPool.assign(shuffled.begin(), shuffled.end());
-    std::vector<Handle<DialogueOption>> traits;
-    for (size_t i = 0; i < kDesires; ++i) {
-        traits.push_back(dialogueOptionPool.front());
-        dialogueOptionPool.pop_front();
-    }
-    return traits;
+    return TakeNext(dialogueOptionPool, kDesires);
 }
 
 void DialogueManager::GenerateBranches() {
     dialogueBranchPool.clear();
-    const Client* client = CurrentClient();
+    const Client* client = Client::Current();
     if (!client || client->Traits.size() != kDesires) {
         Log::Error("DialogueManager: the current client has no three desires to talk about");
         return;
@@ -93,11 +93,7 @@ void DialogueManager::GenerateBranches() {
         }
         auto shuffled = MiscUtility::Shuffled(candidates);
         dialogueOptionPool.assign(shuffled.begin(), shuffled.end());
-        std::vector<Handle<DialogueOption>> options;
-        for (size_t i = 0; i < kDecoys; ++i) {
-            options.push_back(dialogueOptionPool.front());
-            dialogueOptionPool.pop_front();
-        }
+        std::vector<Handle<DialogueOption>> options = TakeNext(dialogueOptionPool, kDecoys);
         options.push_back(desire);
         dialogueBranchPool.emplace_back(desire, MiscUtility::Shuffled(options));
     }
@@ -109,15 +105,14 @@ void DialogueManager::StartDialogue() {
         Log::Error("DialogueManager: no dialogue to start");
         return;
     }
-    UICanvasManager* canvases = UICanvasManager::Instance();
-    DialoguePanel* panel = canvases ? canvases->GetCanvasOfType<DialoguePanel>() : nullptr;
+    DialoguePanel* panel = DialoguePanel::Registered();
     if (!panel) {
         Log::Error("DialogueManager: no dialogue panel is registered to show the dialogue on");
         return;
     }
     currentBranch_.reset();
     stepsTaken_ = 0;
-    canvases->SetActiveCanvas<DialoguePanel>();
+    UICanvasManager::Instance()->SetActiveCanvas<DialoguePanel>();
     panel->ResetDialogue();
     panel->DisplayOptions();
     panel->ColorPerks();
@@ -135,7 +130,7 @@ void DialogueManager::ShowResponse(int32_t /*option*/, bool correct) {
     const auto& lines =
         correct ? DialogueOption::PositiveResponse : DialogueOption::NegativeResponse;
     const std::string& text = lines[static_cast<size_t>(ResponseRandom().Next(3))];
-    Client* client = CurrentClient();
+    Client* client = Client::Current();
     DialogueActor* actor = client ? client->ClientActor.Get() : nullptr;
     if (!actor) {
         Log::Error("DialogueManager: the customer has no reaction component to answer with");
@@ -147,9 +142,7 @@ void DialogueManager::ShowResponse(int32_t /*option*/, bool correct) {
 void DialogueManager::CloseDialogue() {
     if (GameManager* level = GameManager::Instance())
         if (RealtorManager* office = level->realtorManager.Get()) office->HideRealtor();
-    UICanvasManager* canvases = UICanvasManager::Instance();
-    if (DialoguePanel* panel = canvases ? canvases->GetCanvasOfType<DialoguePanel>() : nullptr)
-        panel->gameObject()->SetActive(false);
+    if (DialoguePanel* panel = DialoguePanel::Registered()) panel->gameObject()->SetActive(false);
 }
 
 }  // namespace openhouse

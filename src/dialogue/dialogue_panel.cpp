@@ -12,6 +12,7 @@
 #include "platform/core/type_builder.h"
 #include "platform/services/trace.h"
 #include "presentation/color_manager.h"
+#include "presentation/ui_canvas_manager.h"
 
 namespace openhouse {
 
@@ -39,16 +40,16 @@ namespace {
 
 constexpr int32_t kMostPrompts = 2;  // the next bar runs one ahead up to the last step
 
-Client* CurrentClient() {
-    GameManager* level = GameManager::Instance();
-    return level ? level->CurrentClient.get() : nullptr;
-}
-
 void Show(Component* c, bool shown) {
     if (c) c->gameObject()->SetActive(shown);
 }
 
 }  // namespace
+
+DialoguePanel* DialoguePanel::Registered() {
+    UICanvasManager* canvases = UICanvasManager::Instance();
+    return canvases ? canvases->GetCanvasOfType<DialoguePanel>() : nullptr;
+}
 
 void DialoguePanel::Awake() {
     dialogueAnimator = GetComponent<Animator>();
@@ -103,21 +104,21 @@ void DialoguePanel::OnSpeech(const std::string& message) {
 }
 
 void DialoguePanel::UpdateProgressBar() {
-    const Client* client = CurrentClient();
+    const Client* client = Client::Current();
     const int32_t n = client ? client->NumCorrectPrompts : 0;
     progressBarTarget = static_cast<float>(n);
     if (n <= kMostPrompts) nextProgressBarTarget = static_cast<float>(n + 1);
 }
 
 void DialoguePanel::ResetDialogue() {
-    if (Client* client = CurrentClient()) client->NumCorrectPrompts = 0;
+    if (Client* client = Client::Current()) client->NumCorrectPrompts = 0;
     UpdateProgressBar();
 }
 
 void DialoguePanel::PickDialogue(int32_t option) {
     DialogueManager* manager = DialogueManager::Instance();
     const DialogueStep* step = manager ? manager->CurrentBranch() : nullptr;
-    Client* client = CurrentClient();
+    Client* client = Client::Current();
     if (!step || !client) {
         Log::Error("DialoguePanel: a pick with no dialogue step on screen");
         return;
@@ -196,7 +197,7 @@ void DialoguePanel::DisplayOptions() {
 }
 
 void DialoguePanel::ColorPerks() {
-    const Client* client = CurrentClient();
+    const Client* client = Client::Current();
     if (!client) return;
     for (size_t i = 0; i < perks.size() && i < client->Traits.size(); ++i)
         if (CustomerDialoguePerk* row = perks[i].Get())
@@ -206,7 +207,7 @@ void DialoguePanel::ColorPerks() {
 }
 
 void DialoguePanel::OnExitAnimationCompleted() {
-    if (Client* client = CurrentClient())
+    if (Client* client = Client::Current())
         if (DialogueActor* actor = client->ClientActor.Get()) actor->Clear();
     if (GameManager* level = GameManager::Instance()) level->NextState();
 }

@@ -32,6 +32,9 @@ public:
     static constexpr float kBarSpeed = 8.0f;
     static const char* const End;  // the closing animation's trigger
 
+    // The registry's canvas of exactly this class (a variant does not count); null for none.
+    static DialoguePanel* Registered();
+
     Handle<DialogueOptionsSet> dialogueOptionSet;
     std::vector<Handle<CustomerDialoguePerk>> perks;
     Handle<UISlider> progressBar;
