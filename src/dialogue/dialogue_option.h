@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -38,7 +39,7 @@ struct DialogueStep {
     std::vector<Handle<DialogueOption>> Options;  // three: the desire and two decoys, per button
 
     DialogueStep() = default;
-    // Options are the decoys followed by the desire, already in button order.
+    // `options` in button order: the desire and its two decoys, shuffled.
     DialogueStep(Handle<DialogueOption> desire, std::vector<Handle<DialogueOption>> options)
         : ClientOption(std::move(desire)), Options(std::move(options)) {}
 

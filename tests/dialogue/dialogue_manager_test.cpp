@@ -148,6 +148,21 @@ TEST_F(Generation, ACatalogueTooSmallStartsNothing) {
     EXPECT_FALSE(game.panel()->gameObject()->activeSelf());
 }
 
+TEST_F(Generation, AStepAnswersForItsThreeButtonsOnly) {
+    m().GenerateBranches();
+    ASSERT_TRUE(m().Advance());
+    const DialogueStep& step = *m().CurrentBranch();
+    for (int32_t button = 0; button < 3; ++button) {
+        Handle<DialogueOption> chosen;
+        EXPECT_EQ(step.IsCorrectOption(button, chosen), button == step.CorrectOption());
+        EXPECT_EQ(chosen, step.Options[static_cast<size_t>(button)]);
+    }
+    Handle<DialogueOption> chosen = step.ClientOption;
+    EXPECT_FALSE(step.IsCorrectOption(3, chosen));
+    EXPECT_EQ(chosen.Get(), nullptr);
+    EXPECT_TRUE(game.f.Logged("DialogueStep: no option at position 3"));
+}
+
 TEST(DialogueResponse, TheFirstArgumentChangesNothing) {
     testing::DialogueInGame game;
     ASSERT_TRUE(game.Open());
