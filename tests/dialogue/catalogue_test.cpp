@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/dialogue_manager.h"
+#include "dialogue_fixture.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {
@@ -22,8 +23,8 @@ TEST(DialogueCatalogue, FewerThanFiveDifferentOptionsIsRefusedAtLoad) {
 }
 
 TEST(DialogueCatalogue, TheGamesCatalogueHasRoomForEveryStep) {
-    testing::EngineFixture f;
-    ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
+    testing::DialogueInGame game;
+    ASSERT_TRUE(game.Boot());
     const DialogueManager* m = DialogueManager::Instance();
     ASSERT_NE(m, nullptr);
     EXPECT_GE(m->dialogueOptions.size(), 10u);

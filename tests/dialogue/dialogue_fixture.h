@@ -19,11 +19,12 @@ class DialogueInGame {
 public:
     explicit DialogueInGame(uint64_t seed = 7) : f(/*withSaveDir=*/true, seed) {}
 
-    // Boots the game's data and leaves the level in the office with its customer.
+    // Boots the game's data and leaves the level in the office with its customer, however many
+    // frames the level's scene takes to arrive (a boot scene may load it first).
     bool Boot() {
         if (!f.BootData(OPENHOUSE_SOURCE_DIR "/data")) return false;
-        f.Frames(1);
-        return GameManager::Instance() && GameManager::Instance()->CurrentClient;
+        for (int frame = 0; frame < kMostBootFrames && !LevelReady(); ++frame) f.Frames(1);
+        return LevelReady();
     }
     // Through the house selection (whatever house is in focus) into the dialogue.
     bool Open() {
@@ -33,6 +34,12 @@ public:
         level->NextState();  // the house in focus is chosen
         f.Seconds(1.1);
         return level->CurrentState() == GameState::Dialogue && step() != nullptr;
+    }
+
+    static constexpr int kMostBootFrames = 600;
+    static bool LevelReady() {
+        GameManager* level = GameManager::Instance();
+        return level && level->CurrentClient && level->CurrentState() == GameState::CustomerProfile;
     }
 
     GameManager* level() const { return GameManager::Instance(); }
