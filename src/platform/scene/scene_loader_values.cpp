@@ -148,6 +148,23 @@ bool CompileEnum(const FieldInfo& f, const Json& j, const std::string& path, Val
     return false;
 }
 
+namespace {
+// References to the same asset or the same object address count once; null entries not at all.
+size_t CountDistinctRefs(const std::vector<Value>& items) {
+    std::vector<const RefValue*> seen;
+    for (const Value& item : items) {
+        const RefValue& r = item.ref;
+        if (r.kind == RefValue::Kind::None) continue;
+        bool repeat = false;
+        for (const RefValue* s : seen)
+            repeat = repeat || (s->kind == r.kind && s->asset == r.asset &&
+                                s->address == r.address && s->component == r.component);
+        if (!repeat) seen.push_back(&r);
+    }
+    return seen.size();
+}
+}  // namespace
+
 bool CompileRef(const FieldInfo& f, bool required, const Json& j, const std::string& path,
                 ValueContext& cx, RefValue& out) {
     if (j.is_null()) {
@@ -243,23 +260,6 @@ bool CompileRef(const FieldInfo& f, bool required, const Json& j, const std::str
                                        (has.empty() ? "none" : JoinList(has, has.size())) + ")");
     return false;
 }
-
-namespace {
-// References to the same asset or the same object address count once; null entries not at all.
-size_t CountDistinctRefs(const std::vector<Value>& items) {
-    std::vector<const RefValue*> seen;
-    for (const Value& item : items) {
-        const RefValue& r = item.ref;
-        if (r.kind == RefValue::Kind::None) continue;
-        bool repeat = false;
-        for (const RefValue* s : seen)
-            repeat = repeat || (s->kind == r.kind && s->asset == r.asset &&
-                                s->address == r.address && s->component == r.component);
-        if (!repeat) seen.push_back(&r);
-    }
-    return seen.size();
-}
-}  // namespace
 
 bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::string& path,
                   ValueContext& cx, Value& out) {
