@@ -1,15 +1,24 @@
 // The level's customer record: the judgement of the chosen house and the customer's model.
 #include "customers/client.h"
 
+#include "dialogue/dialogue_manager.h"
 #include "flow/game_manager.h"
 #include "houses/house.h"
 #include "platform/core/log.h"
-#include "platform/scene/animator.h"
 
 namespace openhouse {
 
-// The customer's desires are drawn here once the dialogue generator exists.
-Client::Client() = default;
+Client::Client() {
+    if (DialogueManager* dialogue = DialogueManager::Instance())
+        Traits = dialogue->GenerateTraits();
+    else
+        Log::Error("Client: no dialogue manager to draw the customer's desires from");
+}
+
+Client* Client::Current() {
+    GameManager* level = GameManager::Instance();
+    return level ? level->CurrentClient.get() : nullptr;
+}
 
 bool Client::CostMet() const {
     const CustomerProfile* profile = Profile.Get();
@@ -36,9 +45,8 @@ void Client::SpawnClient(GameObject* anchor) {
         return;
     }
     level->SpawnClient(anchor, ClientModel, /*freezeAnimations=*/false);
-    // Until the reaction component arrives with the dialogue, the model's animator stands in.
     GameObject* model = ClientModel.Get();
-    ClientActor = model ? model->GetComponentInChildren<Animator>(true) : nullptr;
+    ClientActor = model ? model->GetComponentInChildren<DialogueActor>(true) : nullptr;
 }
 
 void Client::DestroyClientModel() {

@@ -11,8 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "customers/customer_profile.h"
+#include "dialogue/dialogue_actor.h"
+#include "dialogue/dialogue_option.h"
 #include "platform/core/object.h"
 
 namespace openhouse {
@@ -21,14 +24,19 @@ class House;  // houses/house.h
 
 class Client {
 public:
+    // Draws the three desires from the scene's dialogue manager.
     Client();
+    // The level controller's current client; null without a level or a client.
+    static Client* Current();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
     Handle<CustomerProfile> Profile;
     Handle<House> SelectedHouse;
-    // The customer's reaction component on the model; the dialogue screens bring its real type.
-    Handle<Component> ClientActor;
+    // The customer's three desires, in the order the dialogue asks about them.
+    std::vector<Handle<DialogueOption>> Traits;
+    // The customer's reaction component on the model.
+    Handle<DialogueActor> ClientActor;
     Handle<GameObject> ClientModel;
     bool CouldAfford = false;
     bool HasEnoughBedrooms = false;

@@ -5,6 +5,7 @@
 
 #include "customers/profile_manager.h"
 #include "customers/realtor_manager.h"
+#include "dialogue/dialogue_manager.h"
 #include "design/interior_design_manager.h"
 #include "houses/house.h"
 #include "houses/house_manager.h"
@@ -53,6 +54,7 @@ OPENHOUSE_REGISTER(GameManager, Component) {
     r.Field("realtorManager", &GameManager::realtorManager).Required();
     r.Field("transitionScreen", &GameManager::transitionScreen).Required();
     r.Field("houseManager", &GameManager::houseManager).Required();
+    r.Field("dialogueManager", &GameManager::dialogueManager);
     r.Field("designManager", &GameManager::designManager);
     r.Operation("NextState", &GameManager::NextState);
     r.Operation("AdvanceState", &GameManager::AdvanceState);
@@ -203,8 +205,8 @@ Routine GameManager::ClientResponse(std::string message, float delay, bool isPos
     if (!HasPlainDialoguePanel()) co_return;
     OpenRealtorScene(false);
     co_await WaitForSeconds{kResponseDelay};
-    (void)message;
-    (void)isPositive;
+    if (DialogueActor* actor = CurrentClient ? CurrentClient->ClientActor.Get() : nullptr)
+        actor->Respond(message, isPositive);
 }
 
 void GameManager::OpenCustomerProfile() {
@@ -224,6 +226,7 @@ void GameManager::OpenHouseSelect() {
 
 void GameManager::OpenDialogue() {
     SetState(GameState::Dialogue);
+    if (DialogueManager* dialogue = dialogueManager.Get()) dialogue->StartDialogue();
 }
 
 void GameManager::OpenInteriorDecorator() {
@@ -267,7 +270,9 @@ void GameManager::CloseHouseSelect() {
     if (HouseManager* m = houseManager.Get()) m->CloseHouseSelect();
 }
 
-void GameManager::CloseDialogue() {}
+void GameManager::CloseDialogue() {
+    if (DialogueManager* dialogue = dialogueManager.Get()) dialogue->CloseDialogue();
+}
 
 void GameManager::CloseRewards() {
     if (GameObject* r = rewardsPanel.Get()) r->SetActive(false);

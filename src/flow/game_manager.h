@@ -26,6 +26,7 @@
 namespace openhouse {
 
 class CameraControl;
+class DialogueManager;
 class HouseManager;
 class InteriorDesignManager;
 class ProfileManager;
@@ -72,6 +73,7 @@ public:
     Handle<RealtorManager> realtorManager;
     Handle<HouseManager> houseManager;
     Handle<TransitionScreen> transitionScreen;
+    Handle<DialogueManager> dialogueManager;
     Handle<InteriorDesignManager> designManager;  // the level's design budget and cart
 
     static GameManager* Instance();

@@ -168,14 +168,8 @@ void House::ActivateFinalInsideCamera(Client& client) {
 }
 
 void House::React(Client& client, bool positive) {
-    // Until the customer's speech component arrives, the model's animator shows the mood
-    // when its controller knows the two reactions.
-    Component* actor = client.ClientActor.Get();
-    if (!actor || !actor->IsA(Animator::StaticType())) return;
-    auto* animator = static_cast<Animator*>(actor);
-    const AnimatorController* controller = animator->controller.Get();
-    const std::string trigger = positive ? "Happy" : "Angry";
-    if (controller && controller->FindParameter(trigger) >= 0) animator->SetTrigger(trigger);
+    // No line to say: the bubble goes, the body shows the mood.
+    if (DialogueActor* actor = client.ClientActor.Get()) actor->Respond("", positive);
 }
 
 }  // namespace openhouse

@@ -16,7 +16,7 @@
 
 namespace openhouse {
 
-class Perk final : public Component {
+class Perk : public Component {
     OPENHOUSE_TYPE(Perk)
 public:
     Handle<UIImage> icon;

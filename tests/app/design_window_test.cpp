@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,34 @@ protected:
     void TearDown() override {
         if (!dir.empty()) fs::remove_all(dir);
     }
-    Shot Take(int seed, int frames) {
+    // The frame of the nth trace event of a kind in the bot's first level with this seed, run
+    // headless (the windowed screenshot run steps the same frames), and whether it was
+    // positive; frame -1 when the level has no such event.
+    struct Moment {
+        long frame = -1;
+        bool positive = false;
+    };
+    Moment Find(int seed, const std::string& event, int nth = 1) {
+        const std::string trace = dir + "/trace" + std::to_string(seed) + ".jsonl";
+        fs::remove(trace);
+        const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) +
+                                " --headless --autoplay --levels 1 --seed " +
+                                std::to_string(seed) + " --trace " + trace + " --save-dir " +
+                                dir + "/trace-save" + std::to_string(seed) + " >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::ifstream in(trace);
+        const std::string tag = "\"event\":\"" + event + "\"";
+        for (std::string line; std::getline(in, line);) {
+            if (line.find(tag) == std::string::npos || --nth > 0) continue;
+            Moment m;
+            m.frame = std::strtol(line.c_str() + line.find("\"frame\":") + 8, nullptr, 10);
+            m.positive = line.find("\"positive\":true") != std::string::npos;
+            return m;
+        }
+        return {};
+    }
+    Shot Take(int seed, long frames) {
         const std::string png = dir + "/shot" + std::to_string(frames) + ".png";
         const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " --autoplay --seed " +
                                 std::to_string(seed) + " --frames " + std::to_string(frames) +
@@ -59,11 +87,12 @@ protected:
     std::string dir;
 };
 
-// Seed 12: the bot has put three living-room pieces in the cart by frame 660 (the trace of the
-// same run shows them). Seed 20 ends pleased at frame 923, seed 66 disappointed at frame 631;
-// each is photographed 40 frames later, with the card in and before the bot presses on.
+// The moments are found in the trace of the same seed's headless run: the tray a little after
+// the bot's third purchase, the ending once the card has come in and before the bot presses on.
 TEST_F(DesignWindow, DesignerTrayShowsItemsMarksAndCheckout) {
-    Shot s = Take(12, 660);
+    const Moment third = Find(12, "purchase", 3);
+    ASSERT_GT(third.frame, 0) << "the bot buys at least three pieces";
+    Shot s = Take(12, third.frame + 10);
     ASSERT_TRUE(s.px);
     EXPECT_GT(s.Near(0.70, 0.99, 255, 255, 255), 0.35) << "the white tray";
     EXPECT_GT(s.Near(0.90, 0.99, 0x3D, 0xBE, 0x6E), 0.15) << "the green checkout button";
@@ -74,7 +103,6 @@ TEST_F(DesignWindow, DesignerTrayShowsItemsMarksAndCheckout) {
 // The badge over the card's top edge: green for a pleased customer, red otherwise. One run
 // each, so that they run side by side.
 struct Ending {
-    int seed, frame;
     bool positive;
 };
 
@@ -82,7 +110,14 @@ class RewardsWindow : public DesignWindow, public ::testing::WithParamInterface<
 
 TEST_P(RewardsWindow, BadgeFollowsTheReaction) {
     const Ending e = GetParam();
-    Shot s = Take(e.seed, e.frame);
+    // The first seed whose customer ends this way.
+    int seed = 1;
+    Moment reaction;
+    for (; seed <= 40; ++seed)
+        if (reaction = Find(seed, "reaction"); reaction.frame > 0 && reaction.positive == e.positive)
+            break;
+    ASSERT_LE(seed, 40) << "no seed ends " << (e.positive ? "pleased" : "disappointed");
+    Shot s = Take(seed, reaction.frame + 40);
     ASSERT_TRUE(s.px);
     EXPECT_GT(s.Near(0.68, 0.96, 255, 255, 255), 0.3) << "the white card";
     const double green = s.Near(0.59, 0.66, 0x3D, 0xBE, 0x6E, 0.42, 0.58);
@@ -92,7 +127,7 @@ TEST_P(RewardsWindow, BadgeFollowsTheReaction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RewardsWindow,
-                         ::testing::Values(Ending{20, 963, true}, Ending{66, 671, false}),
+                         ::testing::Values(Ending{true}, Ending{false}),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.positive ? "Pleased" : "Disappointed");
                          });

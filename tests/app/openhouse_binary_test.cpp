@@ -137,12 +137,12 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
                           " --trace " + trace);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> sounds;
-    long toHouses = -1, choice = -1, toDialogue = -1, pressAtHouses = -1, reveal = -1;
+    long toHouses = -1, choice = -1, chosen = -1, pressAtHouses = -1, reveal = -1;
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
         const std::string event = TraceField(line, "event"), id = TraceField(line, "id");
         if (event == "state" && TraceField(line, "to") == "HouseSelect") toHouses = TraceFrame(line);
-        if (event == "state" && TraceField(line, "to") == "Dialogue") toDialogue = TraceFrame(line);
+        if (event == "choice") chosen = TraceFrame(line);
         if (event != "sound") continue;
         EXPECT_TRUE(fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".wav")) ||
                     fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".ogg")))
@@ -159,8 +159,7 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
     EXPECT_LT(reveal, toHouses) << "the profile is revealed before the houses";
     EXPECT_EQ(pressAtHouses, toHouses) << "\"Show houses\" clicks as it is pressed";
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "house_choice"), 1);
-    EXPECT_GE(toDialogue, choice);
-    EXPECT_LE(toDialogue - choice, 2) << "the choice sounds as the house is chosen";
+    EXPECT_EQ(choice, chosen) << "the choice sounds as the house is chosen";
 }
 
 TEST_F(Binary, BrokenSceneStopsTheStartWithItsFault) {

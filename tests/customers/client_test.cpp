@@ -115,7 +115,9 @@ TEST_F(ClientModel, SpawningTwiceLeavesOnlyTheSecondModel) {
     EXPECT_FALSE(first->IsAlive());
     ASSERT_EQ(anchor->children().size(), 1u);
     EXPECT_EQ(anchor->children()[0].get(), second);
-    EXPECT_EQ(client.ClientActor.Get(), second->GetComponent<Animator>());
+    // The reaction component of the second model, driving that model's animator.
+    ASSERT_EQ(client.ClientActor.Get(), second->GetComponent<DialogueActor>());
+    EXPECT_EQ(client.ClientActor->anim.Get(), second->GetComponent<Animator>());
     EXPECT_TRUE(second->GetComponent<Animator>()->enabled());
 }
 

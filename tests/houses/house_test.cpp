@@ -150,7 +150,7 @@ TEST_F(HouseOnPlot, FinalViewMovesTheReactionComponentsObjectWhenThereIsOne) {
     GameObject* model = street.f.CodeScene().CreateObject("customer");
     GameObject* body = street.f.CodeScene().CreateObject("body", model);
     street.client()->ClientModel = model;
-    street.client()->ClientActor = body->AddComponent<Animator>();
+    street.client()->ClientActor = body->AddComponent<DialogueActor>();
     house()->ActivateFinalInsideCamera(*street.client());
     EXPECT_EQ(body->parent(), b().anchor);
     EXPECT_EQ(model->parent(), nullptr);

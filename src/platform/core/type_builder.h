@@ -127,6 +127,14 @@ public:
         info_.fields.back().required = true;
         return *this;
     }
+    // A list of references that must name at least n different targets (entries may repeat),
+    // so it must hold at least n entries too.
+    TypeBuilder& MinDistinct(size_t n) {
+        FieldInfo& f = info_.fields.back();
+        f.minDistinct = n;
+        if (f.minCount < n) f.minCount = n;
+        return *this;
+    }
     TypeBuilder& NonEmpty() {
         info_.fields.back().minCount = 1;
         return *this;

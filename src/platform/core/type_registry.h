@@ -59,6 +59,7 @@ struct FieldInfo {
     std::function<void(void* storage, size_t n)> listResize;
     std::function<void*(void* storage, size_t i)> listAt;
     // Authored-data invariants, checked when the data is loaded.
+    size_t minDistinct = 0;  // a list of references that must name this many different targets
     bool required = false;  // a reference that must be set
     size_t minCount = 0;    // a list that must hold at least this many entries
     // Int and Float fields: the values the game can work with, bounds included unless

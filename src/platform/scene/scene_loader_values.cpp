@@ -148,6 +148,23 @@ bool CompileEnum(const FieldInfo& f, const Json& j, const std::string& path, Val
     return false;
 }
 
+namespace {
+// References to the same asset or the same object address count once; null entries not at all.
+size_t CountDistinctRefs(const std::vector<Value>& items) {
+    std::vector<const RefValue*> seen;
+    for (const Value& item : items) {
+        const RefValue& r = item.ref;
+        if (r.kind == RefValue::Kind::None) continue;
+        bool repeat = false;
+        for (const RefValue* s : seen)
+            repeat = repeat || (s->kind == r.kind && s->asset == r.asset &&
+                                s->address == r.address && s->component == r.component);
+        if (!repeat) seen.push_back(&r);
+    }
+    return seen.size();
+}
+}  // namespace
+
 bool CompileRef(const FieldInfo& f, bool required, const Json& j, const std::string& path,
                 ValueContext& cx, RefValue& out) {
     if (j.is_null()) {
@@ -327,6 +344,14 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
             for (size_t i = 0; i < j.size(); ++i)
                 ok = CompileValue(*f.element, required, j[i], Child(path, i), cx, out.items[i]) &&
                      ok;
+            if (ok && f.minDistinct > 0) {
+                const size_t distinct = CountDistinctRefs(out.items);
+                if (distinct < f.minDistinct) {
+                    cx.report.At(path, "expected at least " + std::to_string(f.minDistinct) +
+                                           " different entries, found " + std::to_string(distinct));
+                    ok = false;
+                }
+            }
             return ok;
         }
     }

@@ -86,6 +86,13 @@ void Trace::Write(std::string_view event, std::initializer_list<TraceField> fiel
             }
         } else if (auto* b = std::get_if<bool>(&f.value)) {
             l += *b ? "true" : "false";
+        } else if (auto* list = std::get_if<const std::vector<std::string>*>(&f.value)) {
+            l.push_back('[');
+            for (size_t i = 0; i < (*list)->size(); ++i) {
+                if (i > 0) l.push_back(',');
+                AppendEscaped(l, (**list)[i]);
+            }
+            l.push_back(']');
         } else {
             AppendEscaped(l, std::get<std::string_view>(f.value));
         }

@@ -13,12 +13,14 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace openhouse {
 
 struct TraceField {
     std::string_view key;
-    std::variant<int64_t, double, bool, std::string_view> value;
+    // A list of strings is written as a JSON array; it must outlive the Write call.
+    std::variant<int64_t, double, bool, std::string_view, const std::vector<std::string>*> value;
     TraceField(std::string_view k, int32_t v) : key(k), value(int64_t{v}) {}
     TraceField(std::string_view k, int64_t v) : key(k), value(v) {}
     TraceField(std::string_view k, double v) : key(k), value(v) {}
@@ -27,6 +29,7 @@ struct TraceField {
     TraceField(std::string_view k, std::string_view v) : key(k), value(v) {}
     TraceField(std::string_view k, const char* v) : key(k), value(std::string_view(v)) {}
     TraceField(std::string_view k, const std::string& v) : key(k), value(std::string_view(v)) {}
+    TraceField(std::string_view k, const std::vector<std::string>& v) : key(k), value(&v) {}
 };
 
 class Trace {
