@@ -2,6 +2,7 @@
 #include "design/design_menu_selectable_item.h"
 
 #include "platform/core/type_builder.h"
+#include "platform/services/audio.h"
 #include "presentation/money_converter.h"
 
 namespace openhouse {
@@ -68,7 +69,12 @@ void DesignMenuSelectableItem::OnSlotActivatedStatusChanged(Slot* /*slot*/,
 }
 
 void DesignMenuSelectableItem::OnButtonPressed() {
-    if (attachedSlot_) (void)attachedSlot_->TryActivate();
+    if (!attachedSlot_) return;
+    const bool wasInCart = attachedSlot_->IsActive;
+    if (attachedSlot_->TryActivate())
+        Audio::Play("cart_add");
+    else if (wasInCart)
+        Audio::Play("cart_remove");
 }
 
 void DesignMenuSelectableItem::OnEntranceAnimationStarted() {

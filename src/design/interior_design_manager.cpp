@@ -12,6 +12,7 @@
 #include "houses/plot.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/services/audio.h"
 #include "platform/services/trace.h"
 #include "presentation/ui_canvas_manager.h"
 
@@ -106,6 +107,7 @@ void InteriorDesignManager::Checkout() {
     totalBudgetSpent_ = Saturate(int64_t{totalBudgetSpent_} + total);
     SetBudget(Saturate(int64_t{budget_} - total));
     Trace::Write("checkout", {{"cost", Saturate(total)}, {"budget", Budget()}});
+    Audio::Play("checkout");
     ItemsInCart.clear();
     Advance();
 }

@@ -7,6 +7,7 @@
 #include "design/interior_design_manager.h"
 #include "houses/house.h"
 #include "platform/core/type_builder.h"
+#include "platform/services/audio.h"
 #include "presentation/money_converter.h"
 
 namespace openhouse {
@@ -30,6 +31,7 @@ constexpr int32_t kIconFrown = 0xF119;  // frown-o
 void RewardsCanvas::Activate() {
     ShowOutcome();
     gameObject()->SetActive(true);
+    Audio::Play("rewards");
     if (Animator* a = anim.Get()) a->SetBool("Active", true);
 }
 

@@ -4,6 +4,7 @@
 #include "dialogue/dialogue_panel.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/services/audio.h"
 #include "platform/services/trace.h"
 
 namespace openhouse {
@@ -27,6 +28,7 @@ void DialogueActor::Respond(const std::string& body, bool isPositive) {
     else
         Log::Error("DialogueActor: no dialogue panel to say \"" + body + "\" on");
     if (Animator* a = anim.Get()) a->SetTrigger(isPositive ? Happy : Angry);
+    Audio::Play(isPositive ? "reaction_happy" : "reaction_angry");
 }
 
 void DialogueActor::Clear() {

@@ -10,6 +10,7 @@
 #include "platform/core/game_time.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/services/audio.h"
 #include "platform/services/trace.h"
 #include "presentation/color_manager.h"
 #include "presentation/ui_canvas_manager.h"
@@ -133,6 +134,7 @@ void DialoguePanel::PickDialogue(int32_t option) {
     Handle<DialogueOption> chosen;
     lastPromptCorrect = step->IsCorrectOption(option, chosen);
     lastDialogueOption = chosen;
+    Audio::Play(lastPromptCorrect ? "dialogue_right" : "dialogue_wrong");
     if (lastPromptCorrect) {
         ++client->NumCorrectPrompts;
         UpdateProgressBar();

@@ -138,11 +138,18 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     std::vector<std::string> sounds;
     long toHouses = -1, choice = -1, chosen = -1, pressAtHouses = -1, reveal = -1;
+    std::vector<std::string> expectedPicks, picks;
+    long checkouts = 0;
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
         const std::string event = TraceField(line, "event"), id = TraceField(line, "id");
         if (event == "state" && TraceField(line, "to") == "HouseSelect") toHouses = TraceFrame(line);
         if (event == "choice") chosen = TraceFrame(line);
+        if (event == "pick")
+            expectedPicks.push_back(line.find("\"correct\":true") != std::string::npos
+                                        ? "dialogue_right"
+                                        : "dialogue_wrong");
+        if (event == "checkout") ++checkouts;
         if (event != "sound") continue;
         EXPECT_TRUE(fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".wav")) ||
                     fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".ogg")))
@@ -150,6 +157,7 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
         sounds.push_back(id);
         if (id == "profile_reveal" && reveal < 0) reveal = TraceFrame(line);
         if (id == "house_choice") choice = TraceFrame(line);
+        if (id == "dialogue_right" || id == "dialogue_wrong") picks.push_back(id);
         if (id == "button_press" && TraceFrame(line) == toHouses) pressAtHouses = toHouses;
     }
     ASSERT_FALSE(sounds.empty());
@@ -160,6 +168,11 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
     EXPECT_EQ(pressAtHouses, toHouses) << "\"Show houses\" clicks as it is pressed";
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "house_choice"), 1);
     EXPECT_EQ(choice, chosen) << "the choice sounds as the house is chosen";
+    EXPECT_EQ(picks, expectedPicks) << "each pick sounds right or wrong as it was";
+    EXPECT_EQ(expectedPicks.size(), 3u);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "checkout"), checkouts);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "rewards"), 1);
+    EXPECT_GT(std::count(sounds.begin(), sounds.end(), "cart_add"), 0);
 }
 
 TEST_F(Binary, BrokenSceneStopsTheStartWithItsFault) {
