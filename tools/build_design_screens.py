@@ -154,8 +154,9 @@ def write_designer():
             "locationText": {"object": "trayTitle"}}},
     ]
     # The header: what is left to spend, and the cart.
+    # It ends short of the window's right edge: the sound switches stand in that corner.
     p.obj("header", "designer", components=[
-        rect((0.04, 0), (0.96, 0), (0, 40), (0, 270)), image("#FFFFFF", 56, 30)])
+        rect((0.04, 0), (1, 0), (0, 40), (-190, 270)), image("#FFFFFF", 56, 30)])
     p.obj("budgetIcon", "header", components=[
         rect((0, 0.5), (0, 0.5), (40, -60), (160, 60)), image(GREEN, 60, 8)])
     p.obj("budgetIconGlyph", "budgetIcon", components=[
