@@ -2,7 +2,7 @@
 // and the developer overlay through ImGui's draw lists, and screenshots of the result.
 #include "platform/render/renderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <imgui.h>
 #include <stb_image_write.h>
 
@@ -197,7 +197,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.info.glVersion = str(GL_VERSION);
     m.info.glRenderer = str(GL_RENDERER);
     m.info.gles = IsGles();
-    if (epoxy_gl_version() < 30) {
+    if (GlContextVersion() < 30) {
         if (error)
             *error = "OpenGL 3.3 or OpenGL ES 3.0 is needed; this context has " + m.info.glVersion;
         return false;

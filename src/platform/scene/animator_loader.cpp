@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/type_registry.h"
+#include "platform/scene/json_error.h"
 #include "platform/scene/animator.h"
 
 namespace openhouse {
@@ -519,11 +520,9 @@ std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& j
                                                             const std::string& file,
                                                             std::vector<std::string>& errors) {
     Reader r(file, errors);
-    Json root;
-    try {
-        root = Json::parse(jsonText);
-    } catch (const Json::parse_error& e) {
-        r.Fail("", std::string("valid JSON (") + e.what() + ")");
+    Json root = Json::parse(jsonText, nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded()) {
+        r.Fail("", "valid JSON (" + JsonSyntaxError<Json>(jsonText) + ")");
         return nullptr;
     }
     if (!r.Object(root, "")) return nullptr;

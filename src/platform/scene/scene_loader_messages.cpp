@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/scene/json_error.h"
+
 namespace openhouse::loader {
 
 // ---------------------------------------------------------------------------------------------
@@ -226,10 +228,9 @@ bool ReadJson(const fs::path& path, Report& report, Json& out) {
         }
         return true;
     };
-    try {
-        out = Json::parse(text.str(), callback);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
+    out = Json::parse(text.str(), callback, /*allow_exceptions=*/false);
+    if (out.is_discarded()) {
+        std::string what = JsonSyntaxError<Json>(text.str());
         size_t at = what.find("parse error at ");
         report.At("",
                   "malformed JSON at " + (at == std::string::npos ? what : what.substr(at + 15)));

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/services/save_sync.h"
 
 namespace openhouse {
 
@@ -65,8 +66,11 @@ void Save() {
     nlohmann::json j = nlohmann::json::object();
     for (auto& [k, v] : g_values) j[k] = v;
     std::string why;
-    if (!WriteFileDurably(g_path, j.dump(2) + "\n", why))
+    if (!WriteFileDurably(g_path, j.dump(2) + "\n", why)) {
         Log::Error("Could not write settings " + g_path + ": " + why);
+        return;
+    }
+    SaveFolderChanged();
 }
 
 void SetAside(const std::string& path, const std::string& reason) {
