@@ -16,6 +16,9 @@ set(OPENHOUSE_DATA_DIR "/data")
 # browsers without WebAssembly tail calls run it.
 add_compile_options(-fno-exceptions)
 add_link_options(-fno-exceptions)
+# EM_ASM's JavaScript uses $0 for its arguments; the mapped <coroutine> is the experimental
+# one underneath, which clang 14 mentions at every coroutine.
+add_compile_options(-Wno-dollar-in-identifier-extension -Wno-deprecated-experimental-coroutine)
 
 # Only the header folders needed, not all of /usr/include: glm and nlohmann by their parents'
 # names, through links in the build folder.
@@ -43,3 +46,9 @@ add_library(PkgConfig::STB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "/usr/include/stb")
 # GL is linked in by emscripten itself (platform/render/gl_api.h).
 add_library(PkgConfig::EPOXY INTERFACE IMPORTED)
+
+# The game archive is linked whole (its components register from static initialisers);
+# CMake knows no WHOLE_ARCHIVE for this platform, wasm-ld has the flags.
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE
+    "LINKER:--whole-archive" "<LINK_ITEM>" "LINKER:--no-whole-archive")
+set(CMAKE_CXX_LINK_LIBRARY_USING_WHOLE_ARCHIVE_SUPPORTED TRUE)

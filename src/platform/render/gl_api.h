@@ -11,6 +11,15 @@
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
+// Names of desktop GL's own paths (a multisampled texture resolved by a program, the back
+// left buffer), taken only when GlContextIsDesktop(): never in a browser.
+#ifndef GL_TEXTURE_2D_MULTISAMPLE
+#define GL_TEXTURE_2D_MULTISAMPLE 0x9100
+#endif
+#ifndef GL_BACK_LEFT
+#define GL_BACK_LEFT 0x0402
+#endif
+inline void glTexImage2DMultisample(GLenum, GLsizei, GLenum, GLsizei, GLsizei, GLboolean) {}
 #else
 #include <epoxy/gl.h>
 #endif

@@ -409,7 +409,14 @@ struct WindowRun {
 #ifdef __EMSCRIPTEN__
 void BrowserFrame(void* arg) {
     auto* run = static_cast<WindowRun*>(arg);
-    if (run->Frame()) return;
+    const bool first = run->first;
+    const bool more = run->Frame();
+    // The page's loading indicator stays until the game has drawn something of its own.
+    if (first)
+        EM_ASM({
+            if (Module["openHouseFirstFrame"]) Module["openHouseFirstFrame"]();
+        });
+    if (more) return;
     emscripten_cancel_main_loop();
     // The page shows that the game has ended (a finished --levels run, for instance).
     EM_ASM({
