@@ -13,16 +13,15 @@ if(NOT SYSTEM_PYTHON)
   find_program(SYSTEM_PYTHON python3 REQUIRED)
 endif()
 
-# The data folder as packed: authored content plus the two fonts cut down to the glyphs the
-# game draws (tools/web_fonts.py lists them).
+# The data folder as packed: authored content without its layout (tools/web_data.py) plus the
+# two fonts cut down to the glyphs the game draws (tools/web_fonts.py lists them).
 file(GLOB_RECURSE data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 add_custom_command(
   OUTPUT ${stage}/data.stamp
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}/data
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/data ${stage}/data
+  COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/data ${stage}/data
   COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_fonts.py ${CMAKE_SOURCE_DIR} ${stage}/data/fonts
   COMMAND ${CMAKE_COMMAND} -E touch ${stage}/data.stamp
-  DEPENDS ${data_files} ${CMAKE_SOURCE_DIR}/tools/web_fonts.py
+  DEPENDS ${data_files} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/tools/web_fonts.py
           ${CMAKE_SOURCE_DIR}/src/platform/render/ui_draw.cpp
   COMMENT "Staging the game data and subsetting its fonts")
 add_custom_command(
