@@ -3,9 +3,10 @@
 
     tools/web_fonts.py <repo> <out folder>
 
-Text: the ranges the UI bakes (kTextRanges in src/platform/render/ui_draw.cpp). Icons: every
-"icon" code in data/ and every *Icon = 0x.... constant in src/. Needs Debian's
-python3-fonttools; run it with /usr/bin/python3.
+Text: printable ASCII, the no-break space and the ellipsis, and every other character that
+data/ or src/ hold, as far as the UI bakes it (kTextRanges in src/platform/render/ui_draw.cpp);
+a character the files do not have is never drawn. Icons: every "icon" code in data/ and every
+*Icon = 0x.... constant in src/. Needs Debian's python3-fonttools; run it with /usr/bin/python3.
 """
 import glob
 import os
@@ -25,10 +26,18 @@ def text_codepoints(repo):
         sys.exit("web_fonts: kTextRanges not found in ui_draw.cpp")
     body = re.sub(r"//[^\n]*", "", block.group(1))
     numbers = [int(n, 16) for n in re.findall(r"0x([0-9A-Fa-f]+)", body)]
-    points = set()
+    baked = set()
     for first, last in zip(numbers[0::2], numbers[1::2]):
-        points.update(range(first, last + 1))
-    return points
+        baked.update(range(first, last + 1))
+    used = set(range(0x20, 0x7F)) | {0x00A0, 0x2026}
+    files = glob.glob(os.path.join(repo, "data/**/*.json"), recursive=True)
+    files += glob.glob(os.path.join(repo, "src/**/*.cpp"), recursive=True)
+    files += glob.glob(os.path.join(repo, "src/**/*.h"), recursive=True)
+    for path in files:
+        text = open(path, encoding="utf-8").read()
+        used.update(ord(c) for c in text if ord(c) > 0x7E)
+        used.update(int(n, 16) for n in re.findall(r"\\u([0-9A-Fa-f]{4})", text))
+    return used & baked
 
 
 def icon_codepoints(repo):
@@ -44,7 +53,7 @@ def icon_codepoints(repo):
 
 def cut(font, points, out):
     options = subset.Options()
-    options.layout_features = ["*"]
+    options.layout_features = []  # the UI lays text out itself: no shaping tables
     options.name_IDs = ["*"]
     options.notdef_outline = True
     options.hinting = False
