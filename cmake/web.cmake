@@ -16,10 +16,10 @@ set(OPENHOUSE_DATA_DIR "/data")
 # browsers without WebAssembly tail calls run it.
 add_compile_options(-fno-exceptions)
 add_link_options(-fno-exceptions)
-# Sized for a phone's download: the smallest code (the frame cost allows it, see
-# bench/web_budget.mjs) and no run-time type information (nothing asks for it).
-set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -DNDEBUG")
-set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL "-Oz")
+# Sized for a phone's download: the smallest code, optimised across files (the frame cost
+# allows it, see bench/web_budget.mjs), and no run-time type information (nothing asks for it).
+set(CMAKE_CXX_FLAGS_MINSIZEREL "-Oz -flto -DNDEBUG")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL "-Oz -flto")
 add_compile_options(-fno-rtti)
 add_link_options(-fno-rtti)
 # EM_ASM's JavaScript uses $0 for its arguments; the mapped <coroutine> is the experimental

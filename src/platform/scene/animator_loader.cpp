@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/text_file.h"
 #include "platform/core/type_registry.h"
 #include "platform/scene/json_error.h"
 #include "platform/scene/animator.h"
@@ -198,10 +197,18 @@ bool SomeComponentHasOperation(const std::string& name) {
 }
 
 std::vector<std::string> SplitPath(const std::string& target) {
+    // "a/b" -> a, b; "a//b" keeps the empty part between; a trailing slash adds none.
     std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(target);
-    while (std::getline(in, part, '/')) parts.push_back(part);
+    size_t start = 0;
+    while (start < target.size()) {
+        const size_t slash = target.find('/', start);
+        if (slash == std::string::npos) {
+            parts.push_back(target.substr(start));
+            break;
+        }
+        parts.push_back(target.substr(start, slash - start));
+        start = slash + 1;
+    }
     return parts;
 }
 
@@ -555,14 +562,12 @@ bool LoadAnimatorControllers(const std::string& dataDir, std::vector<std::string
         // "data/animations/x.json".
         const fs::path rel = path.lexically_normal().lexically_relative(base);
         const std::string file = (base.filename() / rel).generic_string();
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        std::string text;
+        if (!ReadTextFile(path.string(), text)) {
             errors.push_back(file + ": /: expected a readable file");
             continue;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        auto controller = ParseAnimatorController(text.str(), file, errors);
+        auto controller = ParseAnimatorController(text, file, errors);
         if (!controller) continue;
         std::string id = fs::path(rel).replace_extension().generic_string();
         controller->assetId = id;

@@ -1,19 +1,21 @@
 // Reading plain JSON string lists.
 #include "platform/scene/data_files.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/core/text_file.h"
 
 namespace openhouse {
 
 bool ReadStringList(const std::string& path, std::vector<std::string>& out, std::string& error) {
     out.clear();
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!ReadTextFile(path, text)) {
         error = path + ": cannot be read";
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) {
         error = path + ": not valid JSON";
         return false;

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/core/text_file.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader.h"
 
@@ -133,12 +133,12 @@ void SceneManager::Init(const std::string& dataDir) {
     m.dataDir = dataDir;
     m.buildList.clear();
     std::string path = dataDir + "/scenes/build.json";
-    std::ifstream in(path);
-    if (!in) {
+    std::string text;
+    if (!ReadTextFile(path, text)) {
         Log::Error(path + ": cannot be read; no scenes are known");
         return;
     }
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         Log::Error(path + ": expected an object with a \"scenes\" array of scene names");
         return;

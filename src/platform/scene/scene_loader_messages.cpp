@@ -3,10 +3,9 @@
 #include "platform/scene/scene_loader_parts.h"
 
 #include <algorithm>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "platform/core/text_file.h"
 #include "platform/scene/json_error.h"
 
 namespace openhouse::loader {
@@ -181,13 +180,11 @@ bool CheckKeys(const Json& j, const std::vector<std::string>& allowed, const std
 // one object with its path (the parser would silently keep the last one). False when there is
 // nothing to read further.
 bool ReadJson(const fs::path& path, Report& report, Json& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (!ReadTextFile(path.string(), text)) {
         report.At("", "cannot be read");
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
 
     struct Frame {
         bool array = false;
@@ -228,9 +225,9 @@ bool ReadJson(const fs::path& path, Report& report, Json& out) {
         }
         return true;
     };
-    out = Json::parse(text.str(), callback, /*allow_exceptions=*/false);
+    out = Json::parse(text, callback, /*allow_exceptions=*/false);
     if (out.is_discarded()) {
-        std::string what = JsonSyntaxError<Json>(text.str());
+        std::string what = JsonSyntaxError<Json>(text);
         size_t at = what.find("parse error at ");
         report.At("",
                   "malformed JSON at " + (at == std::string::npos ? what : what.substr(at + 15)));

@@ -7,12 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/core/text_file.h"
 #include "platform/services/save_sync.h"
 
 namespace openhouse {
@@ -100,14 +99,12 @@ bool Settings::Open(const std::string& saveDir) {
     fs::remove(g_path + ".tmp", ec);  // a write that never reached its rename
     if (!fs::exists(g_path)) return true;
 
-    std::ifstream in(g_path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in.good() && !in.eof()) {
+    std::string text;
+    if (!ReadTextFile(g_path, text)) {
         SetAside(g_path, "read error");
         return true;
     }
-    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         SetAside(g_path, j.is_discarded() ? "not valid JSON" : "not a JSON object");
         return true;
