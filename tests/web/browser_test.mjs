@@ -2,8 +2,8 @@
 // three pixels a point, touch only. Run by scripts/web --test:
 //   node tests/web/browser_test.mjs build-web
 // Steps: the first frame shows the game (not a blank canvas); a tap on "Show houses" opens
-// the house selection; a swipe shows another house; a level played by --autoplay (through
-// ?args) stores level 1, and after a reload it is still 1. Nothing may log an error or a
+// the house selection; a swipe shows another house; a hidden page stops the game; a level
+// played by --autoplay (through ?args) stores level 1, and after a reload it is still 1. Nothing may log an error or a
 // WebGL fault. Screenshots of every step (and of other screen shapes) go to
 // <build>/web-test/.
 import { mkdirSync, readFileSync } from "node:fs";
@@ -123,6 +123,18 @@ try {
   log(`after the swipe: ${(await labels(page)).trim().replace(/\n/g, " | ")}`);
   await shot(page, "3-swiped-390x844.png");
   check(await glError(page) === 0, "no WebGL error while browsing");
+
+  // A hidden page runs no frames; shown again, the game goes on.
+  const framesWhile = hidden => page.evaluate(async hidden => {
+    Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+    let frames = 0;
+    Module.postMainLoop = () => { frames++; };
+    await new Promise(r => setTimeout(r, 500));
+    return frames;
+  }, hidden);
+  check(await framesWhile(true) === 0, "the game stands still while the page is hidden");
+  check(await framesWhile(false) > 3, "and runs again when it is shown");
   await page.close();
 
   // 4. A whole level by the player bot, through the page's command line.
