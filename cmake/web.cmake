@@ -1,11 +1,11 @@
 # The web build's dependencies, as the imported targets the desktop build gets from pkg-config:
-# SDL2 and Dear ImGui built for WebAssembly by scripts/web into OPENHOUSE_WEB_DEPS, GL from
+# SDL2 and Dear ImGui built for WebAssembly by scripts/web into OPENHOUSE_WEB_PREFIX, GL from
 # the GLES 3 headers (WebGL 2), the header-only libraries from Debian's own folders.
-# Configure with:  emcmake cmake -S . -B build-web -DOPENHOUSE_WEB_DEPS=<prefix>
-set(OPENHOUSE_WEB_DEPS "${CMAKE_SOURCE_DIR}/build-web-deps/prefix" CACHE PATH
+# Configure with:  emcmake cmake -S . -B build-web -DOPENHOUSE_WEB_PREFIX=<prefix>
+set(OPENHOUSE_WEB_PREFIX "${CMAKE_SOURCE_DIR}/build-web-deps/prefix" CACHE PATH
     "SDL2 and Dear ImGui built for the web (scripts/web builds them)")
-if(NOT EXISTS "${OPENHOUSE_WEB_DEPS}/lib/libSDL2.a" OR NOT EXISTS "${OPENHOUSE_WEB_DEPS}/lib/libimgui.a")
-  message(FATAL_ERROR "No web build of SDL2 and Dear ImGui in ${OPENHOUSE_WEB_DEPS}; "
+if(NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/libSDL2.a" OR NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/libimgui.a")
+  message(FATAL_ERROR "No web build of SDL2 and Dear ImGui in ${OPENHOUSE_WEB_PREFIX}; "
                       "scripts/web --build makes them")
 endif()
 
@@ -42,12 +42,12 @@ include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/platform/web/compat" 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
 set_target_properties(PkgConfig::SDL2 PROPERTIES
-  INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_DEPS}/include/SDL2"
-  INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_DEPS}/lib/libSDL2.a")
+  INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_PREFIX}/include/SDL2"
+  INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_PREFIX}/lib/libSDL2.a")
 add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
 set_target_properties(PkgConfig::IMGUI PROPERTIES
-  INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_DEPS}/include/imgui"
-  INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_DEPS}/lib/libimgui.a")
+  INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_PREFIX}/include/imgui"
+  INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_PREFIX}/lib/libimgui.a")
 add_library(PkgConfig::STB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "/usr/include/stb")
 # GL is linked in by emscripten itself (platform/render/gl_api.h).
