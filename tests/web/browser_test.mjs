@@ -157,6 +157,14 @@ try {
   await play.waitForTimeout(1000);  // the fade in
   await shot(play, "5-reloaded-390x844.png");
   await play.close();
+
+  // A command line the game refuses is said on the page, not left on "Loading".
+  const bad = await context.newPage();
+  await bad.goto(`${server.url}index.html?args=${encodeURIComponent("--levels many")}`);
+  await bad.waitForFunction(() => window.openHouse && window.openHouse.ended, null, { timeout: 30000 });
+  const said = await bad.evaluate(() => document.getElementById("status").textContent);
+  check(said.includes("--levels"), `a refused command line is shown: "${said}"`);
+  await bad.close();
   await context.close();
 
   // Other screens: a smaller phone, and the same phone turned on its side.

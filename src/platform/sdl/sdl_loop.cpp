@@ -436,6 +436,9 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         delete run;
         return failed;
     }
+    EM_ASM({
+        if (Module["openHouseLooping"]) Module["openHouseLooping"]();
+    });
     emscripten_set_main_loop_arg(BrowserFrame, run, 0, 1);
     return 0;
 #else

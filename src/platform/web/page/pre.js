@@ -7,7 +7,8 @@
   const state = window.openHouse = {
     firstFrameAt: 0,    // ms after navigation when the first frame was drawn
     ended: false,       // the game left its loop (a finished --levels run)
-    status: 0,
+    status: 0,          // 0 for a clean end; -1 when the game never got to its frames
+    looping: false,     // the browser runs the game's frames
     saving: false,      // a write to IndexedDB is under way
     savesWritten: 0,    // writes to IndexedDB finished
     saveError: "",
@@ -37,7 +38,12 @@
     $("loading").classList.add("failed");
     $("status").textContent = "Open House could not start here (" + what + ").";
   };
-  Module.printErr = text => console.warn(text);
+  // The game's own complaints ("openhouse: ..."), shown if it stops before it can draw.
+  const complaints = [];
+  Module.printErr = text => {
+    console.warn(text);
+    if (text.startsWith("openhouse:") && complaints.length < 3) complaints.push(text.slice(10).trim());
+  };
 
   // The save folder: settings.json and analytics live in IndexedDB, read in before the game
   // starts and written back whenever the game replaces a file.
@@ -79,6 +85,18 @@
     return at.split(" ").map(v => Number(v) / ratio);
   };
   state.labels = () => Module.ccall("openhouse_labels", "string", [], []);
+
+  // main() has returned by postRun; unless it handed over to the browser's frame loop, the
+  // game stopped before it started (a bad ?args, data it could not read): say why.
+  Module.openHouseLooping = () => { state.looping = true; };
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(() => {
+    if (state.looping) return;
+    $("loading").classList.add("failed");
+    $("status").textContent = "Open House stopped before it started: " + complaints.join(" ");
+    state.ended = true;
+    state.status = -1;
+  });
 
   Module.openHouseFirstFrame = () => {
     state.firstFrameAt = performance.now();
