@@ -9,7 +9,7 @@
 //       --shot out.png 1080x1920     (one line: also save one harness frame, then measure)
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <stb/stb_image_write.h>
 
 #include <algorithm>

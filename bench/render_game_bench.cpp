@@ -19,7 +19,7 @@
 // (../openhouse); `--game PATH` names another.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

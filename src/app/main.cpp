@@ -49,6 +49,13 @@ int main(int argc, char** argv) {
         std::printf("openhouse %s\n", OPENHOUSE_VERSION);
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // A page runs only in the browser's frames; a headless run would hold the tab until done.
+    if (cl.headless) {
+        std::fprintf(stderr, "openhouse: --headless is for the desktop; the page always draws\n");
+        return 2;
+    }
+#endif
     if (!cl.headless && !WindowedAvailable(&error)) {
         std::fprintf(stderr,
                      "openhouse: no display to open a window on (%s).\n"

@@ -197,6 +197,29 @@ TEST_F(RoutineTest, AwaitingARoutineThatNeverWaitsDoesNotLoseAFrame) {
     EXPECT_EQ(log_.back(), "outer last@1");
 }
 
+// Each level awaits the next and none waits: the whole chain runs and unwinds in the frame it
+// starts, and the stack stays flat however deep it goes (a browser's stack is small).
+Routine Nest(RoutineProbe* self, int depth) {
+    if (depth > 0) co_await Nest(self, depth - 1);
+    if (depth == 0) self->Mark("innermost");
+}
+
+Routine DeepChain(RoutineProbe* self, int depth) {
+    co_await Nest(self, depth);
+    self->Mark("outer after");
+    co_await NextFrame{};
+    self->Mark("outer next");
+}
+
+TEST_F(RoutineTest, AChainOfAwaitedRoutinesRunsToItsEndInOneFrameAtAnyDepth) {
+    RoutineProbe* p = MakeProbe();
+    uint64_t id = p->StartRoutine(DeepChain(p, 100000));
+    EXPECT_EQ(log_, (std::vector<std::string>{"innermost@0", "outer after@0"}));
+    f_.Frames(1);
+    EXPECT_EQ(log_.back(), "outer next@1");
+    EXPECT_FALSE(RoutineScheduler::Current()->IsRunning(id));
+}
+
 TEST_F(RoutineTest, StopRoutineEndsOnlyThatRoutine) {
     RoutineProbe* p = MakeProbe();
     bool aReleased = false, bReleased = false;

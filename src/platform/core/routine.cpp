@@ -67,7 +67,12 @@ void RoutineScheduler::Resume(RoutineSlot& slot) {
     slot.wait = {};
     slot.running = true;
     ++depth_;
-    slot.innermost.resume();
+    // One resume runs until the chain suspends; if it suspended only to start a nested routine
+    // or to hand back to the one that awaited it (no wait set), the next one goes on now.
+    do {
+        slot.innermost.resume();
+    } while (!slot.done && !slot.stopped && slot.wait.kind == RoutineWait::Kind::None &&
+             slot.innermost && !slot.innermost.done());
     --depth_;
     slot.running = false;
     if (depth_ == 0) Sweep();

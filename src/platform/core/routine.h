@@ -58,14 +58,14 @@ public:
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
-            std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+            // Hands the chain back to the awaiting routine; the scheduler resumes it.
+            void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
                 auto& p = h.promise();
-                if (p.continuation) {
-                    if (p.slot) p.slot->innermost = p.continuation;
-                    return p.continuation;
-                }
-                if (p.slot) p.slot->done = true;
-                return std::noop_coroutine();
+                if (!p.slot) return;
+                if (p.continuation)
+                    p.slot->innermost = p.continuation;
+                else
+                    p.slot->done = true;
             }
             void await_resume() noexcept {}
         };
@@ -99,14 +99,16 @@ public:
         return h;
     }
 
-    // Awaiting a routine runs it inside the awaiting one, starting at once.
+    // Awaiting a routine runs it inside the awaiting one, starting at once: the scheduler
+    // resumes whatever is innermost until the chain waits or ends. It does so from a loop
+    // rather than by symmetric transfer, which would need tail calls that WebAssembly engines
+    // only recently gained.
     bool await_ready() const noexcept { return !h_ || h_.done(); }
-    std::coroutine_handle<> await_suspend(Handle parent) noexcept {
+    void await_suspend(Handle parent) noexcept {
         auto& p = h_.promise();
         p.slot = parent.promise().slot;
         p.continuation = parent;
         if (p.slot) p.slot->innermost = h_;
-        return h_;
     }
     void await_resume() const noexcept {}
 

@@ -5,12 +5,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/render/gl_shader.h"
 #include "platform/render/shader_sources.h"
 
 namespace openhouse {
+namespace {
+// Coverage textures the UI shader reads as alpha itself, where the GL has no swizzle.
+std::vector<GLuint> g_coverageTextures;
+}  // namespace
+
 void SwizzleCoverageToAlpha() {
+    if (!GlHasTextureSwizzle()) {
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        const GLuint id = static_cast<GLuint>(bound);
+        if (std::find(g_coverageTextures.begin(), g_coverageTextures.end(), id) ==
+            g_coverageTextures.end())
+            g_coverageTextures.push_back(id);
+        return;
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
@@ -22,6 +37,7 @@ bool DrawDataRenderer::Init(std::string* error) {
     if (!program_) return false;
     scaleLoc_ = glGetUniformLocation(program_, "uScale");
     textureLoc_ = glGetUniformLocation(program_, "uTexture");
+    coverageLoc_ = glGetUniformLocation(program_, "uCoverage");
     glUseProgram(program_);
     glUniform1i(textureLoc_, 0);
     glUseProgram(0);
@@ -126,7 +142,15 @@ void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
             glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(heightPx) - y1),
                       static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
             const GLuint texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(cmd.TextureId));
-            if (texture != bound) glBindTexture(GL_TEXTURE_2D, bound = texture);
+            if (texture != bound) {
+                glBindTexture(GL_TEXTURE_2D, bound = texture);
+                if (!GlHasTextureSwizzle()) {
+                    const bool coverage =
+                        std::find(g_coverageTextures.begin(), g_coverageTextures.end(),
+                                  texture) != g_coverageTextures.end();
+                    glUniform1i(coverageLoc_, coverage ? 1 : 0);
+                }
+            }
             glDrawElements(
                 GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
                 sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
@@ -149,6 +173,8 @@ void DrawDataRenderer::Shutdown() {
     }
     if (fontTexture_) glDeleteTextures(1, &fontTexture_);
     program_ = fontTexture_ = 0;
+    // Texture names are handed out again after Shutdown; a stale entry would blank a picture.
+    g_coverageTextures.clear();
 }
 
 }  // namespace openhouse

@@ -20,7 +20,7 @@
 #error "GL and SDL back-end headers are for the window programs only, not for game code"
 #endif
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <cstddef>
 #include <string>
@@ -30,7 +30,8 @@ struct ImFontAtlas;
 
 namespace openhouse {
 
-// Makes a single-channel texture read as white with the channel as alpha (RGBA = 1,1,1,R).
+// Makes the bound single-channel texture read as white with the channel as alpha
+// (RGBA = 1,1,1,R): by swizzle where the GL has it, else the UI shader reads it so.
 void SwizzleCoverageToAlpha();
 
 class DrawDataRenderer {
@@ -51,7 +52,7 @@ private:
     Buffers buffers_[kBuffers];
     int ring_ = 0;
     GLuint program_ = 0, fontTexture_ = 0;
-    GLint scaleLoc_ = -1, textureLoc_ = -1;
+    GLint scaleLoc_ = -1, textureLoc_ = -1, coverageLoc_ = -1;
 };
 
 }  // namespace openhouse

@@ -31,7 +31,7 @@ GLuint Compile(GLenum type, const char* body, std::string* error) {
 }  // namespace
 
 bool IsGles() {
-    return !epoxy_is_desktop_gl();
+    return !GlContextIsDesktop();
 }
 
 const char* GlslVersionLine() {

@@ -18,7 +18,7 @@
 #error "GL and SDL back-end headers are for the window programs only, not for game code"
 #endif
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // and the developer overlay through ImGui's draw lists, and screenshots of the result.
 #include "platform/render/renderer.h"
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <imgui.h>
 #include <stb_image_write.h>
 
@@ -201,7 +201,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.info.glRenderer = str(GL_RENDERER);
     m.info.gles = IsGles();
     if (std::string why =
-            GlContextProblem(m.info.gles, epoxy_gl_version(), m.info.glVersion, m.info.glRenderer);
+            GlContextProblem(m.info.gles, GlContextVersion(), m.info.glVersion, m.info.glRenderer);
         !why.empty()) {
         if (error) *error = why;
         return false;

@@ -7,10 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -201,10 +199,18 @@ bool SomeComponentHasOperation(const std::string& name) {
 }
 
 std::vector<std::string> SplitPath(const std::string& target) {
+    // "a/b" -> a, b; "a//b" keeps the empty part between; a trailing slash adds none.
     std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(target);
-    while (std::getline(in, part, '/')) parts.push_back(part);
+    size_t start = 0;
+    while (start < target.size()) {
+        const size_t slash = target.find('/', start);
+        if (slash == std::string::npos) {
+            parts.push_back(target.substr(start));
+            break;
+        }
+        parts.push_back(target.substr(start, slash - start));
+        start = slash + 1;
+    }
     return parts;
 }
 

@@ -2,6 +2,8 @@
 #include "platform/scene/data_files.h"
 
 #include <nlohmann/json.hpp>
+#include <string>
+
 
 #include "platform/core/json_text.h"
 #include "platform/scene/asset.h"

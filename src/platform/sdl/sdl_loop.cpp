@@ -10,6 +10,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "platform/render/renderer.h"
 #include "platform/scene/scene.h"
@@ -43,10 +48,18 @@ struct Session {
 
 // The 3D pass antialiases into a target of the renderer's own and the UI is flat, so the
 // window asks for neither multisampling nor depth: one window, opened once.
+// In a browser the window is the page's canvas, sized by the page, and its GL is WebGL 2,
+// which SDL asks for as OpenGL ES 3.0.
 bool OpenWindow(Session& s, const LoopOptions& opt) {
+#ifdef __EMSCRIPTEN__
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -315,72 +328,94 @@ bool WindowedAvailable(std::string* why) {
     return false;
 }
 
-int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
-    auto fail = [&](const std::string& message) {
-        if (error) *error = message;
-        return 1;
-    };
-    // Found out before the first frame, not after the last one.
-    if (!opt.screenshotPath.empty()) {
-        std::string why;
-        if (!CanWriteScreenshot(opt.screenshotPath, why))
-            return fail("cannot save the screenshot as " + opt.screenshotPath + ": " + why);
-    }
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+namespace {
+
+// Everything the window's frames share, alive from the first frame to the last. One call of
+// Frame() is one frame: the desktop calls it in a loop, the browser once per animation frame.
+struct WindowRun {
+    FrameHost& host;
+    const LoopOptions& opt;
+    std::string* error;
     Session s;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(NoDisplayMessage(SDL_GetError()));
-    s.videoUp = true;
-    if (std::string problem = VideoDriverProblem(); !problem.empty())
-        return fail(NoDisplayMessage(problem.c_str()));
-    if (!OpenWindow(s, opt)) {
-        if (!s.window) return fail(NoDisplayMessage(SDL_GetError()));
-        const std::string refused = SDL_GetError();
-        return fail("the shaders need an OpenGL 3.3 core context, which the driver refused (" +
-                    refused + "); it offers " + DescribeOfferedGl(s.window));
-    }
-
-    bool vsync = SDL_GL_SetSwapInterval(1) == 0;
-    if (!vsync) SDL_GL_SetSwapInterval(0);
-
-    // Sound for as long as the window runs; detached before the device closes.
+    // Sound for as long as the window runs; detached (in the destructor) before the device
+    // closes.
     SdlAudioOutput audioOutput;
-    struct AudioScope {
-        explicit AudioScope(AudioOutput& out) { Audio::AttachOutput(&out); }
-        ~AudioScope() { Audio::AttachOutput(nullptr); }
-        AudioScope(const AudioScope&) = delete;
-        AudioScope& operator=(const AudioScope&) = delete;
-    } audioScope(audioOutput);
-
+    bool audioAttached = false;
     Renderer renderer;
-    std::string initError;
-    if (!renderer.Init(opt.dataDir, &initError))
-        return fail("cannot draw in this window: " + initError);
-    if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
-    size_t warningsShown = renderer.Warnings().size();
-    SDL_ShowWindow(s.window);
-
+    bool vsync = false;
+    size_t warningsShown = 0;
     RenderFrame frame;
     EventState events;
-    events.followFocus = opt.followFocus;
     CursorState cursor;
     PointerDriver driver;
-    driver.window = s.window;
-    PointerDriverScope driverScope(driver);
-    // In real time the loading screen shows how far the scene reader really is; fixed steps
-    // replay, so they keep the paced loads of the headless loop.
-    struct PacingScope {
-        explicit PacingScope(bool paced) { SceneManager::SetPacedLoads(paced); }
-        ~PacingScope() { SceneManager::SetPacedLoads(true); }
-    } pacing(opt.fixedStep);
+    std::unique_ptr<PointerDriverScope> driverScope;
     std::string overlay;
-    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
+    double ticksPerSecond = 1;
+    Uint64 last = 0;
     double frameSeconds = kFallbackFrameSeconds;
     bool first = true;
     int status = 0;
 
-    while (true) {
+    WindowRun(FrameHost& h, const LoopOptions& o, std::string* e) : host(h), opt(o), error(e) {
+        events.followFocus = opt.followFocus;
+        // In real time the loading screen shows how far the scene reader really is; fixed
+        // steps replay, so they keep the paced loads of the headless loop.
+        SceneManager::SetPacedLoads(opt.fixedStep);
+    }
+    ~WindowRun() {
+        if (audioAttached) Audio::AttachOutput(nullptr);
+        SceneManager::SetPacedLoads(true);
+    }
+    WindowRun(const WindowRun&) = delete;
+    WindowRun& operator=(const WindowRun&) = delete;
+
+    int Fail(const std::string& message) {
+        if (error) *error = message;
+        return 1;
+    }
+
+    // 0 when the window is up and drawing, else non-zero with the error set.
+    int Open() {
+        // Found out before the first frame, not after the last one.
+        if (!opt.screenshotPath.empty()) {
+            std::string why;
+            if (!CanWriteScreenshot(opt.screenshotPath, why))
+                return Fail("cannot save the screenshot as " + opt.screenshotPath + ": " + why);
+        }
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(NoDisplayMessage(SDL_GetError()));
+        s.videoUp = true;
+        if (std::string problem = VideoDriverProblem(); !problem.empty())
+            return Fail(NoDisplayMessage(problem.c_str()));
+        if (!OpenWindow(s, opt)) {
+            if (!s.window) return Fail(NoDisplayMessage(SDL_GetError()));
+            const std::string refused = SDL_GetError();
+            return Fail("the shaders need an OpenGL 3.3 core context, which the driver refused (" +
+                        refused + "); it offers " + DescribeOfferedGl(s.window));
+        }
+
+        vsync = SDL_GL_SetSwapInterval(1) == 0;
+        if (!vsync) SDL_GL_SetSwapInterval(0);
+        Audio::AttachOutput(&audioOutput);
+        audioAttached = true;
+
+        std::string initError;
+        if (!renderer.Init(opt.dataDir, &initError))
+            return Fail("cannot draw in this window: " + initError);
+        if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
+        warningsShown = renderer.Warnings().size();
+        SDL_ShowWindow(s.window);
+
+        driver.window = s.window;
+        driverScope = std::make_unique<PointerDriverScope>(driver);
+        ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+        last = SDL_GetPerformanceCounter();
+        return 0;
+    }
+
+    // False once the loop is over (quit, the frame limit, a failed screenshot).
+    bool Frame() {
         int drawW = 0, drawH = 0;
         PixelScale scale = MeasureScale(s.window, drawW, drawH);
         driver.scale = scale;
@@ -394,7 +429,7 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
                 driver.scale = scale = MeasureScale(s.window, drawW, drawH);
             Translate(e, scale, drawW, drawH, events);
         }
-        if (events.quit) break;
+        if (events.quit) return false;
         if (events.pick) {
             host.DebugPick(events.pickAt);
             events.pick = false;
@@ -432,23 +467,69 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
         if (lastFrame && !opt.screenshotPath.empty()) {
             std::string shotError;
-            if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError)) {
-                status = fail("screenshot failed: " + shotError);
-            }
-            break;
+            if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError))
+                status = Fail("screenshot failed: " + shotError);
+            return false;
         }
         SDL_GL_SwapWindow(s.window);
-        if (lastFrame || host.WantsQuit()) break;
+        if (lastFrame || host.WantsQuit()) return false;
+#ifndef __EMSCRIPTEN__
         // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
+        // (The browser paces its own frames.)
         if (!vsync && !opt.fixedStep) {
             const double spent =
                 static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
             if (spent < kFallbackFrameSeconds)
                 SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
         }
+#endif
+        return true;
     }
-    renderer.Shutdown();
-    return status;
+};
+
+#ifdef __EMSCRIPTEN__
+void BrowserFrame(void* arg) {
+    auto* run = static_cast<WindowRun*>(arg);
+    const bool first = run->first;
+    const bool more = run->Frame();
+    // The page's loading indicator stays until the game has drawn something of its own.
+    if (first)
+        EM_ASM({
+            if (Module["openHouseFirstFrame"]) Module["openHouseFirstFrame"]();
+        });
+    if (more) return;
+    emscripten_cancel_main_loop();
+    // The page shows that the game has ended (a finished --levels run, for instance).
+    EM_ASM({
+        if (Module["openHouseEnded"]) Module["openHouseEnded"]($0);
+    }, run->status);
+}
+#endif
+
+}  // namespace
+
+int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
+#ifdef __EMSCRIPTEN__
+    // The browser calls the frames; this call never returns, and the run lives on with the
+    // page (main's locals too: the browser's loop takes over without unwinding them).
+    auto* run = new WindowRun(host, opt, error);
+    if (int failed = run->Open()) {
+        delete run;
+        return failed;
+    }
+    EM_ASM({
+        if (Module["openHouseLooping"]) Module["openHouseLooping"]();
+    });
+    emscripten_set_main_loop_arg(BrowserFrame, run, 0, 1);
+    return 0;
+#else
+    auto run = std::make_unique<WindowRun>(host, opt, error);
+    if (int failed = run->Open()) return failed;
+    while (run->Frame()) {
+    }
+    run->renderer.Shutdown();
+    return run->status;
+#endif
 }
 
 }  // namespace openhouse

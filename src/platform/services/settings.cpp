@@ -16,6 +16,7 @@
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/services/durable_file.h"
+#include "platform/services/save_sync.h"
 
 namespace openhouse {
 
@@ -42,6 +43,7 @@ void Save() {
     for (auto& [k, v] : g_values) j[k] = v;
     std::string why;
     if (WriteFileDurably(g_path, j.dump(2) + "\n", why)) {
+        SaveFolderChanged();
         if (g_unsaved) Log::Info("Progress is saved again in " + g_path);
         g_unsaved = false;
         g_problem.clear();

@@ -1,7 +1,8 @@
 // The stb implementations the web build links in; on the desktop they come from Debian's
-// libstb.
+// libstb. Pictures are PNG or JPEG.
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO_FAILURE_STRINGS
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_image.h>

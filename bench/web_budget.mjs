@@ -1,0 +1,90 @@
+// The web build's size and load-time budget, and its frame time at three pixel densities.
+//   scripts/web --build && node bench/web_budget.mjs [build-web]
+// (playwright-core comes from tests/web: scripts/web --test installs it, or npm ci there.)
+// Budget, checked: index.wasm + index.js + index.data under 600 KB gzip; the first frame
+// under 3 s after navigation on the slow 4G profile (Lighthouse's: 150 ms round trip,
+// 1.6 Mbit/s down, 750 kbit/s up), from a server that sends gzip. Reported: sizes, the first
+// frame locally and throttled (median of three), and at 390 x 844 points with 1, 2 and 3
+// pixels a point the median time of the game's own frame work and between frames
+// (SwiftShader on the CPU, so slower than a phone's GPU; compare runs, not devices).
+// Exits non-zero when a budget is broken.
+import { readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { gzipSync } from "node:zlib";
+
+import { launch, phone } from "../tests/web/browser.mjs";
+import { serve } from "../tests/web/serve.mjs";
+
+const build = resolve(process.argv[2] || "build-web");
+const kSizeBudget = 600 * 1024;
+const kFirstFrameBudgetMs = 3000;
+const slow4G = { offline: false, latency: 150, downloadThroughput: 1.6 * 1024 * 1024 / 8,
+                 uploadThroughput: 750 * 1024 / 8 };
+const median = xs => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const kb = n => (n / 1024).toFixed(0) + " KB";
+let broken = false;
+
+let total = 0;
+const sizes = [];
+for (const f of ["index.wasm", "index.js", "index.data", "index.html"]) {
+  const raw = readFileSync(join(build, f));
+  const packed = gzipSync(raw, { level: 9 }).length;
+  if (f !== "index.html") total += packed;
+  sizes.push(`${f} ${kb(raw.length)} (${kb(packed)} gzip)`);
+}
+console.log(`size: ${sizes.join(", ")}`);
+console.log(`size: wasm + js + data ${kb(total)} gzip (budget ${kb(kSizeBudget)})`);
+if (total >= kSizeBudget) { console.log("BUDGET BROKEN: size"); broken = true; }
+
+const server = await serve(build, { gzip: true });
+const browser = await launch();
+try {
+  async function firstFrame(throttle) {
+    const { context, page } = await phone(browser);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
+    if (throttle) await cdp.send("Network.emulateNetworkConditions", throttle);
+    await page.goto(server.url + "index.html");
+    await page.waitForFunction(() => window.openHouse && window.openHouse.firstFrameAt > 0,
+                               null, { timeout: 60000 });
+    const at = await page.evaluate(() => window.openHouse.firstFrameAt);
+    await context.close();
+    return at;
+  }
+  for (const [name, throttle] of [["local", null], ["slow 4G", slow4G]]) {
+    const runs = [];
+    for (let i = 0; i < 3; i++) runs.push(await firstFrame(throttle));
+    const ms = median(runs);
+    console.log(`first frame, ${name}: ${ms.toFixed(0)} ms (runs ${runs.map(r => r.toFixed(0)).join(", ")})`);
+    if (throttle && ms >= kFirstFrameBudgetMs) { console.log("BUDGET BROKEN: first frame"); broken = true; }
+  }
+
+  // Frame time on the customer's panel over the office, the game's usual view.
+  for (const scale of [1, 2, 3]) {
+    const { context, page } = await phone(browser, { width: 390, height: 844, scale });
+    await page.goto(`${server.url}index.html?scale=${scale}`);
+    await page.waitForFunction(() => window.openHouse && window.openHouse.firstFrameAt > 0,
+                               null, { timeout: 60000 });
+    await page.waitForTimeout(3000);  // past the loading screen and the first fade
+    const result = await page.evaluate(() => new Promise(done => {
+      const work = [], between = [];
+      let start = 0, last = 0;
+      Module.preMainLoop = () => { start = performance.now(); };
+      Module.postMainLoop = () => {
+        const now = performance.now();
+        work.push(now - start);
+        if (last) between.push(now - last);
+        last = now;
+        if (work.length >= 240) done({ work, between, w: Module.canvas.width, h: Module.canvas.height });
+      };
+    }));
+    console.log(`frame at ${scale}x (${result.w} x ${result.h} px): work ${median(result.work).toFixed(2)} ms, ` +
+                `between frames ${median(result.between).toFixed(2)} ms (medians of ${result.work.length})`);
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  await server.close();
+}
+process.exit(broken ? 1 : 0);

@@ -1,0 +1,116 @@
+// The page's side of the game: its command line from the address, the save folder in
+// IndexedDB, the loading indicator, pausing while hidden and the pixel density it draws at.
+// Runs before the game's own script (emcc --pre-js); `Module` is the game's.
+(function () {
+  "use strict";
+  const params = new URLSearchParams(window.location.search);
+  const state = window.openHouse = {
+    firstFrameAt: 0,    // ms after navigation when the first frame was drawn
+    ended: false,       // the game left its loop (a finished --levels run)
+    status: 0,          // 0 for a clean end; -1 when the game never got to its frames
+    looping: false,     // the browser runs the game's frames
+    saving: false,      // a write to IndexedDB is under way
+    savesWritten: 0,    // writes to IndexedDB finished
+    saveError: "",
+  };
+
+  // ?args=--autoplay%20--levels%201 : words separated by spaces.
+  const args = (params.get("args") || "").trim();
+  Module.arguments = args ? args.split(/\s+/) : [];
+
+  // The 3D pass and the UI fill every pixel; beyond two per point a phone pays for detail
+  // nobody sees. ?scale=N sets the cap (benchmarks).
+  const realRatio = window.devicePixelRatio || 1;
+  const cap = Math.max(1, Number(params.get("scale")) || 2);
+  Object.defineProperty(window, "devicePixelRatio", {
+    get: () => Math.min(realRatio, cap),
+    configurable: true,
+  });
+
+  const $ = id => document.getElementById(id);
+  Module.canvas = $("canvas");
+  Module.setStatus = text => {
+    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
+    if (m) $("fill").style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(0) + "%";
+  };
+  Module.onAbort = what => {
+    $("loading").classList.remove("gone");
+    $("loading").classList.add("failed");
+    $("status").textContent = "Open House could not start here (" + what + ").";
+  };
+  // The game's own complaints ("openhouse: ..."), shown if it stops before it can draw.
+  const complaints = [];
+  Module.printErr = text => {
+    console.warn(text);
+    if (text.startsWith("openhouse:") && complaints.length < 3) complaints.push(text.slice(10).trim());
+  };
+
+  // The save folder: settings.json and analytics live in IndexedDB, read in before the game
+  // starts and written back whenever the game replaces a file.
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    ENV.XDG_DATA_HOME = "/save";
+    FS.mkdir("/save");
+    FS.mount(IDBFS, {}, "/save");
+    addRunDependency("save-folder");
+    FS.syncfs(true, err => {
+      if (err) state.saveError = String(err);
+      removeRunDependency("save-folder");
+    });
+  });
+  let again = false;
+  function writeBack() {
+    if (state.saving) { again = true; return; }
+    state.saving = true;
+    FS.syncfs(false, err => {
+      state.saving = false;
+      if (err) { state.saveError = String(err); console.error("Saving failed: " + err); }
+      else state.savesWritten++;
+      if (again) { again = false; writeBack(); }
+    });
+  }
+  Module.openHouseSaveChanged = writeBack;
+  // For tests and the developer: a file of the save folder as text, "" when missing.
+  state.readSave = name => {
+    try { return FS.readFile("/save/openhouse/" + name, { encoding: "utf8" }); }
+    catch (e) { return ""; }
+  };
+
+  // The interface as the tests see it (src/platform/web/web_hooks.cpp): a button's centre in
+  // CSS pixels, and the texts on screen.
+  state.findButton = text => {
+    const at = Module.ccall("openhouse_find_button", "string", ["string"], [text]);
+    if (!at) return null;
+    const ratio = Module.canvas.width / Module.canvas.clientWidth;
+    return at.split(" ").map(v => Number(v) / ratio);
+  };
+  state.labels = () => Module.ccall("openhouse_labels", "string", [], []);
+
+  // main() has returned by postRun; unless it handed over to the browser's frame loop, the
+  // game stopped before it started (a bad ?args, data it could not read): say why.
+  Module.openHouseLooping = () => { state.looping = true; };
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(() => {
+    if (state.looping) return;
+    $("loading").classList.add("failed");
+    $("status").textContent = "Open House stopped before it started: " + complaints.join(" ");
+    state.ended = true;
+    state.status = -1;
+  });
+
+  Module.openHouseFirstFrame = () => {
+    state.firstFrameAt = performance.now();
+    $("loading").classList.add("gone");
+  };
+  Module.openHouseEnded = status => {
+    state.ended = true;
+    state.status = status;
+  };
+
+  // Hidden page, stopped game: no frames, no game time, no battery.
+  document.addEventListener("visibilitychange", () => {
+    if (!Module.pauseMainLoop) return;
+    if (document.hidden) Module.pauseMainLoop();
+    else Module.resumeMainLoop();
+  });
+})();

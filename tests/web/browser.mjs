@@ -1,0 +1,20 @@
+// Debian's Chromium through playwright-core: headless, WebGL 2 by SwiftShader, as a phone.
+//   const { browser, context, page } = await phone({ width: 390, height: 844, scale: 3 });
+import { chromium } from "playwright-core";
+
+export const chromiumPath = process.env.CHROMIUM || "/usr/lib/chromium/chromium";
+
+export async function launch() {
+  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"];
+  // Chromium's sandbox refuses to start as root; anyone else keeps it.
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  return chromium.launch({ executablePath: chromiumPath, headless: true, args });
+}
+
+export async function phone(browser, { width = 390, height = 844, scale = 3 } = {}) {
+  const context = await browser.newContext({
+    viewport: { width, height }, deviceScaleFactor: scale, isMobile: true, hasTouch: true,
+  });
+  const page = await context.newPage();
+  return { context, page };
+}

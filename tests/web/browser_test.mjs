@@ -1,0 +1,202 @@
+// The web build played as a phone would: headless Chromium (Debian's) at 390 x 844 points,
+// three pixels a point, touch only. Run by scripts/web --test:
+//   node tests/web/browser_test.mjs build-web
+// Steps: the first frame shows the game (not a blank canvas); a tap on "Show houses" opens
+// the house selection; a swipe shows another house; a hidden page stops the game; a level
+// played by --autoplay (through ?args) stores level 1, and after a reload it is still 1. Nothing may log an error or a
+// WebGL fault. Screenshots of every step (and of other screen shapes) go to
+// <build>/web-test/.
+import { mkdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+
+import { launch, phone } from "./browser.mjs";
+import { colourSpread, decodePng } from "./png.mjs";
+import { serve } from "./serve.mjs";
+
+const build = resolve(process.argv[2] || "build-web");
+const shots = join(build, "web-test");
+mkdirSync(shots, { recursive: true });
+const started = Date.now();
+const problems = [];
+const log = text => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
+function check(ok, what) {
+  log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) problems.push(what);
+  return ok;
+}
+
+// Console errors, uncaught exceptions and WebGL's own complaints (Chromium logs those as
+// warnings) all fail the run.
+function watch(page, name) {
+  page.on("console", m => {
+    const text = m.text();
+    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR/i.test(text))
+      problems.push(`${name}: console ${m.type()}: ${text}`);
+  });
+  page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));
+}
+
+async function glError(page) {
+  return page.evaluate(() => {
+    const gl = document.getElementById("canvas").getContext("webgl2");
+    return gl ? gl.getError() : -1;
+  });
+}
+
+async function shot(page, file) {
+  const png = await page.screenshot({ path: join(shots, file) });
+  return colourSpread(decodePng(png));
+}
+
+async function labels(page) {
+  return page.evaluate(() => window.openHouse.labels());
+}
+
+// Waits until the texts on screen satisfy `test`; the last texts either way.
+async function waitForLabels(page, test, timeout = 20000) {
+  const until = Date.now() + timeout;
+  let text = "";
+  while (Date.now() < until) {
+    text = await labels(page);
+    if (test(text)) return { ok: true, text };
+    await page.waitForTimeout(100);
+  }
+  return { ok: false, text };
+}
+
+async function open(page, query = "") {
+  await page.goto(`${server.url}index.html${query}`);
+  await page.waitForFunction(() => window.openHouse && window.openHouse.firstFrameAt > 0,
+                             null, { timeout: 60000 });
+  return page.evaluate(() => window.openHouse.firstFrameAt);
+}
+
+async function swipe(page, cdp, from, to, steps = 12) {
+  const point = (t) => ({ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [point(0)] });
+  for (let i = 1; i <= steps; i++) {
+    await page.waitForTimeout(16);
+    await cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: [point(i / steps)] });
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+function storedLevel(page) {
+  return page.evaluate(() => {
+    const text = window.openHouse.readSave("settings.json");
+    try { return JSON.parse(text).Level ?? 0; } catch { return text ? "unreadable" : 0; }
+  });
+}
+
+const server = await serve(build);
+const browser = await launch();
+try {
+  // 1. The first frame, at a phone's size and density.
+  const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
+  watch(page, "390x844");
+  const firstFrame = await open(page);
+  log(`first frame ${firstFrame.toFixed(0)} ms after navigation`);
+  const menu = await waitForLabels(page, t => t.includes("Show houses"));
+  check(menu.ok, "the customer's panel offers \"Show houses\"");
+  const first = await shot(page, "1-first-frame-390x844.png");
+  check(first.colours > 40 && first.topShare < 0.6,
+        `the first frame is drawn, not blank (${first.colours} colours, top ${(first.topShare * 100).toFixed(0)} %)`);
+  check(await glError(page) === 0, "no WebGL error after the first frame");
+
+  // 2. A tap on the button opens the selection.
+  const button = await page.evaluate(() => window.openHouse.findButton("Show houses"));
+  check(button !== null, `"Show houses" is a button on screen (at ${button})`);
+  if (button) await page.touchscreen.tap(button[0], button[1]);
+  const selection = await waitForLabels(page, t => !t.includes("Show houses") && t.trim().length > 0);
+  check(selection.ok, "the tap left the customer's panel for the house selection");
+  await page.waitForTimeout(1500);  // the camera's move to the street
+  const before = await labels(page);
+  log(`selection shows: ${before.trim().replace(/\n/g, " | ")}`);
+  await shot(page, "2-selection-390x844.png");
+
+  // 3. A swipe across the screen shows another house.
+  const cdp = await context.newCDPSession(page);
+  await swipe(page, cdp, { x: 330, y: 420 }, { x: 60, y: 420 });
+  const swiped = await waitForLabels(page, t => t !== before, 5000);
+  check(swiped.ok, "the swipe changed the house on show");
+  await page.waitForTimeout(1500);
+  log(`after the swipe: ${(await labels(page)).trim().replace(/\n/g, " | ")}`);
+  await shot(page, "3-swiped-390x844.png");
+  check(await glError(page) === 0, "no WebGL error while browsing");
+
+  // A hidden page runs no frames; shown again, the game goes on.
+  const framesWhile = hidden => page.evaluate(async hidden => {
+    Object.defineProperty(document, "hidden", { value: hidden, configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+    let frames = 0;
+    Module.postMainLoop = () => { frames++; };
+    await new Promise(r => setTimeout(r, 500));
+    return frames;
+  }, hidden);
+  check(await framesWhile(true) === 0, "the game stands still while the page is hidden");
+  check(await framesWhile(false) > 3, "and runs again when it is shown");
+  await page.close();
+
+  // 4. A whole level by the player bot, through the page's command line.
+  const play = await context.newPage();
+  watch(play, "autoplay");
+  await open(play, "?args=" + encodeURIComponent("--autoplay --levels 1 --seed 7"));
+  await play.waitForFunction(() => window.openHouse.ended, null, { timeout: 240000, polling: 250 });
+  await play.waitForFunction(() => !window.openHouse.saving, null, { timeout: 10000 });
+  check(await play.evaluate(() => window.openHouse.status) === 0, "the autoplayed level ended cleanly");
+  check(await storedLevel(play) === 1, "the level played raised the stored level to 1");
+  check(await play.evaluate(() => window.openHouse.savesWritten) > 0,
+        "the save reached IndexedDB as it was written");
+  await shot(play, "4-level-played-390x844.png");
+
+  // 5. A reload, without arguments: the level comes back from IndexedDB.
+  await open(play);
+  check(await storedLevel(play) === 1, "after a reload the stored level is still 1");
+  check((await waitForLabels(play, t => t.includes("Show houses"))).ok,
+        "after the reload the next customer is shown");
+  await play.waitForTimeout(1000);  // the fade in
+  await shot(play, "5-reloaded-390x844.png");
+  await play.close();
+
+  // A command line the game refuses is said on the page, not left on "Loading".
+  const bad = await context.newPage();
+  await bad.goto(`${server.url}index.html?args=${encodeURIComponent("--levels many")}`);
+  await bad.waitForFunction(() => window.openHouse && window.openHouse.ended, null, { timeout: 30000 });
+  const said = await bad.evaluate(() => document.getElementById("status").textContent);
+  check(said.includes("--levels"), `a refused command line is shown: "${said}"`);
+  await bad.close();
+  await context.close();
+
+  // Other screens: a smaller phone, and the same phone turned on its side.
+  for (const [w, h, s] of [[360, 800, 3], [844, 390, 3]]) {
+    const other = await phone(browser, { width: w, height: h, scale: s });
+    watch(other.page, `${w}x${h}`);
+    await open(other.page);
+    await waitForLabels(other.page, t => t.includes("Show houses"));
+    const spread = await shot(other.page, `6-first-frame-${w}x${h}.png`);
+    check(spread.colours > 40 && spread.topShare < 0.6, `${w} x ${h}: the first frame is drawn`);
+    if (w < h) {
+      // Turned on its side, the canvas follows the screen (two pixels a point at most).
+      await other.page.setViewportSize({ width: h, height: w });
+      const size = await other.page.waitForFunction(expected => {
+        const c = document.getElementById("canvas");
+        return c.width === expected.w && c.height === expected.h && [c.width, c.height];
+      }, { w: h * 2, h: w * 2 }, { timeout: 5000 }).then(r => r.jsonValue(), () => null);
+      check(size !== null, `${w} x ${h} turned to ${h} x ${w}: the canvas reflows to ${h * 2} x ${w * 2}`);
+      await other.page.waitForTimeout(500);
+      await shot(other.page, `7-rotated-${h}x${w}.png`);
+    }
+    await other.context.close();
+  }
+} catch (e) {
+  problems.push(`the run stopped: ${e.message}`);
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+const failed = problems;
+for (const p of failed) console.log(`problem: ${p}`);
+log(failed.length ? `web test FAILED (${failed.length} problem${failed.length > 1 ? "s" : ""}); screenshots in ${shots}`
+                  : `web test passed; screenshots in ${shots}`);
+process.exit(failed.length ? 1 : 0);
