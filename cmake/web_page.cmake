@@ -37,7 +37,7 @@ add_dependencies(openhouse openhouse_web_files)
 
 set_target_properties(openhouse PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 set_property(TARGET openhouse APPEND PROPERTY LINK_DEPENDS
-  ${page_dir}/shell.html ${page_dir}/pre.js ${stage}/data.stamp)
+  ${page_dir}/shell.html ${page_dir}/pre.js ${page_dir}/library.js ${stage}/data.stamp)
 target_link_options(openhouse PRIVATE
   "SHELL:--shell-file ${page_dir}/shell.html"
   "SHELL:--pre-js ${page_dir}/pre.js"
@@ -49,4 +49,6 @@ target_link_options(openhouse PRIVATE
   "-sEXPORTED_FUNCTIONS=_main,_openhouse_find_button,_openhouse_labels"
   "-sEXPORTED_RUNTIME_METHODS=ccall"
   -sMINIFY_HTML=0
+  "SHELL:--js-library ${page_dir}/library.js"
+  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=openhouse_sdl_js_deps
   -lidbfs.js)

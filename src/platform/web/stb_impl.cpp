@@ -8,3 +8,5 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 #include <stb_truetype.h>
+// The sounds are Ogg Vorbis; without a header-only define this header is the decoder itself.
+#include <stb_vorbis.h>
