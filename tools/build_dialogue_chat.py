@@ -89,7 +89,6 @@ def bubble(customer):
         chat["fields"]["nameText"] = {"object": "name"}
     objs.append(obj(root, None, [rect([0, 0], [1, 0], [0, 0], [0, 120]), fit, chat],
                     name="Customer Message" if customer else "Agent Message"))
-    side = 0 if customer else 1
     gutter = disc + 16
     if customer:
         objs.append(obj("disc", root, [rect([0, 0], [0, 0], [0, name_line], [disc, name_line + disc]),
@@ -111,7 +110,6 @@ def bubble(customer):
         color = "#FFFFFF"
     objs.append(obj("text", "body", [rect([0, 0], [1, 1], [pad_x, pad_y], [-pad_x, -pad_y]),
                                      label("", text_size, color, valign="Top")]))
-    del side
     return {"objects": objs}
 
 

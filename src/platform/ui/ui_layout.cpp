@@ -3,6 +3,11 @@
 // Layout flattens the canvases into one list of nodes in draw order (canvases by sort order,
 // each tree depth-first, parents before children); drawing walks it forwards and hit testing
 // backwards. The list is static and reused, so a steady frame does not allocate.
+//
+// Sections, in order: the node list and its state (Map, Node, State, Classify); the vertical
+// stack (RectOf to Intersect: anchoring, children fitted to their text and hugging bubbles,
+// scrolling to the end, clipping); laying out every canvas (LayoutChildren, LayoutAll); hit
+// testing (HitAt, ButtonAt); the draw list (EmitImage, EmitLabel); UISystem's calls.
 #include <cmath>
 #include <vector>
 
