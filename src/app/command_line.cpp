@@ -49,6 +49,8 @@ const char* UsageText() {
            "  --save-dir DIR       settings and analytics files\n"
            "                       (default: $XDG_DATA_HOME/openhouse)\n"
            "  --data DIR           authored content (default: the built-in data/)\n"
+           "  --dialogue panel|chat  which dialogue screen the level uses\n"
+           "                       (default: the one the level is authored with)\n"
            "  --social-offline     the social network fails to start (shows its log line)\n"
            "  --mute               no sound or music (the on-screen switches stay as stored)\n"
            "  --help, --version\n"
@@ -102,10 +104,19 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
         } else if (a == "--seed") {
             if (!value(v)) return false;
             if (!ParseSeed(v, cl.seed)) {
-                error = "--seed expects a non-negative whole number, not \"" + std::string(v) + "\"";
+                error =
+                    "--seed expects a non-negative whole number, not \"" + std::string(v) + "\"";
                 return false;
             }
             cl.seeded = true;
+        } else if (a == "--dialogue") {
+            if (!value(v)) return false;
+            const std::string screen = v;
+            if (screen != "panel" && screen != "chat") {
+                error = "--dialogue expects panel or chat, not \"" + screen + "\"";
+                return false;
+            }
+            cl.dialogue = screen;
         } else if (a == "--screenshot" || a == "--trace") {
             if (!value(v)) return false;
             if (!*v) {
@@ -139,7 +150,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
 
 std::string DefaultSaveDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/openhouse";
-    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/openhouse";
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return std::string(h) + "/.local/share/openhouse";
     return "openhouse-save";
 }
 

@@ -23,6 +23,7 @@ struct CommandLine {
     std::string saveDir;  // empty: the default save folder
     std::string dataDir;  // empty: the built-in data folder
     bool socialOffline = false;
+    std::string dialogue;  // "panel" or "chat"; empty: the level's authored screen
     bool mute = false;
     bool help = false;
     bool version = false;

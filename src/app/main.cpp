@@ -6,6 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/player_bot.h"
+#include "dialogue/dialogue_screen_choice.h"
 #include "flow/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     opt.seeded = cl.seeded;
     opt.seed = cl.seed;
     opt.socialOffline = cl.socialOffline;
+    DialogueScreenChoice::SetOverride(DialogueScreenChoice::Parse(cl.dialogue));
     opt.mute = cl.mute;
     if (cl.headless) opt.windowPixels = {540, 960};
 

@@ -112,7 +112,7 @@ void DialogueManager::StartDialogue() {
     }
     currentBranch_.reset();
     stepsTaken_ = 0;
-    UICanvasManager::Instance()->SetActiveCanvas<DialoguePanel>();
+    UICanvasManager::Instance()->SetActiveCanvas(panel->Type());
     panel->ResetDialogue();
     panel->DisplayOptions();
     panel->ColorPerks();

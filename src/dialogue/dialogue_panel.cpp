@@ -6,6 +6,7 @@
 #include "customers/client.h"
 #include "dialogue/dialogue_actor.h"
 #include "dialogue/dialogue_manager.h"
+#include "dialogue/dialogue_panel_imessage.h"
 #include "flow/game_manager.h"
 #include "platform/core/game_time.h"
 #include "platform/core/log.h"
@@ -49,7 +50,9 @@ void Show(Component* c, bool shown) {
 
 DialoguePanel* DialoguePanel::Registered() {
     UICanvasManager* canvases = UICanvasManager::Instance();
-    return canvases ? canvases->GetCanvasOfType<DialoguePanel>() : nullptr;
+    if (!canvases) return nullptr;
+    if (DialoguePanel* plain = canvases->GetCanvasOfType<DialoguePanel>()) return plain;
+    return canvases->GetCanvasOfType<DialoguePanelIMessage>();
 }
 
 void DialoguePanel::Awake() {
@@ -114,6 +117,7 @@ void DialoguePanel::UpdateProgressBar() {
 void DialoguePanel::ResetDialogue() {
     if (Client* client = Client::Current()) client->NumCorrectPrompts = 0;
     UpdateProgressBar();
+    endSet_ = false;
 }
 
 void DialoguePanel::PickDialogue(int32_t option) {
@@ -195,6 +199,12 @@ void DialoguePanel::DisplayOptions() {
         stepScored_ = false;
         return;
     }
+    SetEnd();
+}
+
+void DialoguePanel::SetEnd() {
+    if (endSet_) return;
+    endSet_ = true;
     if (Animator* a = dialogueAnimator.Get()) a->SetTrigger(End);
 }
 

@@ -32,7 +32,8 @@ public:
     static constexpr float kBarSpeed = 8.0f;
     static const char* const End;  // the closing animation's trigger
 
-    // The registry's canvas of exactly this class (a variant does not count); null for none.
+    // The dialogue screen: the registry's canvas of exactly this class, else of exactly the
+    // chat-message variant's; null for none.
     static DialoguePanel* Registered();
 
     Handle<DialogueOptionsSet> dialogueOptionSet;
@@ -78,10 +79,19 @@ public:
     void OnEnable() override;
     void Update() override;
 
+    // Whether the step on screen has had its pick.
+    bool StepScored() const { return stepScored_; }
+
+protected:
+    // Sets "End" once a dialogue: the step hand-over and a variant's own timer may both ask,
+    // and a second trigger would wait in the controller to replay the closing.
+    void SetEnd();
+
 private:
     // A step is scored once: the buttons come back enabled with the last step while the
     // closing animation starts, and a press then must not count again.
     bool stepScored_ = true;
+    bool endSet_ = false;
 };
 
 }  // namespace openhouse

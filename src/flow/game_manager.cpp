@@ -6,6 +6,7 @@
 #include "customers/profile_manager.h"
 #include "customers/realtor_manager.h"
 #include "dialogue/dialogue_manager.h"
+#include "dialogue/dialogue_panel.h"
 #include "design/interior_design_manager.h"
 #include "houses/house.h"
 #include "houses/house_manager.h"
@@ -78,10 +79,9 @@ constexpr float kReloadDelay = 2.0f;
 constexpr float kResponseDelay = 0.5f;
 }  // namespace
 
-// The exact plain dialogue screen; its chat-message variant does not count.
-bool HasPlainDialoguePanel() {
-    UICanvasManager* canvases = UICanvasManager::Instance();
-    return canvases && canvases->GetCanvasOfType("DialoguePanel");
+// The dialogue screen, plain or chat-message.
+bool HasDialogueScreen() {
+    return DialoguePanel::Registered() != nullptr;
 }
 
 const char* GameStateName(GameState s) {
@@ -186,7 +186,7 @@ void GameManager::NextState() {
 void GameManager::HouseSelectExit() {
     CloseHouseSelect();
     float delay = 0;
-    if (HasPlainDialoguePanel()) {
+    if (HasDialogueScreen()) {
         if (TransitionScreen* t = transitionScreen.Get()) t->Transition();
         delay = kStepDelay;
     }
@@ -202,7 +202,7 @@ Routine GameManager::ClientResponse(std::string message, float delay, bool isPos
     co_await WaitForSeconds{delay};
     advancePending_ = false;
     OpenDialogue();
-    if (!HasPlainDialoguePanel()) co_return;
+    if (!HasDialogueScreen()) co_return;
     OpenRealtorScene(false);
     co_await WaitForSeconds{kResponseDelay};
     if (DialogueActor* actor = CurrentClient ? CurrentClient->ClientActor.Get() : nullptr)

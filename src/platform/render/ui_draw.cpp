@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/render/texture_cache.h"
+#include "platform/ui/text_metrics.h"
 
 namespace openhouse {
 namespace {
@@ -21,8 +22,6 @@ namespace {
 constexpr float kFontPixelSizes[] = {18, 26, 36, 50, 70, 98, 136, 190};
 constexpr size_t kSizeCount = sizeof(kFontPixelSizes) / sizeof(kFontPixelSizes[0]);
 constexpr size_t kFirstSizes = 4;
-// Line advance as a share of the font size; Quicksand's own metrics sit a little tight.
-constexpr float kLineSpacing = 1.12f;
 // Soft shadows: a band around the panel, dropped below it, fading outwards from this opacity
 // at half the shadow size inside the panel's edge to nothing at half the size outside.
 constexpr float kShadowOpacity = 0.32f;
@@ -172,7 +171,11 @@ ImFont* UiDraw::FontFor(float pixelSize) const {
 bool UiDraw::CoveredBy(const UIFrame& ui, float widthPx, float heightPx, size_t& cover) {
     for (size_t i = ui.cmds.size(); i-- > 0;) {
         const UIDrawCmd& c = ui.cmds[i];
-        if (c.kind != UIDrawCmd::Kind::Rect || c.color.a < 0.999f || c.cornerRadius > 0) continue;
+        // A clipped rect covers at most its clip: never count it.
+        if (c.kind != UIDrawCmd::Kind::Rect || c.color.a < 0.999f || c.cornerRadius > 0 ||
+            c.clipped) {
+            continue;
+        }
         const float s = ui.scale;
         if (c.rect.x * s <= 0 && c.rect.y * s <= 0 && (c.rect.x + c.rect.w) * s >= widthPx &&
             (c.rect.y + c.rect.h) * s >= heightPx) {
@@ -187,6 +190,11 @@ void UiDraw::Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures, s
     const float s = ui.scale;
     for (size_t i = first; i < ui.cmds.size(); ++i) {
         const UIDrawCmd& cmd = ui.cmds[i];
+        if (cmd.clipped) {
+            list->PushClipRect(ImVec2(cmd.clip.x * s, cmd.clip.y * s),
+                               ImVec2((cmd.clip.x + cmd.clip.w) * s, (cmd.clip.y + cmd.clip.h) * s),
+                               true);
+        }
         switch (cmd.kind) {
             case UIDrawCmd::Kind::Rect:
                 DrawRect(cmd, s, list);
@@ -201,6 +209,7 @@ void UiDraw::Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures, s
                 DrawPicture(cmd, s, list, textures);
                 break;
         }
+        if (cmd.clipped) list->PopClipRect();
     }
 }
 
@@ -349,7 +358,7 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     emit(lineStart, glyphs_.size());
 
     // Block placement inside the rect.
-    const float lineHeight = px * kLineSpacing;
+    const float lineHeight = px * kTextLineSpacing;
     const float blockHeight = static_cast<float>(lines_.size() - 1) * lineHeight + px;
     const float rx = cmd.rect.x * s, ry = cmd.rect.y * s, rw = cmd.rect.w * s, rh = cmd.rect.h * s;
     float y = ry;

@@ -109,6 +109,9 @@ struct UIDrawCmd {
     uint32_t iconCodepoint = 0;
     // Picture: path below the data folder, tinted by `color`
     const std::string* picture = nullptr;
+    // Drawn only inside this canvas rectangle when clipped (a scrolling list's window).
+    bool clipped = false;
+    UIRectF clip;
 };
 
 struct UIFrame {

@@ -87,6 +87,15 @@ OPENHOUSE_REGISTER(UIVerticalLayout, Component) {
     r.Field("padding", &UIVerticalLayout::padding);
     r.Field("controlChildWidth", &UIVerticalLayout::controlChildWidth);
     r.Field("childHeight", &UIVerticalLayout::childHeight);
+    r.Field("scrollToEnd", &UIVerticalLayout::scrollToEnd);
+    r.Field("clipChildren", &UIVerticalLayout::clipChildren);
+}
+
+OPENHOUSE_REGISTER(UIFitToText, Component) {
+    r.Field("label", &UIFitToText::label).Required();
+    r.Field("extraHeight", &UIFitToText::extraHeight);
+    r.Field("minHeight", &UIFitToText::minHeight);
+    r.Field("hug", &UIFitToText::hug);
 }
 
 namespace {

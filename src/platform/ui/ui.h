@@ -18,8 +18,8 @@
 // Each frame the engine calls UISystem::HandlePointer after Input::BeginFrame (before the
 // game's Update) and UISystem::BuildDrawList while it builds the render frame. Layout results
 // (UIRect::worldRect) are only as fresh as the last of those calls, Raycast or
-// CollectPressable. This is not a widget toolkit: no text input, no scrolling, no focus
-// navigation, no rotation of UI elements.
+// CollectPressable. This is not a widget toolkit: no text input, no dragged scrolling (a
+// layout can only keep its end in view), no focus navigation, no rotation of UI elements.
 #pragma once
 
 #include <cstdint>
@@ -136,6 +136,8 @@ public:
     void Awake() override { SetValue(value); }
 };
 
+// Stacks its active children top to bottom, in child order, from the top padding down.
+// A child's height is childHeight when set, else its UIFitToText's, else its own rect's.
 class UIVerticalLayout : public Component {
     OPENHOUSE_TYPE(UIVerticalLayout)
 public:
@@ -143,6 +145,26 @@ public:
     Vec2 padding{0, 0};             // left/right, top/bottom
     bool controlChildWidth = true;  // children span the width minus padding
     float childHeight = 0;          // 0: keep each child's own height
+    // When the stack is taller than the container, it moves up so that its last child ends at
+    // the bottom padding: a list that always shows its newest entry (a conversation).
+    bool scrollToEnd = false;
+    // Everything below is drawn and hit only inside the container's rectangle.
+    bool clipChildren = false;
+};
+
+// Sizes a stacked child of a UIVerticalLayout to a label's text: the child's height becomes
+// the text's height at the label's width plus extraHeight, and at least minHeight. `hug`, when
+// set, is a rect on the way down to the label that narrows by the width the text leaves
+// unused, about its pivot (pivot x 0 keeps its left edge, 1 its right): a bubble that fits its
+// message. The label should wrap and stretch with its parents; scales are not taken into
+// account. Outside a vertical layout it does nothing.
+class UIFitToText : public Component {
+    OPENHOUSE_TYPE(UIFitToText)
+public:
+    Handle<UILabel> label;
+    float extraHeight = 0;  // canvas units around the text: margins, a name line
+    float minHeight = 0;
+    Handle<UIRect> hug;
 };
 
 // Lays out every canvas, handles pointer presses on buttons and builds the UI draw list.

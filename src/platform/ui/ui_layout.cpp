@@ -3,11 +3,17 @@
 // Layout flattens the canvases into one list of nodes in draw order (canvases by sort order,
 // each tree depth-first, parents before children); drawing walks it forwards and hit testing
 // backwards. The list is static and reused, so a steady frame does not allocate.
+//
+// Sections, in order: the node list and its state (Map, Node, State, Classify); the vertical
+// stack (RectOf to Intersect: anchoring, children fitted to their text and hugging bubbles,
+// scrolling to the end, clipping); laying out every canvas (LayoutChildren, LayoutAll); hit
+// testing (HitAt, ButtonAt); the draw list (EmitImage, EmitLabel); UISystem's calls.
 #include <cmath>
 #include <vector>
 
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/ui.h"
 
 namespace openhouse {
@@ -48,13 +54,22 @@ struct Node {
     UIRect* rect = nullptr;
     UIButton* button = nullptr;
     UIVerticalLayout* layout = nullptr;
+    UIFitToText* fit = nullptr;
     bool hittable = false;  // a button or a raycast-target graphic
     UIRectF local;          // before any scale, in the parent's frame
     Map map;                // the frame of this node and its children
     UIRectF world;
-    float alpha = 1;      // every UIRect::alpha from the canvas down, this one included
-    bool blocks = true;   // no UIRect on the way blocks no raycasts
-    float sizeScale = 1;  // for font sizes, radii and borders
+    float alpha = 1;       // every UIRect::alpha from the canvas down, this one included
+    bool blocks = true;    // no UIRect on the way blocks no raycasts
+    float sizeScale = 1;   // for font sizes, radii and borders
+    bool clipped = false;  // drawn and hit only inside clip (canvas units)
+    UIRectF clip;
+};
+
+// A rect that a UIFitToText narrows in this layout pass, by `narrower` canvas units.
+struct Hug {
+    const UIRect* rect = nullptr;
+    float narrower = 0;
 };
 
 struct State {
@@ -62,6 +77,8 @@ struct State {
     std::vector<GameObject*> canvases;
     std::vector<const Scene*> scenes;
     std::vector<std::pair<const UIGraphic*, Color>> tints;
+    std::vector<Hug> hugs;
+    std::vector<GameObject*> path;  // scratch: from a stacked child down to its fitted label
     Vec2 window{540, 960};
     float scale = 0.5f;
     Vec2 canvasSize{kRefWidth, kRefHeight};
@@ -89,6 +106,8 @@ void Classify(Node& n) {
             n.hittable = true;
         } else if (auto* l = Enabled<UIVerticalLayout>(c)) {
             if (!n.layout) n.layout = l;
+        } else if (auto* f = Enabled<UIFitToText>(c)) {
+            if (!n.fit) n.fit = f;
         } else if (auto* g = Enabled<UIGraphic>(c)) {
             if (g->raycastTarget) n.hittable = true;
         }
@@ -112,36 +131,150 @@ void FindCanvases(GameObject* go, std::vector<GameObject*>& out) {
     for (const auto& ch : go->children()) FindCanvases(ch.get(), out);
 }
 
-void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
-    const Node parent = nodes[parentIndex];  // a copy: pushing below may move the vector
-    const UIVerticalLayout* stack = parent.layout;
-    float cursor = parent.local.y + (stack ? stack->padding.y : 0);
+UIRect* RectOf(const GameObject& go) {
+    for (const auto& c : go.components())
+        if (c->IsAlive() && c->IsA(UIRect::StaticType())) return static_cast<UIRect*>(c.get());
+    return nullptr;
+}
+
+// A rect's width inside a parent of the given width (what the anchors and offsets make of it).
+float WidthIn(const UIRect* rect, float parentWidth) {
+    if (!rect) return parentWidth;
+    return parentWidth * (rect->anchorMax.x - rect->anchorMin.x) + rect->offsetMax.x -
+           rect->offsetMin.x;
+}
+
+// The height a UIFitToText gives a stacked child of the given width; records how much its hug
+// rect narrows. A negative result: the label is not below the child, so no fit applies.
+float FittedHeight(GameObject* child, const UIFitToText& fit, float childWidth) {
+    const UILabel* label = fit.label.Get();
+    if (!label) return -1;
+    State& s = S();
+    s.path.clear();
+    for (GameObject* go = label->gameObject(); go != child; go = go->parent()) {
+        if (!go) return -1;
+        s.path.push_back(go);
+    }
+    float width = childWidth;
+    float hugWidth = -1;
+    for (size_t i = s.path.size(); i-- > 0;) {
+        const UIRect* rect = RectOf(*s.path[i]);
+        width = WidthIn(rect, width);
+        if (rect && rect == fit.hug.Get()) hugWidth = width;
+    }
+    const UITextMetrics m =
+        UITextMetrics::Measure(label->text, label->fontSize, width, label->wrap);
+    if (hugWidth >= 0 && m.width < width) {
+        // A little slack so that rounding in the renderer never breaks the widest line again.
+        constexpr float kSlack = 2;
+        const float narrower = width - m.width - kSlack;
+        if (narrower > 0) s.hugs.push_back({fit.hug.Get(), narrower});
+    }
+    const float height = m.height + fit.extraHeight;
+    return height > fit.minHeight ? height : fit.minHeight;
+}
+
+float HugNarrowing(const UIRect* rect) {
+    if (!rect) return 0;
+    for (const Hug& h : S().hugs)
+        if (h.rect == rect) return h.narrower;
+    return 0;
+}
+
+bool Visible(const GameObject& go) {
+    return go.IsAlive() && go.activeSelf() && go.woken;
+}
+
+// The rectangle a child's anchors and offsets give it inside the parent's.
+UIRectF Anchored(const UIRect* rect, const UIRectF& p) {
+    // Without a UIRect the object fills its parent.
+    const Vec2 aMin = rect ? rect->anchorMin : Vec2{0, 0};
+    const Vec2 aMax = rect ? rect->anchorMax : Vec2{1, 1};
+    const Vec2 oMin = rect ? rect->offsetMin : Vec2{0, 0};
+    const Vec2 oMax = rect ? rect->offsetMax : Vec2{0, 0};
+    const float x0 = p.x + p.w * aMin.x + oMin.x;
+    const float y0 = p.y + p.h * aMin.y + oMin.y;
+    const float x1 = p.x + p.w * aMax.x + oMax.x;
+    const float y1 = p.y + p.h * aMax.y + oMax.y;
+    UIRectF local{x0, y0, x1 - x0, y1 - y0};
+    if (const float narrower = HugNarrowing(rect); narrower > 0) {
+        local.x += narrower * rect->pivot.x;
+        local.w -= narrower;
+    }
+    return local;
+}
+
+// A stacked child's rectangle before its place in the stack: width and height as the stack
+// decides them.
+UIRectF Stacked(GameObject* child, const Node& n, const UIRectF& p, const UIVerticalLayout& stack) {
+    UIRectF local = Anchored(n.rect, p);
+    if (stack.controlChildWidth) {
+        local.x = p.x + stack.padding.x;
+        local.w = p.w - 2 * stack.padding.x;
+    }
+    if (stack.childHeight > 0) {
+        local.h = stack.childHeight;
+    } else if (n.fit) {
+        const float fitted = FittedHeight(child, *n.fit, local.w);
+        if (fitted >= 0) local.h = fitted;
+    }
+    return local;
+}
+
+// Where a stack starts: below the top padding, or higher when it scrolls to its end.
+float StackTop(const Node& parent, const UIVerticalLayout& stack) {
+    const float top = parent.local.y + stack.padding.y;
+    if (!stack.scrollToEnd) return top;
+    float total = 0;
+    int32_t count = 0;
     for (const auto& chp : parent.go->children()) {
         GameObject* ch = chp.get();
-        if (!ch->IsAlive() || !ch->activeSelf() || !ch->woken) continue;
+        if (!Visible(*ch)) continue;
         Node n;
         n.go = ch;
         Classify(n);
-        // Without a UIRect the object fills its parent.
-        const Vec2 aMin = n.rect ? n.rect->anchorMin : Vec2{0, 0};
-        const Vec2 aMax = n.rect ? n.rect->anchorMax : Vec2{1, 1};
-        const Vec2 oMin = n.rect ? n.rect->offsetMin : Vec2{0, 0};
-        const Vec2 oMax = n.rect ? n.rect->offsetMax : Vec2{0, 0};
+        total += Stacked(ch, n, parent.local, stack).h;
+        ++count;
+    }
+    if (count > 1) total += stack.spacing * static_cast<float>(count - 1);
+    const float room = parent.local.h - 2 * stack.padding.y;
+    return total > room ? top - (total - room) : top;
+}
+
+bool Intersect(const UIRectF& a, const UIRectF& b, UIRectF& out) {
+    const float x0 = std::fmax(a.x, b.x), y0 = std::fmax(a.y, b.y);
+    const float x1 = std::fmin(a.x + a.w, b.x + b.w), y1 = std::fmin(a.y + a.h, b.y + b.h);
+    out = {x0, y0, std::fmax(0.0f, x1 - x0), std::fmax(0.0f, y1 - y0)};
+    return out.w > 0 && out.h > 0;
+}
+
+void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
+    const Node parent = nodes[parentIndex];  // a copy: pushing below may move the vector
+    const UIVerticalLayout* stack = parent.layout;
+    bool clipped = parent.clipped;
+    UIRectF clip = parent.clip;
+    if (stack && stack->clipChildren) {
+        if (clipped)
+            Intersect(clip, parent.world, clip);
+        else
+            clip = parent.world;
+        clipped = true;
+    }
+    float cursor = stack ? StackTop(parent, *stack) : 0;
+    for (const auto& chp : parent.go->children()) {
+        GameObject* ch = chp.get();
+        if (!Visible(*ch)) continue;
+        Node n;
+        n.go = ch;
+        Classify(n);
         const Vec2 pivotAt = n.rect ? n.rect->pivot : Vec2{0.5f, 0.5f};
-        const UIRectF& p = parent.local;
-        float x0 = p.x + p.w * aMin.x + oMin.x;
-        float y0 = p.y + p.h * aMin.y + oMin.y;
-        float x1 = p.x + p.w * aMax.x + oMax.x;
-        float y1 = p.y + p.h * aMax.y + oMax.y;
-        UIRectF local{x0, y0, x1 - x0, y1 - y0};
+        UIRectF local;
         if (stack) {
-            if (stack->childHeight > 0) local.h = stack->childHeight;
-            if (stack->controlChildWidth) {
-                local.x = p.x + stack->padding.x;
-                local.w = p.w - 2 * stack->padding.x;
-            }
+            local = Stacked(ch, n, parent.local, *stack);
             local.y = cursor;
             cursor += local.h + stack->spacing;
+        } else {
+            local = Anchored(n.rect, parent.local);
         }
         const Transform& t = ch->transform();
         local.x += t.localPosition.x;
@@ -155,6 +288,8 @@ void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
         n.sizeScale = std::fmin(std::fabs(n.map.scale.x), std::fabs(n.map.scale.y));
         n.alpha = parent.alpha * (n.rect ? n.rect->alpha : 1.0f);
         n.blocks = parent.blocks && (!n.rect || n.rect->blocksRaycasts);
+        n.clipped = clipped;
+        n.clip = clip;
         if (n.rect) n.rect->worldRect = n.world;
         nodes.push_back(n);
         LayoutChildren(nodes, nodes.size() - 1);
@@ -175,6 +310,7 @@ void LayoutAll(Vec2 windowPixels) {
     s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
     s.nodes.clear();
     s.canvases.clear();
+    s.hugs.clear();
     CollectScenes(s.scenes);
     for (const Scene* scene : s.scenes)
         for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
@@ -208,7 +344,7 @@ const Node* HitAt(Vec2 canvasPos) {
     for (size_t i = nodes.size(); i-- > 0;) {
         const Node& n = nodes[i];
         if (n.hittable && n.blocks && n.alpha > kHitAlpha && n.go->IsAlive() &&
-            Contains(n.world, canvasPos))
+            Contains(n.world, canvasPos) && (!n.clipped || Contains(n.clip, canvasPos)))
             return &n;
     }
     return nullptr;
@@ -253,6 +389,12 @@ void EmitImage(const Node& n, const UIImage& img, std::vector<UIDrawCmd>& out) {
     cmd.borderWidth = img.borderWidth * n.sizeScale;
     cmd.borderColor = img.borderColor;
     cmd.borderColor.a *= n.alpha;
+    if (n.clipped) {
+        UIRectF shown;
+        if (!Intersect(n.world, n.clip, shown)) return;
+        cmd.clipped = true;
+        cmd.clip = n.clip;
+    }
     bool borderShows = cmd.borderWidth > 0 && cmd.borderColor.a > kInvisible;
     if (cmd.color.a <= kInvisible && !(cmd.kind == UIDrawCmd::Kind::Rect && borderShows)) return;
     out.push_back(cmd);
@@ -271,6 +413,12 @@ void EmitLabel(const Node& n, const UILabel& label, std::vector<UIDrawCmd>& out)
     cmd.valign = label.valign;
     cmd.maxVisibleCharacters = label.maxVisibleCharacters;
     cmd.wrap = label.wrap;
+    if (n.clipped) {
+        UIRectF shown;
+        if (!Intersect(n.world, n.clip, shown)) return;
+        cmd.clipped = true;
+        cmd.clip = n.clip;
+    }
     if (cmd.color.a <= kInvisible || cmd.fontSize < 0.5f) return;
     out.push_back(cmd);
 }
