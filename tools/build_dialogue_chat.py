@@ -135,7 +135,8 @@ def chat_screen(panel):
             o["active"] = False
     card = [
         obj("chatCard", root["id"],
-            [rect([0.04, 0], [0.96, 1], [0, CARD_TOP], [0, CARD_BOTTOM]),
+            # It ends short of the right edge, where the sound switches stand.
+            [rect([0.04, 0], [1, 1], [0, CARD_TOP], [-190, CARD_BOTTOM]),
              image("#FFFFFF", cornerRadius=56.0, shadowSize=30.0)]),
         obj("chatAvatar", "chatCard", [rect([0, 0], [0, 0], [30, 18], [106, 94]),
                                        image(DARK, cornerRadius=38.0)]),
