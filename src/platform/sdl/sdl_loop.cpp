@@ -37,7 +37,7 @@ struct Session {
     ~Session() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoUp) StopKeptVideo();
     }
 };
 
@@ -304,13 +304,9 @@ bool CanWriteScreenshot(const std::string& path, std::string& why) {
 }  // namespace
 
 bool WindowedAvailable(std::string* why) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why) *why = SDL_GetError();
-        return false;
-    }
-    const std::string problem = VideoDriverProblem();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (problem.empty()) return true;
+    // Kept up when it works: the window that follows starts no second time.
+    std::string problem;
+    if (KeepVideoStarted(problem)) return true;
     if (why) *why = problem;
     return false;
 }
@@ -329,10 +325,9 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     Session s;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(NoDisplayMessage(SDL_GetError()));
-    s.videoUp = true;
-    if (std::string problem = VideoDriverProblem(); !problem.empty())
+    if (std::string problem; !KeepVideoStarted(problem))
         return fail(NoDisplayMessage(problem.c_str()));
+    s.videoUp = true;
     if (!OpenWindow(s, opt)) {
         if (!s.window) return fail(NoDisplayMessage(SDL_GetError()));
         const std::string refused = SDL_GetError();

@@ -3,7 +3,14 @@
 // Layout flattens the canvases into one list of nodes in draw order (canvases by sort order,
 // each tree depth-first, parents before children); drawing walks it forwards and hit testing
 // backwards. The list is static and reused, so a steady frame does not allocate.
+//
+// The layout is kept between calls: it is redone only when the hierarchy changed (objects or
+// components added, removed, shown, hidden, enabled), the window size changed, or one of the
+// values it is made from (rects, the UI objects' transforms, layouts, raycast targets, canvas
+// order) differs from what the last layout used. Those are public fields written directly,
+// so the check reads them all back: far cheaper than a layout, and no walk over the scenes.
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/scene/scene.h"
@@ -55,6 +62,8 @@ struct Node {
     float alpha = 1;      // every UIRect::alpha from the canvas down, this one included
     bool blocks = true;   // no UIRect on the way blocks no raycasts
     float sizeScale = 1;  // for font sizes, radii and borders
+    // This node's graphics in State::graphics, for the raycast-target check.
+    uint32_t graphicsBegin = 0, graphicsEnd = 0;
 };
 
 struct State {
@@ -66,6 +75,14 @@ struct State {
     float scale = 0.5f;
     Vec2 canvasSize{kRefWidth, kRefHeight};
     Handle<UIButton> held;
+    // The kept layout: what it was made from, and the controls a player could press in it.
+    std::vector<const UIGraphic*> graphics;
+    std::vector<size_t> buttonNodes;  // indices into nodes, draw order
+    std::vector<uint32_t> inputs, scratch;
+    std::vector<const Scene*> builtScenes;
+    uint64_t builtVersion = 0;  // 0: nothing kept
+    Vec2 builtWindow{0, 0};
+    uint64_t layouts = 0;
 };
 
 State& S() {
@@ -79,9 +96,13 @@ T* Enabled(Component* c) {
 }
 
 void Classify(Node& n) {
+    auto& graphics = S().graphics;
+    n.graphicsBegin = static_cast<uint32_t>(graphics.size());
     for (const auto& cp : n.go->components()) {
         Component* c = cp.get();
         if (!c->IsAlive()) continue;
+        if (c->enabled() && c->IsA(UIGraphic::StaticType()))
+            graphics.push_back(static_cast<const UIGraphic*>(c));
         if (c->IsA(UIRect::StaticType())) {
             if (!n.rect) n.rect = static_cast<UIRect*>(c);
         } else if (auto* b = Enabled<UIButton>(c)) {
@@ -93,6 +114,7 @@ void Classify(Node& n) {
             if (g->raycastTarget) n.hittable = true;
         }
     }
+    n.graphicsEnd = static_cast<uint32_t>(graphics.size());
 }
 
 UICanvas* CanvasOf(const GameObject& go) {
@@ -168,14 +190,74 @@ void CollectScenes(std::vector<const Scene*>& out) {
         if (s.get() != out.front()) out.push_back(s.get());
 }
 
+void Put(std::vector<uint32_t>& out, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    out.push_back(bits);
+}
+void Put(std::vector<uint32_t>& out, Vec2 v) {
+    Put(out, v.x);
+    Put(out, v.y);
+}
+
+// Every value the kept layout was made from, read back from the live objects. Only called
+// while the hierarchy is the one the nodes were built from, so every pointer is alive.
+void ReadInputs(const State& s, std::vector<uint32_t>& out) {
+    out.clear();
+    for (GameObject* go : s.canvases)
+        out.push_back(static_cast<uint32_t>(CanvasOf(*go)->sortOrder));
+    for (const Node& n : s.nodes) {
+        const Transform& t = n.go->transform();
+        Put(out, Vec2{t.localPosition.x, t.localPosition.y});
+        Put(out, Vec2{t.localScale.x, t.localScale.y});
+        if (const UIRect* r = n.rect) {
+            Put(out, r->anchorMin);
+            Put(out, r->anchorMax);
+            Put(out, r->offsetMin);
+            Put(out, r->offsetMax);
+            Put(out, r->pivot);
+            Put(out, r->alpha);
+            out.push_back(r->blocksRaycasts ? 1u : 0u);
+        }
+        if (const UIVerticalLayout* l = n.layout) {
+            Put(out, l->spacing);
+            Put(out, l->padding);
+            Put(out, l->childHeight);
+            out.push_back(l->controlChildWidth ? 1u : 0u);
+        }
+        for (uint32_t i = n.graphicsBegin; i < n.graphicsEnd; ++i)
+            out.push_back(s.graphics[i]->raycastTarget ? 1u : 0u);
+    }
+}
+
+void LayoutAfresh(Vec2 windowPixels);
+
+// The layout for this window, redone only when something it is made from changed.
 void LayoutAll(Vec2 windowPixels) {
     State& s = S();
     s.window = windowPixels;
+    CollectScenes(s.scenes);
+    if (s.builtVersion != 0 && s.builtVersion == HierarchyVersion() &&
+        s.builtWindow == windowPixels && s.builtScenes == s.scenes) {
+        ReadInputs(s, s.scratch);
+        if (s.scratch == s.inputs) return;
+    }
+    LayoutAfresh(windowPixels);
+    ReadInputs(s, s.inputs);
+    s.builtVersion = HierarchyVersion();
+    s.builtWindow = windowPixels;
+    s.builtScenes = s.scenes;
+}
+
+void LayoutAfresh(Vec2 windowPixels) {
+    State& s = S();
+    ++s.layouts;
     s.scale = UISystem::ScaleFor(windowPixels);
     s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
     s.nodes.clear();
     s.canvases.clear();
-    CollectScenes(s.scenes);
+    s.graphics.clear();
+    s.buttonNodes.clear();
     for (const Scene* scene : s.scenes)
         for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
     // Insertion sort: stable, and std::stable_sort may allocate.
@@ -200,6 +282,8 @@ void LayoutAll(Vec2 windowPixels) {
         s.nodes.push_back(n);
         LayoutChildren(s.nodes, s.nodes.size() - 1);
     }
+    for (size_t i = 0; i < s.nodes.size(); ++i)
+        if (s.nodes[i].button) s.buttonNodes.push_back(i);
 }
 
 // Over the last layout; canvas units.
@@ -387,8 +471,8 @@ void UISystem::CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels) 
     LayoutAll(windowPixels);
     State& s = S();
     out.clear();
-    for (size_t i = s.nodes.size(); i-- > 0;) {
-        const Node& n = s.nodes[i];
+    for (size_t k = s.buttonNodes.size(); k-- > 0;) {
+        const Node& n = s.nodes[s.buttonNodes[k]];
         if (!CanPress(n.button) || n.alpha <= kPressableAlpha) continue;
         if (n.world.w <= 0 || n.world.h <= 0) continue;
         Vec2 centre{n.world.x + n.world.w * 0.5f, n.world.y + n.world.h * 0.5f};
@@ -405,7 +489,15 @@ void UISystem::Reset() {
     s.held.Reset();
     s.window = {540, 960};
     s.nodes.clear();
+    s.canvases.clear();
+    s.graphics.clear();
+    s.buttonNodes.clear();
     s.tints.clear();
+    s.builtVersion = 0;
+}
+
+uint64_t UISystem::LayoutCount() {
+    return S().layouts;
 }
 
 }  // namespace openhouse
