@@ -9,6 +9,7 @@
 // values it is made from (rects, the UI objects' transforms, layouts, raycast targets, canvas
 // order) differs from what the last layout used. Those are public fields written directly,
 // so the check reads them all back: far cheaper than a layout, and no walk over the scenes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -50,8 +51,12 @@ bool Contains(const UIRectF& r, Vec2 p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
 }
 
+constexpr size_t kNoParent = static_cast<size_t>(-1);
+
 struct Node {
     GameObject* go = nullptr;
+    size_t parent = kNoParent;  // index in the list; canvases have none
+    float cursor = 0;           // a vertical layout's next child top, while placing
     UIRect* rect = nullptr;
     UIButton* button = nullptr;
     UIVerticalLayout* layout = nullptr;
@@ -69,6 +74,7 @@ struct Node {
 struct State {
     std::vector<Node> nodes;
     std::vector<GameObject*> canvases;
+    std::vector<const UICanvas*> canvasComponents;  // beside canvases
     std::vector<const Scene*> scenes;
     std::vector<std::pair<const UIGraphic*, Color>> tints;
     Vec2 window{540, 960};
@@ -107,11 +113,8 @@ void Classify(Node& n) {
             if (!n.rect) n.rect = static_cast<UIRect*>(c);
         } else if (auto* b = Enabled<UIButton>(c)) {
             if (!n.button) n.button = b;
-            n.hittable = true;
         } else if (auto* l = Enabled<UIVerticalLayout>(c)) {
             if (!n.layout) n.layout = l;
-        } else if (auto* g = Enabled<UIGraphic>(c)) {
-            if (g->raycastTarget) n.hittable = true;
         }
     }
     n.graphicsEnd = static_cast<uint32_t>(graphics.size());
@@ -134,16 +137,33 @@ void FindCanvases(GameObject* go, std::vector<GameObject*>& out) {
     for (const auto& ch : go->children()) FindCanvases(ch.get(), out);
 }
 
-void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
-    const Node parent = nodes[parentIndex];  // a copy: pushing below may move the vector
-    const UIVerticalLayout* stack = parent.layout;
-    float cursor = parent.local.y + (stack ? stack->padding.y : 0);
-    for (const auto& chp : parent.go->children()) {
+// The nodes below parentIndex in draw order, depth-first; placed afterwards by Place.
+void BuildChildren(std::vector<Node>& nodes, size_t parentIndex) {
+    GameObject* parent = nodes[parentIndex].go;
+    for (const auto& chp : parent->children()) {
         GameObject* ch = chp.get();
         if (!ch->IsAlive() || !ch->activeSelf() || !ch->woken) continue;
         Node n;
         n.go = ch;
+        n.parent = parentIndex;
         Classify(n);
+        nodes.push_back(n);
+        BuildChildren(nodes, nodes.size() - 1);
+    }
+}
+
+// Lays out one node from its parent, which comes before it in the list.
+void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
+    Node& n = nodes[index];
+    if (n.parent == kNoParent) {
+        n.local = n.world = {0, 0, canvasSize.x, canvasSize.y};
+        n.map = {};
+        n.sizeScale = 1;
+        n.alpha = n.rect ? n.rect->alpha : 1.0f;
+        n.blocks = !n.rect || n.rect->blocksRaycasts;
+    } else {
+        Node& parent = nodes[n.parent];
+        const UIVerticalLayout* stack = parent.layout;
         // Without a UIRect the object fills its parent.
         const Vec2 aMin = n.rect ? n.rect->anchorMin : Vec2{0, 0};
         const Vec2 aMax = n.rect ? n.rect->anchorMax : Vec2{1, 1};
@@ -162,10 +182,10 @@ void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
                 local.x = p.x + stack->padding.x;
                 local.w = p.w - 2 * stack->padding.x;
             }
-            local.y = cursor;
-            cursor += local.h + stack->spacing;
+            local.y = parent.cursor;
+            parent.cursor += local.h + stack->spacing;
         }
-        const Transform& t = ch->transform();
+        const Transform& t = n.go->transform();
         local.x += t.localPosition.x;
         local.y += t.localPosition.y;
         n.local = local;
@@ -177,10 +197,14 @@ void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
         n.sizeScale = std::fmin(std::fabs(n.map.scale.x), std::fabs(n.map.scale.y));
         n.alpha = parent.alpha * (n.rect ? n.rect->alpha : 1.0f);
         n.blocks = parent.blocks && (!n.rect || n.rect->blocksRaycasts);
-        if (n.rect) n.rect->worldRect = n.world;
-        nodes.push_back(n);
-        LayoutChildren(nodes, nodes.size() - 1);
     }
+    if (n.rect) n.rect->worldRect = n.world;
+    n.hittable = n.button != nullptr;
+    const auto& graphics = S().graphics;
+    for (uint32_t g = n.graphicsBegin; g < n.graphicsEnd; ++g)
+        if (graphics[g]->raycastTarget) n.hittable = true;
+    // Where a vertical layout puts its first child.
+    n.cursor = n.local.y + (n.layout ? n.layout->padding.y : 0);
 }
 
 void CollectScenes(std::vector<const Scene*>& out) {
@@ -204,8 +228,7 @@ void Put(std::vector<uint32_t>& out, Vec2 v) {
 // while the hierarchy is the one the nodes were built from, so every pointer is alive.
 void ReadInputs(const State& s, std::vector<uint32_t>& out) {
     out.clear();
-    for (GameObject* go : s.canvases)
-        out.push_back(static_cast<uint32_t>(CanvasOf(*go)->sortOrder));
+    for (const UICanvas* c : s.canvasComponents) out.push_back(static_cast<uint32_t>(c->sortOrder));
     for (const Node& n : s.nodes) {
         const Transform& t = n.go->transform();
         Put(out, Vec2{t.localPosition.x, t.localPosition.y});
@@ -230,57 +253,71 @@ void ReadInputs(const State& s, std::vector<uint32_t>& out) {
     }
 }
 
-void LayoutAfresh(Vec2 windowPixels);
+void BuildNodes();
+void PlaceAll();
 
-// The layout for this window, redone only when something it is made from changed.
+// The layout for this window, redone only when something it is made from changed: built
+// afresh when the hierarchy, the scenes or a canvas order did, otherwise only placed again.
 void LayoutAll(Vec2 windowPixels) {
     State& s = S();
     s.window = windowPixels;
     CollectScenes(s.scenes);
-    if (s.builtVersion != 0 && s.builtVersion == HierarchyVersion() &&
-        s.builtWindow == windowPixels && s.builtScenes == s.scenes) {
+    const bool sameTree = s.builtVersion != 0 && s.builtVersion == HierarchyVersion() &&
+                          s.builtScenes == s.scenes;
+    if (sameTree) {
         ReadInputs(s, s.scratch);
-        if (s.scratch == s.inputs) return;
+        if (s.scratch == s.inputs && s.builtWindow == windowPixels) return;
+        const size_t orders = s.canvasComponents.size();
+        const bool sameOrder = s.scratch.size() == s.inputs.size() &&
+                               std::equal(s.inputs.begin(), s.inputs.begin() + orders,
+                                          s.scratch.begin());
+        if (!sameOrder) BuildNodes();
+    } else {
+        BuildNodes();
     }
-    LayoutAfresh(windowPixels);
+    s.scale = UISystem::ScaleFor(windowPixels);
+    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
+    PlaceAll();
     ReadInputs(s, s.inputs);
     s.builtVersion = HierarchyVersion();
     s.builtWindow = windowPixels;
     s.builtScenes = s.scenes;
 }
 
-void LayoutAfresh(Vec2 windowPixels) {
+void PlaceAll() {
     State& s = S();
     ++s.layouts;
-    s.scale = UISystem::ScaleFor(windowPixels);
-    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
+    for (size_t i = 0; i < s.nodes.size(); ++i) Place(s.nodes, i, s.canvasSize);
+}
+
+void BuildNodes() {
+    State& s = S();
     s.nodes.clear();
     s.canvases.clear();
+    s.canvasComponents.clear();
     s.graphics.clear();
     s.buttonNodes.clear();
     for (const Scene* scene : s.scenes)
         for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
+    for (GameObject* go : s.canvases) s.canvasComponents.push_back(CanvasOf(*go));
     // Insertion sort: stable, and std::stable_sort may allocate.
     for (size_t i = 1; i < s.canvases.size(); ++i) {
         GameObject* go = s.canvases[i];
-        int32_t order = CanvasOf(*go)->sortOrder;
+        const UICanvas* canvas = s.canvasComponents[i];
         size_t j = i;
-        for (; j > 0 && CanvasOf(*s.canvases[j - 1])->sortOrder > order; --j)
+        for (; j > 0 && s.canvasComponents[j - 1]->sortOrder > canvas->sortOrder; --j) {
             s.canvases[j] = s.canvases[j - 1];
+            s.canvasComponents[j] = s.canvasComponents[j - 1];
+        }
         s.canvases[j] = go;
+        s.canvasComponents[j] = canvas;
     }
     for (GameObject* go : s.canvases) {
         Node n;
         n.go = go;
         Classify(n);
-        n.local = n.world = {0, 0, s.canvasSize.x, s.canvasSize.y};
-        if (n.rect) {
-            n.alpha = n.rect->alpha;
-            n.blocks = n.rect->blocksRaycasts;
-            n.rect->worldRect = n.world;
-        }
         s.nodes.push_back(n);
-        LayoutChildren(s.nodes, s.nodes.size() - 1);
+        BuildChildren(s.nodes, s.nodes.size() - 1);
     }
     for (size_t i = 0; i < s.nodes.size(); ++i)
         if (s.nodes[i].button) s.buttonNodes.push_back(i);
@@ -490,6 +527,7 @@ void UISystem::Reset() {
     s.window = {540, 960};
     s.nodes.clear();
     s.canvases.clear();
+    s.canvasComponents.clear();
     s.graphics.clear();
     s.buttonNodes.clear();
     s.tints.clear();
