@@ -119,6 +119,12 @@ public:
     // local values with the ones the cached matrix was made from).
     Mat4 LocalToWorld() const { return WorldMatrix(); }
     const Mat4& WorldMatrix() const;
+    // Renewed whenever WorldMatrix() comes out changed; unique over the process, never 0 once
+    // WorldMatrix() has been asked. For caches of values derived from the world matrix.
+    uint64_t WorldStamp() const {
+        WorldMatrix();
+        return worldStamp_;
+    }
     Vec3 Position() const;  // world
     Quat Rotation() const;  // world
     void SetPosition(Vec3 world);
