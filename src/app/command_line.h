@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/services/quality.h"
+
 namespace openhouse {
 
 struct CommandLine {
@@ -24,6 +26,7 @@ struct CommandLine {
     std::string dataDir;  // empty: the built-in data folder
     bool socialOffline = false;
     bool mute = false;
+    QualityChoice quality = QualityChoice::Auto;
     bool help = false;
     bool version = false;
 };

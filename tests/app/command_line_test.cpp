@@ -31,6 +31,7 @@ TEST(CommandLine, NoArgumentsPlayInAWindowWithDefaults) {
     EXPECT_EQ(cl.trace, "");
     EXPECT_EQ(cl.saveDir, "");
     EXPECT_EQ(cl.dataDir, "");
+    EXPECT_EQ(cl.quality, QualityChoice::Auto);
     EXPECT_FALSE(cl.help);
     EXPECT_FALSE(cl.version);
 }
@@ -40,7 +41,7 @@ TEST(CommandLine, EveryOptionIsRead) {
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--frames", "600", "--autoplay", "--levels", "3", "--seed",
                        "18446744073709551615", "--trace", "run.jsonl", "--save-dir", "save",
-                       "--data", "content", "--mute", "--help", "--version"},
+                       "--data", "content", "--mute", "--quality", "low", "--help", "--version"},
                       cl, error))
         << error;
     EXPECT_TRUE(cl.headless);
@@ -53,6 +54,7 @@ TEST(CommandLine, EveryOptionIsRead) {
     EXPECT_EQ(cl.saveDir, "save");
     EXPECT_EQ(cl.dataDir, "content");
     EXPECT_TRUE(cl.mute);
+    EXPECT_EQ(cl.quality, QualityChoice::Low);
     EXPECT_TRUE(cl.help);
     EXPECT_TRUE(cl.version);
 }
@@ -87,6 +89,8 @@ TEST(CommandLine, MistakesAreErrorsWithTheirReason) {
         {{"--save-dir"}, "--save-dir needs a value"},
         {{"--data"}, "--data needs a value"},
         {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--quality"}, "--quality needs a value"},
+        {{"--quality", "ultra"}, "--quality expects low, medium, high or auto, not \"ultra\""},
         {{"--frames", "0"}, "--frames expects a whole number of frames from 1, not \"0\""},
         {{"--frames", "-5"}, "--frames expects a whole number of frames from 1, not \"-5\""},
         {{"--frames", "12x"}, "--frames expects a whole number of frames from 1, not \"12x\""},

@@ -16,6 +16,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/video_probe.h"
 #include "platform/services/app_focus.h"
+#include "platform/services/quality.h"
 
 namespace openhouse {
 namespace {
@@ -348,6 +349,9 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     } audioScope(audioOutput);
 
     Renderer renderer;
+    QualityGovernor quality(opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High
+                                                                                : opt.quality);
+    renderer.SetMultisampling(quality.Samples());
     std::string initError;
     if (!renderer.Init(opt.dataDir, &initError))
         return fail("cannot draw in this window: " + initError);
@@ -411,8 +415,9 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
         if (events.overlay) {
             char timing[96];
-            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s", frameSeconds * 1000.0,
-                          vsync ? "on" : "off");
+            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s, quality %s%s",
+                          frameSeconds * 1000.0, vsync ? "on" : "off",
+                          QualityLevelName(quality.level()), quality.adapts() ? " (auto)" : "");
             overlay = host.DebugSummary();
             overlay += timing;
         }
@@ -432,7 +437,12 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
             }
             break;
         }
+        const Uint64 beforeSwap = SDL_GetPerformanceCounter();
         SDL_GL_SwapWindow(s.window);
+        // With vsync the swap waits for the display, which is no cost of the picture.
+        const Uint64 workEnd = vsync ? beforeSwap : SDL_GetPerformanceCounter();
+        if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
+            renderer.SetMultisampling(quality.Samples());
         if (lastFrame || host.WantsQuit()) break;
         // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
         if (!vsync && !opt.fixedStep) {
