@@ -104,12 +104,14 @@ void WidenStreet(int copies) {
     }
 }
 
-// The game's own frame in a window: booted SampleScene, settled, then measured.
-void RunGameFrames(benchmark::State& state, int streetCopies) {
+// The game's own frame in a window: booted SampleScene, settled, then measured; `samples` is
+// the 3D target's multisampling.
+void RunGameFrames(benchmark::State& state, int streetCopies, int samples) {
     Log::SetQuiet(true);
     Window win;
     if (!win.Open(kWidth, kHeight)) return state.SkipWithError("no display");
     Renderer renderer;
+    renderer.SetMultisampling(samples);
     std::string error;
     if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
     EngineOptions opt;
@@ -149,15 +151,22 @@ void RunGameFrames(benchmark::State& state, int streetCopies) {
     renderer.Shutdown();
 }
 
-// Nothing moves and nobody touches the screen: the level waits for the player.
+// Nothing moves and nobody touches the screen: the level waits for the player. At the
+// multisampling of each quality level: high 4, medium 2, low 0.
 void BM_StillScreenFrame(benchmark::State& state) {
-    RunGameFrames(state, 1);
+    RunGameFrames(state, 1, static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_StillScreenFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StillScreenFrame)
+    ->ArgName("samples")
+    ->Arg(4)
+    ->Arg(2)
+    ->Arg(0)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
-// The same frame with the street's drawn objects multiplied: 1x and 16x.
+// The same frame with the street's drawn objects multiplied, 1x and 16x, at high quality.
 void BM_StreetFrame(benchmark::State& state) {
-    RunGameFrames(state, static_cast<int>(state.range(0)));
+    RunGameFrames(state, static_cast<int>(state.range(0)), 4);
 }
 BENCHMARK(BM_StreetFrame)->ArgName("x")->Arg(1)->Arg(16)->Iterations(600)->Unit(benchmark::kMillisecond);
 
