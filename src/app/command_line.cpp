@@ -53,6 +53,8 @@ const char* UsageText() {
            "                       (default: the one the level is authored with)\n"
            "  --social-offline     the social network fails to start (shows its log line)\n"
            "  --mute               no sound or music (the on-screen switches stay as stored)\n"
+           "  --quality LEVEL      low, medium, high or auto (default: auto, fitted to the\n"
+           "                       machine's frame times)\n"
            "  --help, --version\n"
            "exit status: 0 done; 1 faulty game data, or the window or a screenshot failed;\n"
            "  2 bad command line; 3 no display (run with --headless); 4 a headless run ended\n"
@@ -124,6 +126,12 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
                 return false;
             }
             (a == "--trace" ? cl.trace : cl.screenshot) = v;
+        } else if (a == "--quality") {
+            if (!value(v)) return false;
+            if (!ParseQualityChoice(v, cl.quality)) {
+                error = "--quality expects low, medium, high or auto, not \"" + std::string(v) + "\"";
+                return false;
+            }
         } else if (a == "--save-dir" || a == "--data") {
             if (!value(v)) return false;
             // An empty folder name is a mistake, not a request for the default.

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/services/quality.h"
+
 namespace openhouse {
 
 struct CommandLine {
@@ -25,6 +27,7 @@ struct CommandLine {
     bool socialOffline = false;
     std::string dialogue;  // "panel" or "chat"; empty: the level's authored screen
     bool mute = false;
+    QualityChoice quality = QualityChoice::Auto;
     bool help = false;
     bool version = false;
 };

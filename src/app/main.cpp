@@ -124,6 +124,7 @@ int main(int argc, char** argv) {
     loop.screenshotPath = cl.screenshot;
     loop.dataDir = opt.dataDir;
     loop.fixedStep = !cl.screenshot.empty();
+    loop.quality = cl.quality;
     // A player who leaves pauses the level; the bot and screenshot runs never leave.
     loop.followFocus = !cl.autoplay && cl.screenshot.empty();
     int status = 0;

@@ -32,6 +32,7 @@ TEST(CommandLine, NoArgumentsPlayInAWindowWithDefaults) {
     EXPECT_EQ(cl.saveDir, "");
     EXPECT_EQ(cl.dataDir, "");
     EXPECT_EQ(cl.dialogue, "");
+    EXPECT_EQ(cl.quality, QualityChoice::Auto);
     EXPECT_FALSE(cl.help);
     EXPECT_FALSE(cl.version);
 }
@@ -41,7 +42,7 @@ TEST(CommandLine, EveryOptionIsRead) {
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--frames", "600", "--autoplay", "--levels", "3", "--seed",
                        "18446744073709551615", "--trace", "run.jsonl", "--save-dir", "save",
-                       "--data", "content", "--mute", "--dialogue", "chat", "--help", "--version"},
+                       "--data", "content", "--mute", "--dialogue", "chat", "--quality", "low", "--help", "--version"},
                       cl, error))
         << error;
     EXPECT_TRUE(cl.headless);
@@ -55,6 +56,7 @@ TEST(CommandLine, EveryOptionIsRead) {
     EXPECT_EQ(cl.dataDir, "content");
     EXPECT_TRUE(cl.mute);
     EXPECT_EQ(cl.dialogue, "chat");
+    EXPECT_EQ(cl.quality, QualityChoice::Low);
     EXPECT_TRUE(cl.help);
     EXPECT_TRUE(cl.version);
 }
@@ -92,6 +94,8 @@ TEST(CommandLine, MistakesAreErrorsWithTheirReason) {
         {{"--dialogue"}, "--dialogue needs a value"},
         {{"--dialogue", "Chat"}, "--dialogue expects panel or chat, not \"Chat\""},
         {{"--dialogue", "imessage"}, "--dialogue expects panel or chat, not \"imessage\""},
+        {{"--quality"}, "--quality needs a value"},
+        {{"--quality", "ultra"}, "--quality expects low, medium, high or auto, not \"ultra\""},
         {{"--frames", "0"}, "--frames expects a whole number of frames from 1, not \"0\""},
         {{"--frames", "-5"}, "--frames expects a whole number of frames from 1, not \"-5\""},
         {{"--frames", "12x"}, "--frames expects a whole number of frames from 1, not \"12x\""},

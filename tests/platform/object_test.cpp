@@ -224,6 +224,36 @@ TEST_F(ObjectTest, SetParentKeepsTheWorldPoseOrTheLocalValues) {
     }
 }
 
+// World matrices are kept between calls; writing any transform on the way up, directly as
+// the game does, or moving the object under another parent, must show at once.
+TEST_F(ObjectTest, KeptWorldMatrixFollowsEveryChangeAbove) {
+    GameObject* grand = Make("Grand");
+    GameObject* parent = Make("Parent", grand);
+    GameObject* child = Make("Child", parent);
+    GameObject* other = Make("Other");
+    child->transform().localPosition = {1, 0, 0};
+    ExpectNear(child->Position(), {1, 0, 0});
+
+    parent->transform().localPosition = {0, 5, 0};
+    ExpectNear(child->Position(), {1, 5, 0});
+    grand->transform().localScale = {2, 2, 2};
+    ExpectNear(child->Position(), {2, 10, 0});
+    grand->transform().localRotation = Quat::Euler(0, 0, 90);
+    ExpectNear(child->TransformPoint({0, 0, 0}), grand->TransformPoint({1, 5, 0}));
+    child->transform().localPosition = {0, 0, 3};
+    ExpectNear(child->Position(), grand->TransformPoint({0, 5, 3}));
+    // The same values written again change nothing.
+    const Mat4 kept = child->LocalToWorld();
+    parent->transform().localPosition = {0, 5, 0};
+    ExpectNear(child->LocalToWorld().TransformPoint({0, 0, 0}), kept.TransformPoint({0, 0, 0}));
+
+    other->transform().localPosition = {100, 0, 0};
+    child->SetParent(other, false);
+    ExpectNear(child->Position(), {100, 0, 3});
+    other->transform().localPosition = {-100, 0, 0};
+    ExpectNear(child->Position(), {-100, 0, 3});
+}
+
 TEST_F(ObjectTest, SetParentUnderAHiddenParentDisablesTheChild) {
     GameObject* hidden = Make("Hidden");
     hidden->SetActive(false);

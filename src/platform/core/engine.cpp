@@ -205,8 +205,7 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
             auto* r = static_cast<MeshRenderer*>(c);
             DrawItem item;
             item.shape = r->shape;
-            item.world =
-                r->gameObject()->LocalToWorld() * Mat4::TRS(r->offset, r->rotation, r->size);
+            item.world = r->DrawMatrix();
             item.material = &r->DrawMaterial();
             frame.items.push_back(item);
         } else if (c->Type().IsA(SkinnedMeshRenderer::StaticType())) {

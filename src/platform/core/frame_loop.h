@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/services/quality.h"
+
 #include "platform/scene/render_frame.h"
 
 namespace openhouse {
@@ -43,6 +45,9 @@ struct LoopOptions {
     // Windowed: tell AppFocus when the window loses focus or is minimised. Off for scripted
     // runs (the bot, screenshots, tests), whose windows share a display with other windows.
     bool followFocus = false;
+    // Windowed: the 3D picture's quality; auto follows the frame times, except in fixed-step
+    // runs, which keep high so their frames match anywhere.
+    QualityChoice quality = QualityChoice::Auto;
 };
 
 }  // namespace openhouse

@@ -2,6 +2,7 @@
 #include "platform/core/object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/core/routine.h"
@@ -92,14 +93,33 @@ void GameObject::PropagateActive(bool becameActive) {
     }
 }
 
-Mat4 GameObject::LocalToWorld() const {
+namespace {
+uint64_t g_worldStamp = 0;
+
+// Bit-wise, so a NaN written twice still counts as unchanged and -0 vs 0 merely recomputes.
+bool SameTransform(const Transform& a, const Transform& b) {
+    static_assert(sizeof(Transform) == 10 * sizeof(float), "Transform must stay unpadded");
+    return std::memcmp(&a, &b, sizeof(Transform)) == 0;
+}
+}  // namespace
+
+const Mat4& GameObject::WorldMatrix() const {
+    const Mat4* parentWorld = parent_ ? &parent_->WorldMatrix() : nullptr;
+    // Stamps are unique over the process, so a new parent never matches the old one's stamp.
+    const uint64_t parentStamp = parent_ ? parent_->worldStamp_ : 0;
+    if (worldStamp_ != 0 && parentStamp == parentStampSeen_ && SameTransform(transform_, worldFrom_))
+        return world_;
     Mat4 local =
         Mat4::TRS(transform_.localPosition, transform_.localRotation, transform_.localScale);
-    return parent_ ? parent_->LocalToWorld() * local : local;
+    world_ = parentWorld ? *parentWorld * local : local;
+    worldFrom_ = transform_;
+    parentStampSeen_ = parentStamp;
+    worldStamp_ = ++g_worldStamp;
+    return world_;
 }
 
 Vec3 GameObject::Position() const {
-    return parent_ ? parent_->LocalToWorld().TransformPoint(transform_.localPosition)
+    return parent_ ? parent_->WorldMatrix().TransformPoint(transform_.localPosition)
                    : transform_.localPosition;
 }
 
@@ -110,7 +130,7 @@ Quat GameObject::Rotation() const {
 
 void GameObject::SetPosition(Vec3 world) {
     transform_.localPosition =
-        parent_ ? parent_->LocalToWorld().AffineInverse().TransformPoint(world) : world;
+        parent_ ? parent_->WorldMatrix().AffineInverse().TransformPoint(world) : world;
 }
 
 void GameObject::SetRotation(Quat world) {
@@ -119,7 +139,7 @@ void GameObject::SetRotation(Quat world) {
 }
 
 Vec3 GameObject::TransformPoint(Vec3 local) const {
-    return LocalToWorld().TransformPoint(local);
+    return WorldMatrix().TransformPoint(local);
 }
 
 void GameObject::LookAt(Vec3 target, Vec3 up) {

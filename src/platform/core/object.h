@@ -114,7 +114,17 @@ public:
     // Transform. World values combine every parent's pose.
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
-    Mat4 LocalToWorld() const;
+    // Kept between calls and recomputed only when this object's transform or a parent's
+    // changed since (the transform is written directly everywhere, so each call compares the
+    // local values with the ones the cached matrix was made from).
+    Mat4 LocalToWorld() const { return WorldMatrix(); }
+    const Mat4& WorldMatrix() const;
+    // Renewed whenever WorldMatrix() comes out changed; unique over the process, never 0 once
+    // WorldMatrix() has been asked. For caches of values derived from the world matrix.
+    uint64_t WorldStamp() const {
+        WorldMatrix();
+        return worldStamp_;
+    }
     Vec3 Position() const;  // world
     Quat Rotation() const;  // world
     void SetPosition(Vec3 world);
@@ -175,6 +185,12 @@ private:
     GameObject* parent_ = nullptr;
     bool activeSelf_ = true;
     Transform transform_;
+    // The world matrix cache: the local values and the parent's stamp it was made from, and
+    // its own stamp, unique over the process, which a change of the matrix renews.
+    mutable Transform worldFrom_;
+    mutable Mat4 world_;
+    mutable uint64_t worldStamp_ = 0;  // 0: never computed
+    mutable uint64_t parentStampSeen_ = 0;
     std::vector<std::unique_ptr<GameObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

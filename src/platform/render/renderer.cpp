@@ -141,6 +141,7 @@ struct Renderer::Impl {
     void BuildUi(const RenderFrame& frame, int w, int h, size_t firstUi);
     void DrawOverlay(const RenderFrame& frame, int w, int h);
     bool Present(int w, int h);
+    bool BuildPresentProgram(bool resolve);
     void FallBack(const char* why);
     void ChooseSamples() {
         GLint maxSamples = 0;
@@ -211,6 +212,8 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
 
     if (!m.scene.Init(&m.textures, error)) return false;
     if (!m.drawData.Init(error)) return false;
+    m.BuildPresentProgram(true);
+    m.BuildPresentProgram(false);
 
     IMGUI_CHECKVERSION();
     m.imgui = ImGui::CreateContext();
@@ -239,21 +242,28 @@ void Renderer::Impl::FallBack(const char* why) {
     }
 }
 
+// Built at start-up, so the first frame compiles nothing; a form that fails there is tried
+// again only when it is used (and then falls back).
+bool Renderer::Impl::BuildPresentProgram(bool resolve) {
+    GLuint& program = resolve ? resolveProgram : copyProgram;
+    if (program) return true;
+    std::string ignored;
+    program = BuildProgram(shaders::kFullScreenVertex,
+                           resolve ? shaders::kResolveFragment : shaders::kCopyFragment, &ignored);
+    if (!program) return false;
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "uImage"), 0);
+    if (resolve) resolveSamplesLoc = glGetUniformLocation(program, "uSamples");
+    glUseProgram(0);
+    return true;
+}
+
 // Puts the target's picture into the window; false when this form cannot.
 bool Renderer::Impl::Present(int w, int h) {
     if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
     const bool resolve = target.kind == Target::Kind::MultisampledTexture;
-    GLuint& program = resolve ? resolveProgram : copyProgram;
-    if (!program) {
-        std::string ignored;
-        program =
-            BuildProgram(shaders::kFullScreenVertex,
-                         resolve ? shaders::kResolveFragment : shaders::kCopyFragment, &ignored);
-        if (!program) return false;
-        glUseProgram(program);
-        glUniform1i(glGetUniformLocation(program, "uImage"), 0);
-        if (resolve) resolveSamplesLoc = glGetUniformLocation(program, "uSamples");
-    }
+    if (!BuildPresentProgram(resolve)) return false;
+    GLuint program = resolve ? resolveProgram : copyProgram;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, w, h);
     glDisable(GL_BLEND);

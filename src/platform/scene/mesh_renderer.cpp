@@ -43,6 +43,19 @@ const Material& FirstLiveMaterial(const std::vector<Handle<MaterialAsset>>& mate
     return own;
 }
 
+const Mat4& MeshRenderer::DrawMatrix() {
+    const uint64_t stamp = gameObject()->WorldStamp();
+    if (stamp == drawFromStamp_ && offset == drawFromOffset_ && size == drawFromSize_ &&
+        rotation == drawFromRotation_)
+        return draw_;
+    draw_ = gameObject()->WorldMatrix() * Mat4::TRS(offset, rotation, size);
+    drawFromStamp_ = stamp;
+    drawFromOffset_ = offset;
+    drawFromSize_ = size;
+    drawFromRotation_ = rotation;
+    return draw_;
+}
+
 const Material& MeshRenderer::DrawMaterial() {
     return FirstLiveMaterial(sharedMaterials, color, own_);
 }

@@ -51,9 +51,16 @@ public:
     std::vector<Handle<MaterialAsset>> sharedMaterials;
     // The material drawn: the first live shared material, else the renderer's own colour.
     const Material& DrawMaterial();
+    // The object's world matrix times this renderer's offset, rotation and size: kept while
+    // neither the object's pose nor those fields changed.
+    const Mat4& DrawMatrix();
 
 private:
     Material own_;
+    uint64_t drawFromStamp_ = 0;
+    Vec3 drawFromOffset_, drawFromSize_;
+    Quat drawFromRotation_;
+    Mat4 draw_;
 };
 
 class DirectionalLight final : public Component {

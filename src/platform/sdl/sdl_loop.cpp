@@ -21,6 +21,7 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/video_probe.h"
 #include "platform/services/app_focus.h"
+#include "platform/services/quality.h"
 
 namespace openhouse {
 namespace {
@@ -42,7 +43,7 @@ struct Session {
     ~Session() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
-        if (videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (videoUp) StopKeptVideo();
     }
 };
 
@@ -317,13 +318,9 @@ bool CanWriteScreenshot(const std::string& path, std::string& why) {
 }  // namespace
 
 bool WindowedAvailable(std::string* why) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        if (why) *why = SDL_GetError();
-        return false;
-    }
-    const std::string problem = VideoDriverProblem();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (problem.empty()) return true;
+    // Kept up when it works: the window that follows starts no second time.
+    std::string problem;
+    if (KeepVideoStarted(problem)) return true;
     if (why) *why = problem;
     return false;
 }
@@ -344,6 +341,9 @@ struct WindowRun {
     Renderer renderer;
     bool vsync = false;
     size_t warningsShown = 0;
+    // Screenshot runs keep the highest quality under auto, so their pictures stay the same.
+    QualityGovernor quality{opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High
+                                                                               : opt.quality};
     RenderFrame frame;
     EventState events;
     CursorState cursor;
@@ -384,10 +384,9 @@ struct WindowRun {
         }
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail(NoDisplayMessage(SDL_GetError()));
-        s.videoUp = true;
-        if (std::string problem = VideoDriverProblem(); !problem.empty())
+        if (std::string problem; !KeepVideoStarted(problem))
             return Fail(NoDisplayMessage(problem.c_str()));
+        s.videoUp = true;
         if (!OpenWindow(s, opt)) {
             if (!s.window) return Fail(NoDisplayMessage(SDL_GetError()));
             const std::string refused = SDL_GetError();
@@ -400,6 +399,7 @@ struct WindowRun {
         Audio::AttachOutput(&audioOutput);
         audioAttached = true;
 
+        renderer.SetMultisampling(quality.Samples());
         std::string initError;
         if (!renderer.Init(opt.dataDir, &initError))
             return Fail("cannot draw in this window: " + initError);
@@ -451,8 +451,9 @@ struct WindowRun {
         host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
         if (events.overlay) {
             char timing[96];
-            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s", frameSeconds * 1000.0,
-                          vsync ? "on" : "off");
+            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s, quality %s%s",
+                          frameSeconds * 1000.0, vsync ? "on" : "off",
+                          QualityLevelName(quality.level()), quality.adapts() ? " (auto)" : "");
             overlay = host.DebugSummary();
             overlay += timing;
         }
@@ -471,7 +472,12 @@ struct WindowRun {
                 status = Fail("screenshot failed: " + shotError);
             return false;
         }
+        const Uint64 beforeSwap = SDL_GetPerformanceCounter();
         SDL_GL_SwapWindow(s.window);
+        // With vsync the swap waits for the display, which is no cost of the picture.
+        const Uint64 workEnd = vsync ? beforeSwap : SDL_GetPerformanceCounter();
+        if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
+            renderer.SetMultisampling(quality.Samples());
         if (lastFrame || host.WantsQuit()) return false;
 #ifndef __EMSCRIPTEN__
         // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.

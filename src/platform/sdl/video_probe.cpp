@@ -53,6 +53,38 @@ std::string VideoDriverProblem() {
     return {};
 }
 
+namespace {
+bool g_videoKept = false;
+}  // namespace
+
+bool KeepVideoStarted(std::string& why) {
+    if (g_videoKept) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = SDL_GetError();
+        return false;
+    }
+    if (std::string problem = VideoDriverProblem(); !problem.empty()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        why = problem;
+        return false;
+    }
+    // Held loaded, so the window's own load of the GL library is only a count.
+    if (SDL_GL_LoadLibrary(nullptr) != 0) {
+        why = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    g_videoKept = true;
+    return true;
+}
+
+void StopKeptVideo() {
+    if (!g_videoKept) return;
+    g_videoKept = false;
+    SDL_GL_UnloadLibrary();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 std::string DescribeOfferedGl(SDL_Window* window) {
     // Whatever the driver gives when nothing is asked of it.
     SDL_GL_ResetAttributes();

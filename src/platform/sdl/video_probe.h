@@ -28,6 +28,14 @@ bool VideoDriverRequested(std::string_view driver, const char* requested);
 // With SDL's video subsystem up: empty when its driver can show a GL window, otherwise why not.
 std::string VideoDriverProblem();
 
+// Starts SDL's video subsystem and asks VideoDriverProblem, keeping both when the answer is
+// good: the window opened next reuses this start (and the GL library already loaded) instead
+// of a second one. True when a GL window can be tried; otherwise `why` says why not and video
+// is down again. Calls while it is kept return true at once.
+bool KeepVideoStarted(std::string& why);
+// Ends what KeepVideoStarted kept; nothing when nothing is kept.
+void StopKeptVideo();
+
 // The OpenGL a plain context on this window gets, for a message when the context the
 // renderer needs was refused: "OpenGL 3.0 Mesa 22.3.6 (llvmpipe ...)".
 std::string DescribeOfferedGl(SDL_Window* window);

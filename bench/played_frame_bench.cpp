@@ -1,0 +1,51 @@
+// The headless frame of a level being played: SampleScene with all game logic and the game's
+// own player bot pressing through it (its screen choosers included), level after level.
+//
+// Run: build/bench/bench_played_frame_bench
+// Counters: layouts_per_frame (how often the UI layout was actually redone; the rest of the
+// bot's and pointer's questions were answered from the kept layout), presses (bot clicks
+// over the run, so the level was really played).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "app/player_bot.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/headless/headless_loop.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using namespace openhouse;
+
+void BM_PlayedLevelFrameWithBot(benchmark::State& state) {
+    Log::SetQuiet(true);
+    EngineOptions opt;
+    opt.dataDir = OPENHOUSE_DEFAULT_DATA_DIR;
+    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
+    opt.seeded = true;
+    opt.seed = 1;
+    opt.windowPixels = {540, 960};
+    Engine engine(opt);
+    std::vector<std::string> errors;
+    if (!engine.Boot(errors)) {
+        state.SkipWithError(errors.empty() ? "boot failed" : errors.front().c_str());
+        return;
+    }
+    PlayerBot bot(1);
+    engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
+    long long frames = 0;
+    for (auto _ : state) {
+        StepHeadlessFrame(engine);
+        ++frames;
+    }
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["presses"] = static_cast<double>(bot.presses());
+}
+BENCHMARK(BM_PlayedLevelFrameWithBot)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

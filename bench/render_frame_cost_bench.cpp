@@ -1,0 +1,176 @@
+// What a window frame costs, beside the floor in the same run: a bare window that clears and
+// presents. The still screen (the level waiting for the player, nothing moving) and the
+// street at its own size and at 16 times as many drawn objects. Needs a display; under Xvfb:
+//
+//   cmake --build build --target bench_render_frame_cost_bench -j8
+//   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_frame_cost_bench
+//   xvfb-run -a -s "-screen 0 1280x2048x24" taskset -c 0,1 build/bench/bench_render_frame_cost_bench
+//
+// Counters per frame: mean_ms, p99_ms (wall, drawing and glFinish included), main_cpu_ms (the
+// main thread's CPU time: the game's own work), cpu_ms (all threads, the rasteriser's
+// included), items (drawn 3D items). Frames are stepped a fixed 1/60 s, swap interval 0.
+#include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/mesh_renderer.h"
+#include "platform/scene/scene.h"
+#include "platform/services/input.h"
+#include "window_bench_support.h"
+
+namespace openhouse {
+namespace {
+
+using bench::Clock;
+using bench::MsSince;
+using bench::Window;
+
+const std::string kDataDir = OPENHOUSE_DEFAULT_DATA_DIR;
+constexpr int kWidth = 540, kHeight = 960;
+constexpr int kSettleFrames = 300;  // past the fade-in and the panel's entrance
+
+double CpuMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Per-frame wall times and the CPU the frames took, put into the benchmark's counters.
+struct FrameMeter {
+    std::vector<double> ms;
+    double main0 = CpuMs(CLOCK_THREAD_CPUTIME_ID), all0 = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    void Report(benchmark::State& state) {
+        const double n = ms.empty() ? 1.0 : static_cast<double>(ms.size());
+        state.counters["main_cpu_ms"] = (CpuMs(CLOCK_THREAD_CPUTIME_ID) - main0) / n;
+        state.counters["cpu_ms"] = (CpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0) / n;
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        double mean = 0;
+        for (double v : sorted) mean += v;
+        state.counters["mean_ms"] = mean / n;
+        state.counters["p99_ms"] =
+            sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+    }
+};
+
+// The floor: clear, present, finish.
+void BM_FloorBareWindowFrame(benchmark::State& state) {
+    Window win;
+    if (!win.Open(kWidth, kHeight)) return state.SkipWithError("no display");
+    FrameMeter meter;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        glClearColor(0.5f, 0.7f, 0.9f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(win.window);
+        glFinish();
+        meter.ms.push_back(MsSince(t0));
+    }
+    meter.Report(state);
+}
+BENCHMARK(BM_FloorBareWindowFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// Every live mesh renderer of the loaded scenes copied `copies` times along the street, so
+// the frame has that many times the objects to place, cull and draw.
+void WidenStreet(int copies) {
+    std::vector<MeshRenderer*> originals;
+    for (const auto& scene : SceneManager::LoadedScenes())
+        for (const auto& root : scene->roots())
+            for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>()) originals.push_back(r);
+    Scene& target = *SceneManager::GetActiveScene();
+    for (int k = 1; k < copies; ++k) {
+        const float along = 60.0f * static_cast<float>((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f);
+        for (MeshRenderer* r : originals) {
+            GameObject* go = target.CreateObject("StreetCopy");
+            GameObject* from = r->gameObject();
+            go->transform().localPosition = from->Position() + Vec3{along, 0, 0};
+            go->transform().localRotation = from->Rotation();
+            go->transform().localScale = from->transform().localScale;
+            auto* copy = go->AddComponent<MeshRenderer>();
+            copy->shape = r->shape;
+            copy->size = r->size;
+            copy->offset = r->offset;
+            copy->rotation = r->rotation;
+            copy->color = r->color;
+            copy->sharedMaterials = r->sharedMaterials;
+        }
+    }
+}
+
+// The game's own frame in a window: booted SampleScene, settled, then measured; `samples` is
+// the 3D target's multisampling.
+void RunGameFrames(benchmark::State& state, int streetCopies, int samples) {
+    Log::SetQuiet(true);
+    Window win;
+    if (!win.Open(kWidth, kHeight)) return state.SkipWithError("no display");
+    Renderer renderer;
+    renderer.SetMultisampling(samples);
+    std::string error;
+    if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
+    EngineOptions opt;
+    opt.dataDir = kDataDir;
+    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
+    opt.seeded = true;
+    opt.seed = 1;
+    Engine engine(opt);
+    std::vector<std::string> errors;
+    if (!engine.Boot(errors))
+        return state.SkipWithError(errors.empty() ? "boot failed" : errors.front().c_str());
+    RenderFrame frame;
+    const Vec2 size{static_cast<float>(kWidth), static_cast<float>(kHeight)};
+    auto step = [&] {
+        engine.BeforeInput();
+        Input::BeginFrame();
+        engine.Step(1.0f / 60.0f);
+        engine.BuildRenderFrame(frame, size);
+        renderer.Draw(frame, kWidth, kHeight);
+        engine.EndOfFrame();
+        SDL_GL_SwapWindow(win.window);
+        glFinish();
+    };
+    for (int i = 0; i < kSettleFrames; ++i) step();
+    if (streetCopies > 1) {
+        WidenStreet(streetCopies);
+        for (int i = 0; i < 10; ++i) step();
+    }
+    FrameMeter meter;
+    for (auto _ : state) {
+        const Clock::time_point t0 = Clock::now();
+        step();
+        meter.ms.push_back(MsSince(t0));
+    }
+    meter.Report(state);
+    state.counters["items"] = static_cast<double>(frame.items.size());
+    renderer.Shutdown();
+}
+
+// Nothing moves and nobody touches the screen: the level waits for the player. At the
+// multisampling of each quality level: high 4, medium 2, low 0.
+void BM_StillScreenFrame(benchmark::State& state) {
+    RunGameFrames(state, 1, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_StillScreenFrame)
+    ->ArgName("samples")
+    ->Arg(4)
+    ->Arg(2)
+    ->Arg(0)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
+
+// The same frame with the street's drawn objects multiplied, 1x and 16x, at high quality.
+void BM_StreetFrame(benchmark::State& state) {
+    RunGameFrames(state, static_cast<int>(state.range(0)), 4);
+}
+BENCHMARK(BM_StreetFrame)->ArgName("x")->Arg(1)->Arg(16)->Iterations(600)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace openhouse
+
+BENCHMARK_MAIN();
