@@ -891,14 +891,18 @@ def build_house(h):
                name=label + " Camera")
         slots.append(sid)
 
-    p.obj("finalSpot", "interior", pos=(liv_c[0] + 0.3, f, liv_c[1] - 0.55), rot=(0, 180, 0),
+    # Beside the coffee table, not in front of it: from the overview camera a customer in
+    # front of the table looks as if standing on it.
+    p.obj("finalSpot", "interior", pos=(liv_c[0] + 0.95, f, liv_c[1] - 0.1), rot=(0, 180, 0),
           name="Customer Final Spot")
 
     # Cameras: the street view (browsing), the overview of the inside (the level's end).
     street_cam = (-3.4, 3.8, -24.5)
     camera(p, "plotCamera", "house", street_cam, (0, 2.6, 0), 54, 0, True, lift=8.5,
            name="Plot Camera")
-    reach = max(W, 9.0) / 9.0   # wider houses need the camera further back
+    # Wider houses need the camera further back; the margin keeps the outer walls in view
+    # on narrow phones too.
+    reach = max(W, 9.0) / 9.0 * 1.25
     camera(p, "insideCamera", "house", (0, 16.0 * reach, -9.5 * reach), (0, 0, 0.4), 56, 20, False,
            lift=10.0, name="Inside Overview Camera")
 
