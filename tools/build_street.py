@@ -884,10 +884,11 @@ def build_house(h):
                     "upgradeCamera": {"object": sid + "Camera"},
                     "upgradeOptions": offered}}]
         # Each location's camera looks down into its room from the front, over the walls.
-        # The bedroom spans the house's width: its camera stands further back.
-        reach = 1.3 if sid == "slotBedroom" else 1.0
+        # The bedroom spans the house's width: its camera stands further back, far enough to
+        # keep the wardrobe by the side wall and the bed's nightstands in view on narrow phones.
+        reach = 1.6 if sid == "slotBedroom" else 1.0
         camera(p, sid + "Camera", sid, (0, 9.6 * reach, -2.4 * reach), (0, 0, -0.3), 55, 10,
-               False, lift=4.0,
+               False, lift=2.0 if sid == "slotBedroom" else 4.0,
                name=label + " Camera")
         slots.append(sid)
 
