@@ -176,10 +176,12 @@ def write_designer():
         rect((1, 0), (1, 0), (-40, -6), (14, 48)), image(MUTED, 27, 4)])
     p.obj("countText", "badge", components=[
         rect((0, 0), (1, 1), (0, 0), (0, 0)), label("0", 34, "#FFFFFF")])
+    # The caption and the sum start clear of the badge, which swells when an item is added;
+    # the sum still fits a seven-character total such as "$120.0K".
     p.obj("cartCaption", "cartBox", components=[
-        rect((0, 0), (1, 0), (160, 22), (-20, 80)), label("IN CART", 32, GREY, "Left")])
+        rect((0, 0), (1, 0), (170, 22), (-20, 80)), label("IN CART", 32, GREY, "Left")])
     p.obj("cartValue", "cartBox", components=[
-        rect((0, 0), (1, 0), (160, 70), (-20, 160)), label("$0", 62, INK, "Left")])
+        rect((0, 0), (1, 0), (170, 70), (-20, 160)), label("$0", 58, INK, "Left")])
 
     # The tray at the bottom: the location's options in a row, and checkout under them.
     p.obj("tray", "designer", components=[

@@ -884,21 +884,26 @@ def build_house(h):
                     "upgradeCamera": {"object": sid + "Camera"},
                     "upgradeOptions": offered}}]
         # Each location's camera looks down into its room from the front, over the walls.
-        # The bedroom spans the house's width: its camera stands further back.
-        reach = 1.3 if sid == "slotBedroom" else 1.0
+        # The bedroom spans the house's width: its camera stands further back, far enough to
+        # keep the wardrobe by the side wall and the bed's nightstands in view on narrow phones.
+        reach = 1.6 if sid == "slotBedroom" else 1.0
         camera(p, sid + "Camera", sid, (0, 9.6 * reach, -2.4 * reach), (0, 0, -0.3), 55, 10,
-               False, lift=4.0,
+               False, lift=2.0 if sid == "slotBedroom" else 4.0,
                name=label + " Camera")
         slots.append(sid)
 
-    p.obj("finalSpot", "interior", pos=(liv_c[0] + 0.3, f, liv_c[1] - 0.55), rot=(0, 180, 0),
+    # Beside the coffee table, not in front of it: from the overview camera a customer in
+    # front of the table looks as if standing on it.
+    p.obj("finalSpot", "interior", pos=(liv_c[0] + 0.95, f, liv_c[1] - 0.1), rot=(0, 180, 0),
           name="Customer Final Spot")
 
     # Cameras: the street view (browsing), the overview of the inside (the level's end).
     street_cam = (-3.4, 3.8, -24.5)
     camera(p, "plotCamera", "house", street_cam, (0, 2.6, 0), 54, 0, True, lift=8.5,
            name="Plot Camera")
-    reach = max(W, 9.0) / 9.0   # wider houses need the camera further back
+    # Wider houses need the camera further back; the margin keeps the outer walls in view
+    # on narrow phones too.
+    reach = max(W, 9.0) / 9.0 * 1.25
     camera(p, "insideCamera", "house", (0, 16.0 * reach, -9.5 * reach), (0, 0, 0.4), 56, 20, False,
            lift=10.0, name="Inside Overview Camera")
 
