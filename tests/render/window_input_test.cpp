@@ -107,6 +107,32 @@ TEST_F(WindowInput, DrivenPointerArrivesThroughTheWindowsMouseEvents) {
     Input::Reset();
 }
 
+// A real pointer's motion and clicks (another window on a shared display moving it, say) do
+// not reach the game between the bot's own once the bot drives.
+TEST_F(WindowInput, TheRealPointerIsIgnoredWhileTheBotDrives) {
+    ScriptedHost host;
+    host.script = [](int64_t frame) {
+        if (frame == 1) Input::DrivePointer({100, 200}, false);
+        if (frame == 2) {
+            SDL_Event m{};
+            m.motion.type = SDL_MOUSEMOTION;
+            m.motion.x = 5, m.motion.y = 5;
+            SDL_PushEvent(&m);
+            SDL_Event b{};
+            b.button.type = SDL_MOUSEBUTTONDOWN;
+            b.button.button = SDL_BUTTON_LEFT;
+            b.button.state = SDL_PRESSED;
+            b.button.x = 5, b.button.y = 5;
+            SDL_PushEvent(&b);
+        }
+    };
+    Run(host, 4);
+    const auto& s = host.seen;
+    EXPECT_NEAR(s[2].position.x, 100, 1);
+    EXPECT_NEAR(s[2].position.y, 200, 1);
+    EXPECT_FALSE(s[2].pressed || s[2].held);
+}
+
 TEST_F(WindowInput, PressWithTheOverlayOpenPicksWhereItWent) {
     ScriptedHost host;
     host.script = [](int64_t frame) {

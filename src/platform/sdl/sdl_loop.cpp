@@ -117,8 +117,14 @@ struct CursorState {
     }
 };
 
+// The mouse id of the bot's pushed events, so they can be told from the real pointer's.
+constexpr Uint32 kDrivenMouseId = 0x0B07;
+
 struct EventState {
     bool followFocus = false;
+    // Once the bot drives the pointer, the real one is ignored: on a shared display another
+    // window opening or closing moves it, and its motion would land between the bot's.
+    bool onlyDrivenPointer = false;
     bool quit = false;
     bool overlay = false;
     bool hasPrimaryFinger = false;
@@ -147,6 +153,7 @@ struct PointerDriver {
             SDL_Event m{};
             m.motion.type = SDL_MOUSEMOTION;
             m.motion.windowID = id;
+            m.motion.which = kDrivenMouseId;
             m.motion.state = held ? SDL_BUTTON_LMASK : 0;
             m.motion.x = px, m.motion.y = py;
             m.motion.xrel = moved ? px - x : 0;
@@ -158,6 +165,7 @@ struct PointerDriver {
         SDL_Event b{};
         b.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         b.button.windowID = id;
+        b.button.which = kDrivenMouseId;
         b.button.button = SDL_BUTTON_LEFT;
         b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         b.button.clicks = 1;
@@ -223,6 +231,7 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
         case SDL_MOUSEBUTTONUP: {
             // Touches arrive as fingers below; SDL's mouse copies of them would count twice.
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            if (st.onlyDrivenPointer && e.button.which != kDrivenMouseId) break;
             const Vec2 at =
                 scale.Apply(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             Input::InjectPointer(at, e.type == SDL_MOUSEBUTTONDOWN);
@@ -231,6 +240,7 @@ void Translate(const SDL_Event& e, const PixelScale& scale, int drawW, int drawH
         }
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            if (st.onlyDrivenPointer && e.motion.which != kDrivenMouseId) break;
             Input::InjectPointerMove(
                 scale.Apply(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             Input::InjectMouseDelta(
@@ -421,6 +431,7 @@ struct WindowRun {
         driver.scale = scale;
         // The bot first: what it drives arrives among this frame's events.
         host.BeforeInput();
+        events.onlyDrivenPointer = driver.moved;
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
             // A resize counts from the event on, so this frame is laid out at the new size.
