@@ -497,6 +497,13 @@ TEST_F(UiTest, LayoutIsRedoneOnlyWhenSomethingItUsesChanged) {
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
     panel->raycastTarget = false;
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), nullptr);
+    // A canvas raised above another is hit first from then on.
+    GameObject* upper = Canvas(1);
+    UIImage* cover = Panel(upper, {{0.6f, 0.6f}, {1, 1}, {}, {}});
+    panel->raycastTarget = true;
+    EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), cover->gameObject());
+    canvas->GetComponent<UICanvas>()->sortOrder = 2;
+    EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
 }
 
 TEST_F(UiTest, SliderClampsAndMovesItsFill) {

@@ -12,9 +12,10 @@
 //
 // Sections, in order: the node list and its state (Map, Node, State, Classify); the vertical
 // stack (RectOf to Intersect: anchoring, children fitted to their text and hugging bubbles,
-// scrolling to the end, clipping); laying out every canvas (LayoutChildren, Relayout); the
+// scrolling to the end, clipping); laying out every canvas (BuildChildren, Place, BuildNodes, PlaceAll); the
 // kept layout (ReadInputs, LayoutAll); hit testing (HitAt, ButtonAt); the draw list
 // (EmitImage, EmitLabel); UISystem's calls.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -58,8 +59,12 @@ bool Contains(const UIRectF& r, Vec2 p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
 }
 
+constexpr size_t kNoParent = static_cast<size_t>(-1);
+
 struct Node {
     GameObject* go = nullptr;
+    size_t parent = kNoParent;  // index in the list; canvases have none
+    float cursor = 0;           // a vertical layout's next child top, while placing
     UIRect* rect = nullptr;
     UIButton* button = nullptr;
     UIVerticalLayout* layout = nullptr;
@@ -264,35 +269,56 @@ bool Intersect(const UIRectF& a, const UIRectF& b, UIRectF& out) {
     return out.w > 0 && out.h > 0;
 }
 
-void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
-    const Node parent = nodes[parentIndex];  // a copy: pushing below may move the vector
-    const UIVerticalLayout* stack = parent.layout;
-    bool clipped = parent.clipped;
-    UIRectF clip = parent.clip;
-    if (stack && stack->clipChildren) {
-        if (clipped)
-            Intersect(clip, parent.world, clip);
-        else
-            clip = parent.world;
-        clipped = true;
-    }
-    float cursor = stack ? StackTop(parent, *stack) : 0;
-    for (const auto& chp : parent.go->children()) {
+// The shown objects below parentIndex in draw order, depth-first; placed afterwards by Place.
+void BuildChildren(std::vector<Node>& nodes, size_t parentIndex) {
+    GameObject* parent = nodes[parentIndex].go;
+    for (const auto& chp : parent->children()) {
         GameObject* ch = chp.get();
         if (!Visible(*ch)) continue;
         Node n;
         n.go = ch;
-        Classify(n);
+        n.parent = parentIndex;
+        nodes.push_back(n);
+        BuildChildren(nodes, nodes.size() - 1);
+    }
+}
+
+// Lays out one node from its parent, which comes before it in the list.
+void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
+    Node& n = nodes[index];
+    // Classified afresh: which graphics catch the pointer is one of the placed values.
+    n.rect = nullptr, n.button = nullptr, n.layout = nullptr, n.fit = nullptr;
+    n.hittable = false;
+    Classify(n);
+    if (n.parent == kNoParent) {
+        n.local = n.world = {0, 0, canvasSize.x, canvasSize.y};
+        n.map = {};
+        n.sizeScale = 1;
+        n.alpha = n.rect ? n.rect->alpha : 1.0f;
+        n.blocks = !n.rect || n.rect->blocksRaycasts;
+        n.clipped = false;
+    } else {
+        Node& parent = nodes[n.parent];
+        const UIVerticalLayout* stack = parent.layout;
+        n.clipped = parent.clipped;
+        n.clip = parent.clip;
+        if (stack && stack->clipChildren) {
+            if (n.clipped)
+                Intersect(n.clip, parent.world, n.clip);
+            else
+                n.clip = parent.world;
+            n.clipped = true;
+        }
         const Vec2 pivotAt = n.rect ? n.rect->pivot : Vec2{0.5f, 0.5f};
         UIRectF local;
         if (stack) {
-            local = Stacked(ch, n, parent.local, *stack);
-            local.y = cursor;
-            cursor += local.h + stack->spacing;
+            local = Stacked(n.go, n, parent.local, *stack);
+            local.y = parent.cursor;
+            parent.cursor += local.h + stack->spacing;
         } else {
             local = Anchored(n.rect, parent.local);
         }
-        const Transform& t = ch->transform();
+        const Transform& t = n.go->transform();
         local.x += t.localPosition.x;
         local.y += t.localPosition.y;
         n.local = local;
@@ -304,12 +330,10 @@ void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
         n.sizeScale = std::fmin(std::fabs(n.map.scale.x), std::fabs(n.map.scale.y));
         n.alpha = parent.alpha * (n.rect ? n.rect->alpha : 1.0f);
         n.blocks = parent.blocks && (!n.rect || n.rect->blocksRaycasts);
-        n.clipped = clipped;
-        n.clip = clip;
-        if (n.rect) n.rect->worldRect = n.world;
-        nodes.push_back(n);
-        LayoutChildren(nodes, nodes.size() - 1);
     }
+    if (n.rect) n.rect->worldRect = n.world;
+    // Where a vertical layout puts its first child (its children come next in the list).
+    n.cursor = n.layout ? StackTop(n, *n.layout) : 0;
 }
 
 void CollectScenes(std::vector<const Scene*>& out) {
@@ -319,15 +343,11 @@ void CollectScenes(std::vector<const Scene*>& out) {
         if (s.get() != out.front()) out.push_back(s.get());
 }
 
-// Lays everything out afresh: the node list rebuilt from the scenes and every node placed.
-void Relayout(Vec2 windowPixels) {
+// The node list afresh from the scenes: canvases by sort order, each tree depth-first.
+void BuildNodes() {
     State& s = S();
-    ++s.layouts;
-    s.scale = UISystem::ScaleFor(windowPixels);
-    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
     s.nodes.clear();
     s.canvases.clear();
-    s.hugs.clear();
     s.buttonNodes.clear();
     for (const Scene* scene : s.scenes)
         for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
@@ -343,18 +363,23 @@ void Relayout(Vec2 windowPixels) {
     for (GameObject* go : s.canvases) {
         Node n;
         n.go = go;
-        Classify(n);
-        n.local = n.world = {0, 0, s.canvasSize.x, s.canvasSize.y};
-        if (n.rect) {
-            n.alpha = n.rect->alpha;
-            n.blocks = n.rect->blocksRaycasts;
-            n.rect->worldRect = n.world;
-        }
         s.nodes.push_back(n);
-        LayoutChildren(s.nodes, s.nodes.size() - 1);
+        BuildChildren(s.nodes, s.nodes.size() - 1);
     }
-    for (size_t i = 0; i < s.nodes.size(); ++i)
+}
+
+// Every node placed again, parents before children.
+void PlaceAll(Vec2 windowPixels) {
+    State& s = S();
+    ++s.layouts;
+    s.scale = UISystem::ScaleFor(windowPixels);
+    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
+    s.hugs.clear();
+    s.buttonNodes.clear();
+    for (size_t i = 0; i < s.nodes.size(); ++i) {
+        Place(s.nodes, i, s.canvasSize);
         if (s.nodes[i].button) s.buttonNodes.push_back(i);
+    }
 }
 
 void Put(std::vector<uint32_t>& out, float v) {
@@ -451,12 +476,17 @@ void LayoutAll(Vec2 windowPixels) {
     State& s = S();
     s.window = windowPixels;
     CollectScenes(s.scenes);
-    if (s.builtVersion != 0 && s.builtVersion == HierarchyVersion() &&
-        s.builtScenes == s.scenes && s.builtWindow == windowPixels) {
+    const bool sameTree = s.builtVersion != 0 && s.builtVersion == HierarchyVersion() &&
+                          s.builtScenes == s.scenes;
+    if (sameTree) {
         ReadInputs(s, s.scratch);
-        if (s.scratch == s.inputs) return;
+        if (s.scratch == s.inputs && s.builtWindow == windowPixels) return;
     }
-    Relayout(windowPixels);
+    // A canvas order or the tree changed: the list itself is rebuilt, else only placed again.
+    const size_t orders = s.canvases.size();
+    if (!sameTree || !std::equal(s.inputs.begin(), s.inputs.begin() + orders, s.scratch.begin()))
+        BuildNodes();
+    PlaceAll(windowPixels);
     ReadInputs(s, s.inputs);
     s.builtVersion = HierarchyVersion();
     s.builtWindow = windowPixels;
