@@ -258,13 +258,15 @@ TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
              fit->hug = body->GetComponent<UIRect>();
              body->GetComponent<UIRect>()->pivot.x = 1;
          }},
-        {"the message revealed further", [&] { label->text = "Love it, really love it! " "We would move in tomorrow, the garden is perfect."; }},
+        {"the message revealed further",
+         [&] { label->text = "Love it, really love it! We would move in tomorrow, the garden."; }},
         {"its font size", [&] { label->fontSize = 52; }},
         {"its wrapping", [&] { label->wrap = false; }},
         {"the fit's extra height", [&] { fit->extraHeight = 80; }},
         {"the fit's minimum height", [&] { fit->minHeight = 400; }},
         {"another label to fit", [&] { fit->label = other; }},
-        {"a rect between the row and its label", [&] { other->gameObject()->GetComponent<UIRect>()->offsetMin.x = 200; }},
+        {"a rect between the row and its label",
+         [&] { other->gameObject()->GetComponent<UIRect>()->offsetMin.x = 200; }},
         {"scrolling to the end off", [&] { stack->scrollToEnd = false; }},
         {"clipping on", [&] { stack->clipChildren = true; }},
         {"spacing", [&] { stack->spacing = 30; }},

@@ -12,8 +12,8 @@
 //
 // Sections, in order: the node list and its state (Map, Node, State, Classify); the vertical
 // stack (RectOf to Intersect: anchoring, children fitted to their text and hugging bubbles,
-// scrolling to the end, clipping); laying out every canvas (BuildChildren, Place, BuildNodes, PlaceAll); the
-// kept layout (ReadInputs, LayoutAll); hit testing (HitAt, ButtonAt); the draw list
+// scrolling to the end, clipping); laying out every canvas (BuildChildren, Place, BuildNodes,
+// PlaceAll); the kept layout (ReadInputs, LayoutAll); hit testing (HitAt, ButtonAt); the draw list
 // (EmitImage, EmitLabel); UISystem's calls.
 #include <algorithm>
 #include <cmath>
@@ -439,7 +439,8 @@ void PutFit(std::vector<uint32_t>& out, const Node& n, const UIFitToText& fit) {
 // the nodes were built from, so every pointer is alive.
 void ReadInputs(const State& s, std::vector<uint32_t>& out) {
     out.clear();
-    for (const GameObject* go : s.canvases) out.push_back(static_cast<uint32_t>(CanvasOf(*go)->sortOrder));
+    for (const GameObject* go : s.canvases)
+        out.push_back(static_cast<uint32_t>(CanvasOf(*go)->sortOrder));
     for (const Node& n : s.nodes) {
         const Transform& t = n.go->transform();
         Put(out, Vec2{t.localPosition.x, t.localPosition.y});
@@ -476,8 +477,8 @@ void LayoutAll(Vec2 windowPixels) {
     State& s = S();
     s.window = windowPixels;
     CollectScenes(s.scenes);
-    const bool sameTree = s.builtVersion != 0 && s.builtVersion == HierarchyVersion() &&
-                          s.builtScenes == s.scenes;
+    const bool sameTree =
+        s.builtVersion != 0 && s.builtVersion == HierarchyVersion() && s.builtScenes == s.scenes;
     if (sameTree) {
         ReadInputs(s, s.scratch);
         if (s.scratch == s.inputs && s.builtWindow == windowPixels) return;
