@@ -36,12 +36,16 @@ void BM_PlayedLevelFrameWithBot(benchmark::State& state) {
     }
     PlayerBot bot(1);
     engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
+    const uint64_t layoutsBefore = UISystem::LayoutCount();
     long long frames = 0;
     for (auto _ : state) {
         StepHeadlessFrame(engine);
         ++frames;
     }
     state.counters["frames"] = static_cast<double>(frames);
+    state.counters["layouts_per_frame"] =
+        static_cast<double>(UISystem::LayoutCount() - layoutsBefore) /
+        static_cast<double>(frames ? frames : 1);
     state.counters["presses"] = static_cast<double>(bot.presses());
 }
 BENCHMARK(BM_PlayedLevelFrameWithBot)->Iterations(20000)->Unit(benchmark::kMicrosecond);

@@ -3,7 +3,9 @@
 // text measuring behind it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/scene/scene.h"
@@ -204,6 +206,88 @@ TEST_F(UIStack, AChildFitsItsTextAndItsBubbleHugsShortMessages) {
         }
         // Wrapped at the hugged width it still breaks the same way.
         EXPECT_EQ(UITextMetrics::Measure(c.text, 40, t.w).lines, m.lines);
+    }
+}
+
+// The kept layout is redone for every value of a conversation that shapes it (a message
+// revealed further, its label, its fit, the stack's own fields) and then equals a layout made
+// from nothing; while nothing changes it is not redone.
+TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
+    stack->scrollToEnd = true;
+    GameObject* first = Row(150);
+    Row(150);
+    GameObject* row = Element(list, {0, 0}, {1, 0}, {0, 0}, {0, 50});
+    GameObject* body = Element(row, {0, 0}, {1, 1}, {0, 0}, {-100, 0});
+    body->GetComponent<UIRect>()->pivot = {0, 0.5f};
+    body->AddComponent<UIImage>();
+    GameObject* text = Element(body, {0, 0}, {1, 1}, {30, 20}, {-30, -20});
+    auto* label = text->AddComponent<UILabel>();
+    label->text = "Love";
+    label->fontSize = 40;
+    auto* fit = row->AddComponent<UIFitToText>();
+    fit->label = label;
+    fit->extraHeight = 40;
+    fit->hug = body->GetComponent<UIRect>();
+    auto* other = Element(body, {0, 0}, {1, 1}, {}, {})->AddComponent<UILabel>();
+    other->text = "A much longer line than the first message has";
+    other->fontSize = 40;
+    other->wrap = false;
+
+    // Every rectangle and every draw command with its clip.
+    auto layoutNow = [&] {
+        std::vector<float> out;
+        UIFrame frame;
+        UISystem::BuildDrawList(frame, kRefWindow);
+        for (const UIDrawCmd& cmd : frame.cmds)
+            out.insert(out.end(), {cmd.rect.x, cmd.rect.y, cmd.rect.w, cmd.rect.h,
+                                   cmd.clipped ? 1.0f : 0.0f, cmd.clip.y, cmd.clip.h});
+        for (GameObject* go : {first, row, body, text}) {
+            const UIRectF r = RectOf(go);
+            out.insert(out.end(), {r.x, r.y, r.w, r.h});
+        }
+        return out;
+    };
+    layoutNow();
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"the hug let go", [&] { fit->hug.Reset(); }},
+        {"the hugged side", [&] {
+             fit->hug = body->GetComponent<UIRect>();
+             body->GetComponent<UIRect>()->pivot.x = 1;
+         }},
+        {"the message revealed further",
+         [&] { label->text = "Love it, really love it! We would move in tomorrow, the garden."; }},
+        {"its font size", [&] { label->fontSize = 52; }},
+        {"its wrapping", [&] { label->wrap = false; }},
+        {"the fit's extra height", [&] { fit->extraHeight = 80; }},
+        {"the fit's minimum height", [&] { fit->minHeight = 400; }},
+        {"another label to fit", [&] { fit->label = other; }},
+        {"a rect between the row and its label",
+         [&] { other->gameObject()->GetComponent<UIRect>()->offsetMin.x = 200; }},
+        {"scrolling to the end off", [&] { stack->scrollToEnd = false; }},
+        {"clipping on", [&] { stack->clipChildren = true; }},
+        {"spacing", [&] { stack->spacing = 30; }},
+        {"padding", [&] { stack->padding = {50, 40}; }},
+        {"the stack's child width", [&] { stack->controlChildWidth = false; }},
+        {"a fixed child height", [&] { stack->childHeight = 120; }},
+    };
+    std::vector<float> before = layoutNow();
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const uint64_t count = UISystem::LayoutCount();
+        c.apply();
+        const std::vector<float> kept = layoutNow();
+        EXPECT_EQ(UISystem::LayoutCount(), count + 1);
+        EXPECT_NE(kept, before) << "the change shows";
+        layoutNow();
+        UISystem::Raycast({500, 300}, kRefWindow);
+        EXPECT_EQ(UISystem::LayoutCount(), count + 1) << "nothing changed since";
+        UISystem::Reset();
+        EXPECT_EQ(layoutNow(), kept) << "the kept layout is the one made from nothing";
+        before = kept;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/ui.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -442,6 +443,67 @@ TEST_F(UiTest, PressableButtonsAreTheOnesAPlayerCouldPress) {
     EXPECT_EQ(pressable[1].button, plain);
     EXPECT_FLOAT_EQ(pressable[1].center.x, 54);
     EXPECT_FLOAT_EQ(pressable[1].center.y, 48);
+}
+
+// The layout is kept while nothing it is made from changes, and redone when a rect, a UI
+// transform, the hierarchy or the window does.
+TEST_F(UiTest, LayoutIsRedoneOnlyWhenSomethingItUsesChanged) {
+    GameObject* canvas = Canvas();
+    UIButton* button = Button(canvas, {{0, 0}, {0.5f, 0.5f}, {}, {}});
+    GameObject* go = button->gameObject();
+    std::vector<UISystem::Pressable> pressable;
+    UIFrame frame;
+    UISystem::BuildDrawList(frame, kHalfWindow);
+    ExpectRect(RectOf(go), {0, 0, 540, 960});
+
+    const uint64_t kept = UISystem::LayoutCount();
+    for (int i = 0; i < 3; ++i) {
+        UISystem::BuildDrawList(frame, kHalfWindow);
+        UISystem::CollectPressable(pressable, kHalfWindow);
+        EXPECT_NE(UISystem::Raycast({10, 10}, kHalfWindow), nullptr);
+    }
+    EXPECT_EQ(UISystem::LayoutCount(), kept);
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Vec2 window;
+        UIRectF want;  // canvas units, the same at both window sizes
+    };
+    const std::vector<Change> changes = {
+        {"offset", [&] { go->GetComponent<UIRect>()->offsetMin = {100, 0}; }, kHalfWindow,
+         {100, 0, 440, 960}},
+        {"transform", [&] { go->transform().localPosition.y = 50; }, kHalfWindow,
+         {100, 50, 440, 960}},
+        {"window", [] {}, kRefWindow, {100, 50, 440, 960}},
+        {"hidden", [&] { go->SetActive(false); }, kRefWindow, {100, 50, 440, 960}},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const uint64_t before = UISystem::LayoutCount();
+        c.apply();
+        UISystem::CollectPressable(pressable, c.window);
+        UISystem::BuildDrawList(frame, c.window);
+        EXPECT_EQ(UISystem::LayoutCount(), before + 1);
+        ExpectRect(RectOf(go), c.want);
+    }
+    EXPECT_TRUE(pressable.empty());  // the hidden button is gone from the pressable list
+    go->SetActive(true);
+    UISystem::CollectPressable(pressable, kRefWindow);
+    ASSERT_EQ(pressable.size(), 1u);
+    EXPECT_EQ(pressable[0].button, button);
+    // A raycast target switched off stops catching the pointer without any other change.
+    UIImage* panel = Panel(canvas, {{0.6f, 0.6f}, {1, 1}, {}, {}});
+    EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
+    panel->raycastTarget = false;
+    EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), nullptr);
+    // A canvas raised above another is hit first from then on.
+    GameObject* upper = Canvas(1);
+    UIImage* cover = Panel(upper, {{0.6f, 0.6f}, {1, 1}, {}, {}});
+    panel->raycastTarget = true;
+    EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), cover->gameObject());
+    canvas->GetComponent<UICanvas>()->sortOrder = 2;
+    EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
 }
 
 TEST_F(UiTest, SliderClampsAndMovesItsFill) {

@@ -18,8 +18,11 @@
 // Each frame the engine calls UISystem::HandlePointer after Input::BeginFrame (before the
 // game's Update) and UISystem::BuildDrawList while it builds the render frame. Layout results
 // (UIRect::worldRect) are only as fresh as the last of those calls, Raycast or
-// CollectPressable. This is not a widget toolkit: no text input, no dragged scrolling (a
-// layout can only keep its end in view), no focus navigation, no rotation of UI elements.
+// CollectPressable; the layout is kept between them and redone only when the hierarchy, the
+// window or a value it is made from changed (a rect, a UI transform, a layout's or a
+// UIFitToText's fields, a fitted label's text), so asking often is cheap. This is not a widget
+// toolkit: no text input, no dragged scrolling (a layout can only keep its end in view), no
+// focus navigation, no rotation of UI elements.
 #pragma once
 
 #include <cstdint>
@@ -195,8 +198,10 @@ public:
     static void CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels);
     // The button a hit object belongs to: its own or its nearest ancestor's (enabled ones).
     static UIButton* ButtonOf(GameObject* hit);
-    // Forgets the held button and the window size (tests, scene resets).
+    // Forgets the held button, the window size and the kept layout (tests, scene resets).
     static void Reset();
+    // How many times the layout was actually redone since start-up (tests, benchmarks).
+    static uint64_t LayoutCount();
 };
 
 }  // namespace openhouse

@@ -4,11 +4,21 @@
 // each tree depth-first, parents before children); drawing walks it forwards and hit testing
 // backwards. The list is static and reused, so a steady frame does not allocate.
 //
+// The layout is kept between calls and redone only when the hierarchy changed (objects or
+// components added, removed, moved, shown, hidden, enabled), the loaded scenes or the window
+// size changed, or one of the values it is made from differs from what the last layout used.
+// Those are public fields written directly, so ReadInputs reads every one of them back and
+// compares: far cheaper than a layout, and no walk over the scenes.
+//
 // Sections, in order: the node list and its state (Map, Node, State, Classify); the vertical
 // stack (RectOf to Intersect: anchoring, children fitted to their text and hugging bubbles,
-// scrolling to the end, clipping); laying out every canvas (LayoutChildren, LayoutAll); hit
-// testing (HitAt, ButtonAt); the draw list (EmitImage, EmitLabel); UISystem's calls.
+// scrolling to the end, clipping); laying out every canvas (BuildChildren, Place, BuildNodes,
+// PlaceAll); the kept layout (ReadInputs, LayoutAll); hit testing (HitAt, ButtonAt); the draw list
+// (EmitImage, EmitLabel); UISystem's calls.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/scene/scene.h"
@@ -49,8 +59,12 @@ bool Contains(const UIRectF& r, Vec2 p) {
     return p.x >= r.x && p.x <= r.x + r.w && p.y >= r.y && p.y <= r.y + r.h;
 }
 
+constexpr size_t kNoParent = static_cast<size_t>(-1);
+
 struct Node {
     GameObject* go = nullptr;
+    size_t parent = kNoParent;  // index in the list; canvases have none
+    float cursor = 0;           // a vertical layout's next child top, while placing
     UIRect* rect = nullptr;
     UIButton* button = nullptr;
     UIVerticalLayout* layout = nullptr;
@@ -83,6 +97,13 @@ struct State {
     float scale = 0.5f;
     Vec2 canvasSize{kRefWidth, kRefHeight};
     Handle<UIButton> held;
+    // The kept layout: what it was made from, and the controls a player could press in it.
+    std::vector<size_t> buttonNodes;  // indices into nodes, draw order
+    std::vector<uint32_t> inputs, scratch;
+    std::vector<const Scene*> builtScenes;
+    uint64_t builtVersion = 0;  // 0: nothing kept
+    Vec2 builtWindow{0, 0};
+    uint64_t layouts = 0;
 };
 
 State& S() {
@@ -248,35 +269,56 @@ bool Intersect(const UIRectF& a, const UIRectF& b, UIRectF& out) {
     return out.w > 0 && out.h > 0;
 }
 
-void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
-    const Node parent = nodes[parentIndex];  // a copy: pushing below may move the vector
-    const UIVerticalLayout* stack = parent.layout;
-    bool clipped = parent.clipped;
-    UIRectF clip = parent.clip;
-    if (stack && stack->clipChildren) {
-        if (clipped)
-            Intersect(clip, parent.world, clip);
-        else
-            clip = parent.world;
-        clipped = true;
-    }
-    float cursor = stack ? StackTop(parent, *stack) : 0;
-    for (const auto& chp : parent.go->children()) {
+// The shown objects below parentIndex in draw order, depth-first; placed afterwards by Place.
+void BuildChildren(std::vector<Node>& nodes, size_t parentIndex) {
+    GameObject* parent = nodes[parentIndex].go;
+    for (const auto& chp : parent->children()) {
         GameObject* ch = chp.get();
         if (!Visible(*ch)) continue;
         Node n;
         n.go = ch;
-        Classify(n);
+        n.parent = parentIndex;
+        nodes.push_back(n);
+        BuildChildren(nodes, nodes.size() - 1);
+    }
+}
+
+// Lays out one node from its parent, which comes before it in the list.
+void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
+    Node& n = nodes[index];
+    // Classified afresh: which graphics catch the pointer is one of the placed values.
+    n.rect = nullptr, n.button = nullptr, n.layout = nullptr, n.fit = nullptr;
+    n.hittable = false;
+    Classify(n);
+    if (n.parent == kNoParent) {
+        n.local = n.world = {0, 0, canvasSize.x, canvasSize.y};
+        n.map = {};
+        n.sizeScale = 1;
+        n.alpha = n.rect ? n.rect->alpha : 1.0f;
+        n.blocks = !n.rect || n.rect->blocksRaycasts;
+        n.clipped = false;
+    } else {
+        Node& parent = nodes[n.parent];
+        const UIVerticalLayout* stack = parent.layout;
+        n.clipped = parent.clipped;
+        n.clip = parent.clip;
+        if (stack && stack->clipChildren) {
+            if (n.clipped)
+                Intersect(n.clip, parent.world, n.clip);
+            else
+                n.clip = parent.world;
+            n.clipped = true;
+        }
         const Vec2 pivotAt = n.rect ? n.rect->pivot : Vec2{0.5f, 0.5f};
         UIRectF local;
         if (stack) {
-            local = Stacked(ch, n, parent.local, *stack);
-            local.y = cursor;
-            cursor += local.h + stack->spacing;
+            local = Stacked(n.go, n, parent.local, *stack);
+            local.y = parent.cursor;
+            parent.cursor += local.h + stack->spacing;
         } else {
             local = Anchored(n.rect, parent.local);
         }
-        const Transform& t = ch->transform();
+        const Transform& t = n.go->transform();
         local.x += t.localPosition.x;
         local.y += t.localPosition.y;
         n.local = local;
@@ -288,12 +330,10 @@ void LayoutChildren(std::vector<Node>& nodes, size_t parentIndex) {
         n.sizeScale = std::fmin(std::fabs(n.map.scale.x), std::fabs(n.map.scale.y));
         n.alpha = parent.alpha * (n.rect ? n.rect->alpha : 1.0f);
         n.blocks = parent.blocks && (!n.rect || n.rect->blocksRaycasts);
-        n.clipped = clipped;
-        n.clip = clip;
-        if (n.rect) n.rect->worldRect = n.world;
-        nodes.push_back(n);
-        LayoutChildren(nodes, nodes.size() - 1);
     }
+    if (n.rect) n.rect->worldRect = n.world;
+    // Where a vertical layout puts its first child (its children come next in the list).
+    n.cursor = n.layout ? StackTop(n, *n.layout) : 0;
 }
 
 void CollectScenes(std::vector<const Scene*>& out) {
@@ -303,15 +343,12 @@ void CollectScenes(std::vector<const Scene*>& out) {
         if (s.get() != out.front()) out.push_back(s.get());
 }
 
-void LayoutAll(Vec2 windowPixels) {
+// The node list afresh from the scenes: canvases by sort order, each tree depth-first.
+void BuildNodes() {
     State& s = S();
-    s.window = windowPixels;
-    s.scale = UISystem::ScaleFor(windowPixels);
-    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
     s.nodes.clear();
     s.canvases.clear();
-    s.hugs.clear();
-    CollectScenes(s.scenes);
+    s.buttonNodes.clear();
     for (const Scene* scene : s.scenes)
         for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
     // Insertion sort: stable, and std::stable_sort may allocate.
@@ -326,16 +363,135 @@ void LayoutAll(Vec2 windowPixels) {
     for (GameObject* go : s.canvases) {
         Node n;
         n.go = go;
-        Classify(n);
-        n.local = n.world = {0, 0, s.canvasSize.x, s.canvasSize.y};
-        if (n.rect) {
-            n.alpha = n.rect->alpha;
-            n.blocks = n.rect->blocksRaycasts;
-            n.rect->worldRect = n.world;
-        }
         s.nodes.push_back(n);
-        LayoutChildren(s.nodes, s.nodes.size() - 1);
+        BuildChildren(s.nodes, s.nodes.size() - 1);
     }
+}
+
+// Every node placed again, parents before children.
+void PlaceAll(Vec2 windowPixels) {
+    State& s = S();
+    ++s.layouts;
+    s.scale = UISystem::ScaleFor(windowPixels);
+    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
+    s.hugs.clear();
+    s.buttonNodes.clear();
+    for (size_t i = 0; i < s.nodes.size(); ++i) {
+        Place(s.nodes, i, s.canvasSize);
+        if (s.nodes[i].button) s.buttonNodes.push_back(i);
+    }
+}
+
+void Put(std::vector<uint32_t>& out, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    out.push_back(bits);
+}
+void Put(std::vector<uint32_t>& out, Vec2 v) {
+    Put(out, v.x);
+    Put(out, v.y);
+}
+void Put(std::vector<uint32_t>& out, bool v) {
+    out.push_back(v ? 1u : 0u);
+}
+void Put(std::vector<uint32_t>& out, const void* p) {
+    uint64_t bits = reinterpret_cast<uintptr_t>(p);
+    out.push_back(static_cast<uint32_t>(bits));
+    out.push_back(static_cast<uint32_t>(bits >> 32));
+}
+// The length, then the bytes four to a word.
+void Put(std::vector<uint32_t>& out, const std::string& text) {
+    out.push_back(static_cast<uint32_t>(text.size()));
+    for (size_t i = 0; i < text.size(); i += 4) {
+        uint32_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i < 4 ? text.size() - i : 4);
+        out.push_back(word);
+    }
+}
+
+// What a UIFitToText makes its child's height and its hug from: its own fields, the label's
+// text, size and wrap, and the widths of the rects from the child down to the label (those
+// may be hidden objects, which have no node).
+void PutFit(std::vector<uint32_t>& out, const Node& n, const UIFitToText& fit) {
+    const UILabel* label = fit.label.Get();
+    Put(out, label);
+    Put(out, fit.hug.Get());
+    Put(out, fit.extraHeight);
+    Put(out, fit.minHeight);
+    if (!label) return;
+    Put(out, label->text);
+    Put(out, label->fontSize);
+    Put(out, label->wrap);
+    for (const GameObject* go = label->gameObject(); go && go != n.go; go = go->parent()) {
+        const UIRect* rect = RectOf(*go);
+        Put(out, rect);
+        if (!rect) continue;
+        Put(out, rect->anchorMin.x);
+        Put(out, rect->anchorMax.x);
+        Put(out, rect->offsetMin.x);
+        Put(out, rect->offsetMax.x);
+    }
+}
+
+// Every value the kept layout was made from, read back from the live objects; everything
+// else it reads (which objects are shown, their components and enabled flags, parents,
+// scenes) only changes with HierarchyVersion(). Only called while the hierarchy is the one
+// the nodes were built from, so every pointer is alive.
+void ReadInputs(const State& s, std::vector<uint32_t>& out) {
+    out.clear();
+    for (const GameObject* go : s.canvases)
+        out.push_back(static_cast<uint32_t>(CanvasOf(*go)->sortOrder));
+    for (const Node& n : s.nodes) {
+        const Transform& t = n.go->transform();
+        Put(out, Vec2{t.localPosition.x, t.localPosition.y});
+        Put(out, Vec2{t.localScale.x, t.localScale.y});
+        if (const UIRect* r = n.rect) {
+            Put(out, r->anchorMin);
+            Put(out, r->anchorMax);
+            Put(out, r->offsetMin);
+            Put(out, r->offsetMax);
+            Put(out, r->pivot);
+            Put(out, r->alpha);
+            Put(out, r->blocksRaycasts);
+        }
+        if (const UIVerticalLayout* l = n.layout) {
+            Put(out, l->spacing);
+            Put(out, l->padding);
+            Put(out, l->childHeight);
+            Put(out, l->controlChildWidth);
+            Put(out, l->scrollToEnd);
+            Put(out, l->clipChildren);
+        }
+        if (n.fit) PutFit(out, n, *n.fit);
+        // Whether a graphic catches the pointer is decided while laying out (Node::hittable).
+        for (const auto& cp : n.go->components()) {
+            const Component* c = cp.get();
+            if (c->IsAlive() && c->enabled() && c->IsA(UIGraphic::StaticType()))
+                Put(out, static_cast<const UIGraphic*>(c)->raycastTarget);
+        }
+    }
+}
+
+// The layout for this window, redone only when something it is made from changed.
+void LayoutAll(Vec2 windowPixels) {
+    State& s = S();
+    s.window = windowPixels;
+    CollectScenes(s.scenes);
+    const bool sameTree =
+        s.builtVersion != 0 && s.builtVersion == HierarchyVersion() && s.builtScenes == s.scenes;
+    if (sameTree) {
+        ReadInputs(s, s.scratch);
+        if (s.scratch == s.inputs && s.builtWindow == windowPixels) return;
+    }
+    // A canvas order or the tree changed: the list itself is rebuilt, else only placed again.
+    const size_t orders = s.canvases.size();
+    if (!sameTree || !std::equal(s.inputs.begin(), s.inputs.begin() + orders, s.scratch.begin()))
+        BuildNodes();
+    PlaceAll(windowPixels);
+    ReadInputs(s, s.inputs);
+    s.builtVersion = HierarchyVersion();
+    s.builtWindow = windowPixels;
+    s.builtScenes = s.scenes;
 }
 
 // Over the last layout; canvas units.
@@ -535,8 +691,8 @@ void UISystem::CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels) 
     LayoutAll(windowPixels);
     State& s = S();
     out.clear();
-    for (size_t i = s.nodes.size(); i-- > 0;) {
-        const Node& n = s.nodes[i];
+    for (size_t k = s.buttonNodes.size(); k-- > 0;) {
+        const Node& n = s.nodes[s.buttonNodes[k]];
         if (!CanPress(n.button) || n.alpha <= kPressableAlpha) continue;
         if (n.world.w <= 0 || n.world.h <= 0) continue;
         Vec2 centre{n.world.x + n.world.w * 0.5f, n.world.y + n.world.h * 0.5f};
@@ -553,7 +709,15 @@ void UISystem::Reset() {
     s.held.Reset();
     s.window = {540, 960};
     s.nodes.clear();
+    s.canvases.clear();
+    s.hugs.clear();
+    s.buttonNodes.clear();
     s.tints.clear();
+    s.builtVersion = 0;
+}
+
+uint64_t UISystem::LayoutCount() {
+    return S().layouts;
 }
 
 }  // namespace openhouse
