@@ -14,18 +14,13 @@
 #include <string>
 
 #include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-int RunGame(const std::string& args, const std::string& log) {
-    const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " " + args + " >" + log + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The first level's events that match, in order.
 std::vector<Json> Events(const std::string& trace, const std::function<bool(const Json&)>& keep) {
@@ -67,8 +62,9 @@ TEST(ChatScreenshot, TheConversationAfterTheVerdictAndAfterTwoExchanges) {
     const std::string dir = testing::MakeTempDir("chat-shot");
     const std::string args = "--autoplay --dialogue chat --seed 3 ";
     const std::string trace = dir + "/headless.jsonl";
-    ASSERT_EQ(RunGame("--headless --levels 1 " + args + "--save-dir " + dir + "/h --trace " + trace,
-                      dir + "/log.txt"),
+    ASSERT_EQ(testing::RunOpenhouseLogged(
+                  "--headless --levels 1 " + args + "--save-dir " + dir + "/h --trace " + trace,
+                  dir + "/log.txt"),
               0);
     const auto speech = Events(trace, [](const Json& e) { return e["event"] == "speech"; });
     const auto picks = Events(trace, [](const Json& e) { return e["event"] == "pick"; });
@@ -90,9 +86,10 @@ TEST(ChatScreenshot, TheConversationAfterTheVerdictAndAfterTwoExchanges) {
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.name);
         const std::string png = dir + "/" + std::to_string(m.frame) + ".png";
-        ASSERT_EQ(RunGame(args + "--frames " + std::to_string(m.frame) + " --screenshot " + png +
-                              " --save-dir " + dir + "/w" + std::to_string(m.frame),
-                          dir + "/log.txt"),
+        ASSERT_EQ(testing::RunOpenhouseLogged(args + "--frames " + std::to_string(m.frame) +
+                                                  " --screenshot " + png + " --save-dir " + dir +
+                                                  "/w" + std::to_string(m.frame),
+                                              dir + "/log.txt"),
                   0);
         const Shot shot = Load(png);
         ASSERT_TRUE(shot.px) << png;

@@ -13,18 +13,13 @@
 #include <string>
 
 #include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-
-int RunGame(const std::string& args, const std::string& log) {
-    const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " " + args + " >" + log + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The first pick of the first level that was wrong, or an empty object.
 Json FirstWrongPick(const std::string& trace) {
@@ -55,11 +50,11 @@ TEST(DialogueScreenshot, AWrongPickShowsTheChosenNegativeAndTheRightOnePositive)
     int seed = 1;
     for (; seed <= 20 && !pick.contains("frame"); ++seed) {
         const std::string trace = dir + "/find" + std::to_string(seed) + ".jsonl";
-        ASSERT_EQ(
-            RunGame("--headless --autoplay --levels 1 --seed " + std::to_string(seed) +
-                        " --save-dir " + dir + "/s" + std::to_string(seed) + " --trace " + trace,
-                    dir + "/log.txt"),
-            0);
+        ASSERT_EQ(testing::RunOpenhouseLogged("--headless --autoplay --levels 1 --seed " +
+                                                  std::to_string(seed) + " --save-dir " + dir +
+                                                  "/s" + std::to_string(seed) + " --trace " + trace,
+                                              dir + "/log.txt"),
+                  0);
         pick = FirstWrongPick(trace);
     }
     --seed;
@@ -68,9 +63,10 @@ TEST(DialogueScreenshot, AWrongPickShowsTheChosenNegativeAndTheRightOnePositive)
 
     const std::string png = dir + "/shot.png", trace = dir + "/shot.jsonl";
     ASSERT_EQ(
-        RunGame("--autoplay --seed " + std::to_string(seed) + " --frames " + std::to_string(frame) +
-                    " --screenshot " + png + " --save-dir " + dir + "/window --trace " + trace,
-                dir + "/log.txt"),
+        testing::RunOpenhouseLogged("--autoplay --seed " + std::to_string(seed) + " --frames " +
+                                        std::to_string(frame) + " --screenshot " + png +
+                                        " --save-dir " + dir + "/window --trace " + trace,
+                                    dir + "/log.txt"),
         0);
     // The window played the same pick on the same frame.
     ASSERT_EQ(FirstWrongPick(trace), pick);

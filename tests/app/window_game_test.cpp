@@ -14,19 +14,12 @@
 #include <string>
 
 #include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
 
 namespace fs = std::filesystem;
-
-int RunGame(const std::string& args, const std::string& log) {
-    // Muted: a test machine has no one listening and often no sound device.
-    const std::string cmd =
-        std::string(OPENHOUSE_TEST_BINARY) + " --mute " + args + " >" + log + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -83,7 +76,8 @@ TEST_F(WindowGame, ScreenshotsShowTheLoadingScreenThenTheGame) {
         const std::string png = dir + "/shot" + std::to_string(s.frames) + ".png";
         const std::string args = "--screenshot " + png + " --frames " + std::to_string(s.frames) +
                                  " --seed 5 --save-dir " + dir + "/save" + std::to_string(s.frames);
-        ASSERT_EQ(RunGame(args, dir + "/log.txt"), 0) << ReadFile(dir + "/log.txt");
+        ASSERT_EQ(testing::RunOpenhouseLogged(args, dir + "/log.txt"), 0)
+            << ReadFile(dir + "/log.txt");
         s.l = Measure(png);
         ASSERT_TRUE(s.l.read) << png << " was not written";
         EXPECT_EQ(s.l.w * 960, s.l.h * 540) << "portrait 540 x 960";
@@ -101,7 +95,7 @@ TEST_F(WindowGame, TheBotPlaysALevelWithTheWindowsMouseToTheReload) {
     const std::string trace = dir + "/trace.jsonl";
     const std::string args =
         "--autoplay --levels 1 --seed 11 --save-dir " + dir + " --trace " + trace;
-    ASSERT_EQ(RunGame(args, dir + "/log.txt"), 0) << ReadFile(dir + "/log.txt");
+    ASSERT_EQ(testing::RunOpenhouseLogged(args, dir + "/log.txt"), 0) << ReadFile(dir + "/log.txt");
     EXPECT_NE(ReadFile(dir + "/settings.json").find("\"Level\": 1"), std::string::npos);
     // Every screen went by on the way, and the reloaded scene started the next customer.
     const std::string t = ReadFile(trace);

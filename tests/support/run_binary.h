@@ -42,4 +42,13 @@ inline RunResult RunOpenhouse(const std::string& args, const std::string& enviro
     return r;
 }
 
+// The same, muted (a test machine has no one listening and often no sound device), with what
+// it printed left in `log` for a failing test to show; the exit status, or -1 for a signal.
+inline int RunOpenhouseLogged(const std::string& args, const std::string& log) {
+    const std::string cmd =
+        std::string(OPENHOUSE_TEST_BINARY) + " --mute " + args + " >" + log + " 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 }  // namespace openhouse::testing
