@@ -9,8 +9,8 @@
 //       --shot out.png 1080x1920     (one line: also save one harness frame, then measure)
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include "platform/render/gl_api.h"
 #include <stb/stb_image_write.h>
+#include "platform/render/gl_api.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +30,6 @@ namespace {
 using bench::Clock;
 using bench::MsSince;
 using bench::Window;
-
 
 const std::string kDataDir = OPENHOUSE_DEFAULT_DATA_DIR;
 

@@ -4,7 +4,8 @@
 //
 //   cmake --build build --target bench_render_frame_cost_bench -j8
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_frame_cost_bench
-//   xvfb-run -a -s "-screen 0 1280x2048x24" taskset -c 0,1 build/bench/bench_render_frame_cost_bench
+//   xvfb-run -a -s "-screen 0 1280x2048x24" taskset -c 0,1
+//   build/bench/bench_render_frame_cost_bench
 //
 // Counters per frame: mean_ms, p99_ms (wall, drawing and glFinish included), main_cpu_ms (the
 // main thread's CPU time: the game's own work), cpu_ms (all threads, the rasteriser's
@@ -83,7 +84,8 @@ void WidenStreet(int copies) {
     std::vector<MeshRenderer*> originals;
     for (const auto& scene : SceneManager::LoadedScenes())
         for (const auto& root : scene->roots())
-            for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>()) originals.push_back(r);
+            for (MeshRenderer* r : root->GetComponentsInChildren<MeshRenderer>())
+                originals.push_back(r);
     Scene& target = *SceneManager::GetActiveScene();
     for (int k = 1; k < copies; ++k) {
         const float along = 60.0f * static_cast<float>((k + 1) / 2) * (k % 2 ? 1.0f : -1.0f);
@@ -168,7 +170,12 @@ BENCHMARK(BM_StillScreenFrame)
 void BM_StreetFrame(benchmark::State& state) {
     RunGameFrames(state, static_cast<int>(state.range(0)), 4);
 }
-BENCHMARK(BM_StreetFrame)->ArgName("x")->Arg(1)->Arg(16)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreetFrame)
+    ->ArgName("x")
+    ->Arg(1)
+    ->Arg(16)
+    ->Iterations(600)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace openhouse

@@ -19,10 +19,10 @@
 // (../openhouse); `--game PATH` names another.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
-#include "platform/render/gl_api.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "platform/render/gl_api.h"
 
 #include <algorithm>
 #include <chrono>

@@ -129,7 +129,8 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
         } else if (a == "--quality") {
             if (!value(v)) return false;
             if (!ParseQualityChoice(v, cl.quality)) {
-                error = "--quality expects low, medium, high or auto, not \"" + std::string(v) + "\"";
+                error =
+                    "--quality expects low, medium, high or auto, not \"" + std::string(v) + "\"";
                 return false;
             }
         } else if (a == "--save-dir" || a == "--data") {

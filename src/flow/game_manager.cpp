@@ -5,9 +5,9 @@
 
 #include "customers/profile_manager.h"
 #include "customers/realtor_manager.h"
+#include "design/interior_design_manager.h"
 #include "dialogue/dialogue_manager.h"
 #include "dialogue/dialogue_panel.h"
-#include "design/interior_design_manager.h"
 #include "houses/house.h"
 #include "houses/house_manager.h"
 #include "houses/house_select.h"

@@ -40,9 +40,12 @@ TEST(CommandLine, NoArgumentsPlayInAWindowWithDefaults) {
 TEST(CommandLine, EveryOptionIsRead) {
     CommandLine cl;
     std::string error;
-    ASSERT_TRUE(Parse({"--headless", "--frames", "600", "--autoplay", "--levels", "3", "--seed",
-                       "18446744073709551615", "--trace", "run.jsonl", "--save-dir", "save",
-                       "--data", "content", "--mute", "--dialogue", "chat", "--quality", "low", "--help", "--version"},
+    ASSERT_TRUE(Parse({"--headless", "--frames",  "600",        "--autoplay",
+                       "--levels",   "3",         "--seed",     "18446744073709551615",
+                       "--trace",    "run.jsonl", "--save-dir", "save",
+                       "--data",     "content",   "--mute",     "--dialogue",
+                       "chat",       "--quality", "low",        "--help",
+                       "--version"},
                       cl, error))
         << error;
     EXPECT_TRUE(cl.headless);

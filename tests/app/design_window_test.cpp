@@ -55,9 +55,9 @@ protected:
         const std::string trace = dir + "/trace" + std::to_string(seed) + ".jsonl";
         fs::remove(trace);
         const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) +
-                                " --headless --autoplay --levels 1 --seed " +
-                                std::to_string(seed) + " --trace " + trace + " --save-dir " +
-                                dir + "/trace-save" + std::to_string(seed) + " >/dev/null 2>&1";
+                                " --headless --autoplay --levels 1 --seed " + std::to_string(seed) +
+                                " --trace " + trace + " --save-dir " + dir + "/trace-save" +
+                                std::to_string(seed) + " >/dev/null 2>&1";
         const int status = std::system(cmd.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         std::ifstream in(trace);
@@ -114,7 +114,8 @@ TEST_P(RewardsWindow, BadgeFollowsTheReaction) {
     int seed = 1;
     Moment reaction;
     for (; seed <= 40; ++seed)
-        if (reaction = Find(seed, "reaction"); reaction.frame > 0 && reaction.positive == e.positive)
+        if (reaction = Find(seed, "reaction");
+            reaction.frame > 0 && reaction.positive == e.positive)
             break;
     ASSERT_LE(seed, 40) << "no seed ends " << (e.positive ? "pleased" : "disappointed");
     Shot s = Take(seed, reaction.frame + 40);
@@ -126,8 +127,7 @@ TEST_P(RewardsWindow, BadgeFollowsTheReaction) {
     EXPECT_LT(e.positive ? red : green, 0.02);
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, RewardsWindow,
-                         ::testing::Values(Ending{true}, Ending{false}),
+INSTANTIATE_TEST_SUITE_P(Endings, RewardsWindow, ::testing::Values(Ending{true}, Ending{false}),
                          [](const ::testing::TestParamInfo<Ending>& info) {
                              return std::string(info.param.positive ? "Pleased" : "Disappointed");
                          });

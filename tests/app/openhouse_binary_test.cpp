@@ -63,12 +63,15 @@ TEST_F(Binary, HelpAndBadOptions) {
 
 TEST_F(Binary, AutoplayWalksTwoLevelsAndTheNextRunGoesOn) {
     std::string trace = save + "/trace.jsonl";
-    RunResult r = RunGame("--headless --autoplay --levels 2 --seed 7 --save-dir " + save + " --trace " + trace);
+    RunResult r = RunGame("--headless --autoplay --levels 2 --seed 7 --save-dir " + save +
+                          " --trace " + trace);
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Transition Camera: InGame"), std::string::npos);
     EXPECT_NE(ReadFile(save + "/settings.json").find("\"Level\": 2"), std::string::npos);
     std::string t = ReadFile(trace);
-    EXPECT_NE(t.find("\"event\":\"state\",\"from\":\"Design\",\"to\":\"EndGame\""), std::string::npos) << t;
+    EXPECT_NE(t.find("\"event\":\"state\",\"from\":\"Design\",\"to\":\"EndGame\""),
+              std::string::npos)
+        << t;
     EXPECT_NE(t.find("\"status\":\"complete\",\"progression\":\"00001\""), std::string::npos) << t;
 
     RunResult again = RunGame("--headless --autoplay --levels 1 --seed 8 --save-dir " + save);
@@ -143,7 +146,8 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
         const std::string event = TraceField(line, "event"), id = TraceField(line, "id");
-        if (event == "state" && TraceField(line, "to") == "HouseSelect") toHouses = TraceFrame(line);
+        if (event == "state" && TraceField(line, "to") == "HouseSelect")
+            toHouses = TraceFrame(line);
         if (event == "choice") chosen = TraceFrame(line);
         if (event == "pick")
             expectedPicks.push_back(line.find("\"correct\":true") != std::string::npos
@@ -162,7 +166,8 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
     }
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.front(), "music_loop");
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "music_loop"), 1) << "the reload keeps it on";
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "music_loop"), 1)
+        << "the reload keeps it on";
     EXPECT_GT(reveal, 0);
     EXPECT_LT(reveal, toHouses) << "the profile is revealed before the houses";
     EXPECT_EQ(pressAtHouses, toHouses) << "\"Show houses\" clicks as it is pressed";

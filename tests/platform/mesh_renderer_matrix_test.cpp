@@ -27,7 +27,8 @@ TEST(MeshRendererDrawMatrix, FollowsItsFieldsAndTheParentsPose) {
     ExpectPoint(r->DrawMatrix(), {1, 0, 0}, {2, 3, 0});
     r->rotation = Quat::Euler(0, 0, 90);
     ExpectPoint(r->DrawMatrix(), {0, 0, 0}, {0, 3, 0});
-    ExpectPoint(r->DrawMatrix(), {1, 0, 0}, go->TransformPoint({0, 3, 0}) + r->rotation * Vec3{2, 0, 0});
+    ExpectPoint(r->DrawMatrix(), {1, 0, 0},
+                go->TransformPoint({0, 3, 0}) + r->rotation * Vec3{2, 0, 0});
     parent->transform().localPosition = {10, 0, 0};
     ExpectPoint(r->DrawMatrix(), {0, 0, 0}, {10, 3, 0});
     go->transform().localScale = {1, 0.5f, 1};

@@ -65,8 +65,9 @@ TEST(QualityGovernor, AFixedChoiceNeverChanges) {
         QualityLevel level;
         int samples;
     };
-    for (const Case& c : {Case{"low", QualityLevel::Low, 0}, Case{"medium", QualityLevel::Medium, 2},
-                          Case{"high", QualityLevel::High, 4}}) {
+    for (const Case& c :
+         {Case{"low", QualityLevel::Low, 0}, Case{"medium", QualityLevel::Medium, 2},
+          Case{"high", QualityLevel::High, 4}}) {
         SCOPED_TRACE(c.text);
         QualityChoice choice = QualityChoice::Auto;
         ASSERT_TRUE(ParseQualityChoice(c.text, choice));
@@ -81,7 +82,8 @@ TEST(QualityGovernor, AFixedChoiceNeverChanges) {
     QualityChoice choice = QualityChoice::Low;
     EXPECT_TRUE(ParseQualityChoice("auto", choice));
     EXPECT_EQ(choice, QualityChoice::Auto);
-    for (const char* bad : {"", "Low", "ultra", "high "}) EXPECT_FALSE(ParseQualityChoice(bad, choice));
+    for (const char* bad : {"", "Low", "ultra", "high "})
+        EXPECT_FALSE(ParseQualityChoice(bad, choice));
 }
 
 }  // namespace

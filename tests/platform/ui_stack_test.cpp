@@ -254,7 +254,8 @@ TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
     };
     const std::vector<Change> changes = {
         {"the hug let go", [&] { fit->hug.Reset(); }},
-        {"the hugged side", [&] {
+        {"the hugged side",
+         [&] {
              fit->hug = body->GetComponent<UIRect>();
              body->GetComponent<UIRect>()->pivot.x = 1;
          }},
@@ -270,7 +271,10 @@ TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
         {"scrolling to the end off", [&] { stack->scrollToEnd = false; }},
         {"clipping on", [&] { stack->clipChildren = true; }},
         {"spacing", [&] { stack->spacing = 30; }},
-        {"padding", [&] { stack->padding = {50, 40}; }},
+        {"padding",
+         [&] {
+             stack->padding = {50, 40};
+         }},
         {"the stack's child width", [&] { stack->controlChildWidth = false; }},
         {"a fixed child height", [&] { stack->childHeight = 120; }},
     };

@@ -471,9 +471,15 @@ TEST_F(UiTest, LayoutIsRedoneOnlyWhenSomethingItUsesChanged) {
         UIRectF want;  // canvas units, the same at both window sizes
     };
     const std::vector<Change> changes = {
-        {"offset", [&] { go->GetComponent<UIRect>()->offsetMin = {100, 0}; }, kHalfWindow,
+        {"offset",
+         [&] {
+             go->GetComponent<UIRect>()->offsetMin = {100, 0};
+         },
+         kHalfWindow,
          {100, 0, 440, 960}},
-        {"transform", [&] { go->transform().localPosition.y = 50; }, kHalfWindow,
+        {"transform",
+         [&] { go->transform().localPosition.y = 50; },
+         kHalfWindow,
          {100, 50, 440, 960}},
         {"window", [] {}, kRefWindow, {100, 50, 440, 960}},
         {"hidden", [&] { go->SetActive(false); }, kRefWindow, {100, 50, 440, 960}},

@@ -31,7 +31,7 @@ struct EngineOptions {
     bool seeded = false;  // false: time-based seeds
     uint64_t seed = 0;
     std::string firstScene;         // empty: build index 0
-    bool socialOffline = false;  // the social-network stand-in fails to start
+    bool socialOffline = false;     // the social-network stand-in fails to start
     Vec2 windowPixels{1080, 1920};  // UI layout size when no window drives it (headless)
     bool mute = false;              // no sound or music this run (the stored switches stay)
 };

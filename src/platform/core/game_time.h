@@ -17,7 +17,7 @@ public:
     static float unscaledDeltaTime();  // real seconds of this frame
     static double time();              // game seconds since the engine started
     static double realtimeSinceStartup();
-    static float fixedDeltaTime();     // 0.02
+    static float fixedDeltaTime();  // 0.02
     static int64_t frameCount();
     static float timeScale();
     static void SetTimeScale(float scale);

@@ -107,7 +107,8 @@ const Mat4& GameObject::WorldMatrix() const {
     const Mat4* parentWorld = parent_ ? &parent_->WorldMatrix() : nullptr;
     // Stamps are unique over the process, so a new parent never matches the old one's stamp.
     const uint64_t parentStamp = parent_ ? parent_->worldStamp_ : 0;
-    if (worldStamp_ != 0 && parentStamp == parentStampSeen_ && SameTransform(transform_, worldFrom_))
+    if (worldStamp_ != 0 && parentStamp == parentStampSeen_ &&
+        SameTransform(transform_, worldFrom_))
         return world_;
     Mat4 local =
         Mat4::TRS(transform_.localPosition, transform_.localRotation, transform_.localScale);

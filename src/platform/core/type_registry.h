@@ -25,7 +25,15 @@ struct TypeInfo;
 using TypeInfoFn = const TypeInfo& (*)();
 
 enum class FieldKind : int32_t {
-    Bool, Int, Float, String, Vec2, Vec3, Rotation, Color, Enum,
+    Bool,
+    Int,
+    Float,
+    String,
+    Vec2,
+    Vec3,
+    Rotation,
+    Color,
+    Enum,
     ObjectRef,     // Handle<GameObject>
     ComponentRef,  // Handle<T>, T a component type
     AssetRef,      // Handle<T>, T a data asset type (prefabs and animator controllers too)
@@ -60,8 +68,8 @@ struct FieldInfo {
     std::function<void*(void* storage, size_t i)> listAt;
     // Authored-data invariants, checked when the data is loaded.
     size_t minDistinct = 0;  // a list of references that must name this many different targets
-    bool required = false;  // a reference that must be set
-    size_t minCount = 0;    // a list that must hold at least this many entries
+    bool required = false;   // a reference that must be set
+    size_t minCount = 0;     // a list that must hold at least this many entries
     // Int and Float fields: the values the game can work with, bounds included unless
     // `aboveMin` (a speed must be more than 0).
     bool ranged = false;

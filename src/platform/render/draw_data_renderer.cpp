@@ -146,8 +146,8 @@ void DrawDataRenderer::Draw(const ImDrawData* data, int widthPx, int heightPx) {
                 glBindTexture(GL_TEXTURE_2D, bound = texture);
                 if (!GlHasTextureSwizzle()) {
                     const bool coverage =
-                        std::find(g_coverageTextures.begin(), g_coverageTextures.end(),
-                                  texture) != g_coverageTextures.end();
+                        std::find(g_coverageTextures.begin(), g_coverageTextures.end(), texture) !=
+                        g_coverageTextures.end();
                     glUniform1i(coverageLoc_, coverage ? 1 : 0);
                 }
             }

@@ -2,9 +2,9 @@
 // and the developer overlay through ImGui's draw lists, and screenshots of the result.
 #include "platform/render/renderer.h"
 
-#include "platform/render/gl_api.h"
 #include <imgui.h>
 #include <stb_image_write.h>
+#include "platform/render/gl_api.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-
 #include "platform/core/json_text.h"
 #include "platform/scene/asset.h"
 

@@ -18,7 +18,7 @@
 namespace openhouse {
 class GameObject;
 class Scene;
-}
+}  // namespace openhouse
 
 namespace openhouse::loader {
 

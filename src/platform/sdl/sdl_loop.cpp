@@ -352,8 +352,8 @@ struct WindowRun {
     bool vsync = false;
     size_t warningsShown = 0;
     // Screenshot runs keep the highest quality under auto, so their pictures stay the same.
-    QualityGovernor quality{opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High
-                                                                               : opt.quality};
+    QualityGovernor quality{
+        opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality};
     RenderFrame frame;
     EventState events;
     CursorState cursor;
@@ -517,9 +517,11 @@ void BrowserFrame(void* arg) {
     if (more) return;
     emscripten_cancel_main_loop();
     // The page shows that the game has ended (a finished --levels run, for instance).
-    EM_ASM({
-        if (Module["openHouseEnded"]) Module["openHouseEnded"]($0);
-    }, run->status);
+    EM_ASM(
+        {
+            if (Module["openHouseEnded"]) Module["openHouseEnded"]($0);
+        },
+        run->status);
 }
 #endif
 

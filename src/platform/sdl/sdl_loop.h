@@ -16,9 +16,10 @@
 // With options.followFocus, focus lost, minimised or the app sent to the background (and
 // back) reach AppFocus. The audio service gets an SDL output for as long as the loop runs.
 // F1 shows the developer overlay (DebugView::OverlayOpen() tells the game); with it open, a
-// press also picks what is under the pointer (host.DebugPick). With options.screenshotPath and options.maxFrames the frame
-// that reaches maxFrames is saved as PNG before it is presented, and the loop returns.
-// Not here: what a frame does (the host) and how it is drawn (platform/render/renderer.h).
+// press also picks what is under the pointer (host.DebugPick). With options.screenshotPath and
+// options.maxFrames the frame that reaches maxFrames is saved as PNG before it is presented, and
+// the loop returns. Not here: what a frame does (the host) and how it is drawn
+// (platform/render/renderer.h).
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the

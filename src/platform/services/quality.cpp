@@ -23,28 +23,39 @@ QualityLevel Higher(QualityLevel l) {
 }  // namespace
 
 bool ParseQualityChoice(std::string_view text, QualityChoice& out) {
-    if (text == "auto") out = QualityChoice::Auto;
-    else if (text == "low") out = QualityChoice::Low;
-    else if (text == "medium") out = QualityChoice::Medium;
-    else if (text == "high") out = QualityChoice::High;
-    else return false;
+    if (text == "auto")
+        out = QualityChoice::Auto;
+    else if (text == "low")
+        out = QualityChoice::Low;
+    else if (text == "medium")
+        out = QualityChoice::Medium;
+    else if (text == "high")
+        out = QualityChoice::High;
+    else
+        return false;
     return true;
 }
 
 const char* QualityLevelName(QualityLevel level) {
     switch (level) {
-        case QualityLevel::Low: return "low";
-        case QualityLevel::Medium: return "medium";
-        case QualityLevel::High: return "high";
+        case QualityLevel::Low:
+            return "low";
+        case QualityLevel::Medium:
+            return "medium";
+        case QualityLevel::High:
+            return "high";
     }
     return "high";
 }
 
 int SamplesFor(QualityLevel level) {
     switch (level) {
-        case QualityLevel::Low: return 0;
-        case QualityLevel::Medium: return 2;
-        case QualityLevel::High: return 4;
+        case QualityLevel::Low:
+            return 0;
+        case QualityLevel::Medium:
+            return 2;
+        case QualityLevel::High:
+            return 4;
     }
     return 4;
 }

@@ -3,7 +3,8 @@
 //
 //   QualityGovernor quality(QualityChoice::Auto);
 //   renderer.SetMultisampling(quality.Samples());
-//   ... each frame:  if (quality.Observe(frameWorkSeconds)) renderer.SetMultisampling(quality.Samples());
+//   ... each frame:  if (quality.Observe(frameWorkSeconds))
+//   renderer.SetMultisampling(quality.Samples());
 //
 // A fixed choice (low, medium, high) never changes. Auto starts at high and judges every
 // second of frames (the first second included) against a 60 Hz budget: a second whose slow
