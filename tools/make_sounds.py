@@ -7,10 +7,10 @@
 Everything is made here from oscillators, noise and envelopes, with a fixed seed, so a run
 gives the same files. Everything is rendered mono at 22050 Hz and encoded with oggenc (Debian:
 vorbis-tools) with a fixed serial number: effects at Vorbis quality 0 (plain synthesised tones
-lose nothing audible there, and Ogg is a sixth of WAV's size once the web build compresses
-both) stay under 30 KB; the music loop at quality 1 stays under 300 KB. A sound's id in the
-game is its file name without the extension; a WAV left from older runs under an id made here
-is removed, since two files of one id stop the game's start.
+lose nothing audible there, and Ogg is a quarter of WAV's size or less once the web build
+compresses both) stay under 30 KB; the music loop at quality 1 stays under 300 KB. A sound's
+id in the game is its file name without the extension; a WAV left from older runs under an id
+made here is removed, since two files of one id stop the game's start.
 """
 
 import argparse
