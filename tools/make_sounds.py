@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Synthesises the game's sounds into data/sounds/: short effects as WAV, the music loop as Ogg.
+"""Synthesises the game's sounds into data/sounds/: effects and the music loop as Ogg Vorbis.
 
     tools/make_sounds.py            # rewrites every file in data/sounds/
     tools/make_sounds.py --list     # names, lengths and sizes, writes nothing
 
 Everything is made here from oscillators, noise and envelopes, with a fixed seed, so a run
-gives the same files. Effects are 16-bit mono WAV at 22050 Hz and stay under 30 KB (about
-0.65 s); the music loop is rendered to WAV and encoded with oggenc (Debian: vorbis-tools) and
-stays under 300 KB. A sound's id in the game is its file name without the extension.
+gives the same files. Everything is rendered mono at 22050 Hz and encoded with oggenc (Debian:
+vorbis-tools) with a fixed serial number: effects at Vorbis quality 0 (plain synthesised tones
+lose nothing audible there, and Ogg is a quarter of WAV's size or less once the web build
+compresses both) stay under 30 KB; the music loop at quality 1 stays under 300 KB. A sound's
+id in the game is its file name without the extension; a WAV left from older runs under an id
+made here is removed, since two files of one id stop the game's start.
 """
 
 import argparse
@@ -26,6 +29,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "data", "sounds")
 EFFECT_LIMIT = 30 * 1024
 MUSIC_LIMIT = 300 * 1024
+EFFECT_QUALITY = 0
+MUSIC_QUALITY = 1
 
 
 def note(name):
@@ -258,31 +263,28 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     rng = random.Random(20261224)
     total = 0
-    for make in EFFECTS:
-        samples = normalise(make(rng), peak=PEAKS.get(make.__name__, 0.8))
-        path = os.path.join(OUT, make.__name__ + ".wav")
-        size = 44 + 2 * len(samples)
-        if size > EFFECT_LIMIT:
-            sys.exit(f"{make.__name__}: {size} bytes, over the {EFFECT_LIMIT} byte limit")
-        if not args.list:
-            write_wav(path, samples)
-        total += size
-        print(f"{make.__name__:16} {len(samples) / RATE:5.2f} s {size:7d} bytes")
-
-    samples = normalise(music_loop(rng), peak=0.6, fade=0)
-    path = os.path.join(OUT, "music_loop.ogg")
-    if not args.list:
-        if not shutil.which("oggenc"):
-            sys.exit("oggenc is missing: apt-get install vorbis-tools")
-        with tempfile.TemporaryDirectory() as tmp:
-            wav = os.path.join(tmp, "music_loop.wav")
+    if not shutil.which("oggenc"):
+        sys.exit("oggenc is missing: apt-get install vorbis-tools")
+    with tempfile.TemporaryDirectory() as tmp:
+        sounds = [(make.__name__, normalise(make(rng), peak=PEAKS.get(make.__name__, 0.8)),
+                   EFFECT_QUALITY, EFFECT_LIMIT) for make in EFFECTS]
+        sounds.append(("music_loop", normalise(music_loop(rng), peak=0.6, fade=0),
+                       MUSIC_QUALITY, MUSIC_LIMIT))
+        for name, samples, quality, limit in sounds:
+            # --list encodes into the scratch folder to tell the sizes.
+            path = os.path.join(tmp if args.list else OUT, name + ".ogg")
+            wav = os.path.join(tmp, name + ".wav")
             write_wav(wav, samples)
-            subprocess.run(["oggenc", "--quiet", "-q", "3", "--serial", "20261224", "-o", path, wav], check=True)
-        size = os.path.getsize(path)
-        if size > MUSIC_LIMIT:
-            sys.exit(f"music_loop: {size} bytes, over the {MUSIC_LIMIT} byte limit")
-        total += size
-        print(f"{'music_loop':16} {len(samples) / RATE:5.2f} s {size:7d} bytes")
+            subprocess.run(["oggenc", "--quiet", "-q", str(quality), "--serial", "20261224",
+                            "-o", path, wav], check=True)
+            size = os.path.getsize(path)
+            if size > limit:
+                sys.exit(f"{name}: {size} bytes, over the {limit} byte limit")
+            stale = os.path.join(OUT, name + ".wav")
+            if not args.list and os.path.exists(stale):
+                os.remove(stale)
+            total += size
+            print(f"{name:16} {len(samples) / RATE:5.2f} s {size:7d} bytes")
     print(f"{'total':16} {total:15d} bytes")
 
 

@@ -6,7 +6,8 @@ swatch of its material), drawn by the game itself and saved as a square picture.
 
 For every option of tools/build_street.py it writes a one-object scene into a scratch copy of
 data/, lets the game draw two frames and take a screenshot, then crops the middle square,
-halves it and writes data/pictures/design/<option>.png. Run it after changing the options or
+scales it to SIDE pixels and writes data/pictures/design/<option>.png with a palette of at most
+256 colours (the shots hold a thousand or so, nearly all edge blends: nothing shows). Run it after changing the options or
 the furniture; the pictures are committed so the game needs no renderer pass of its own.
 """
 
@@ -24,6 +25,9 @@ import build_street as street
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(street.DATA, "pictures", "design")
+# The tray shows a picture about 166 canvas units tall: a little over that keeps it sharp on
+# every phone, and a third of the pixels of a half-size shot keep the web download small.
+SIDE = 180
 
 
 # --- PNG in and out (screenshots are 8-bit RGB or RGBA) ------------------------------------
@@ -68,34 +72,82 @@ def read_png(path):
     return width, height, bpp, rows
 
 
+def median_cut(counts, size):
+    """At most `size` colours for the {rgb: pixel count} histogram: boxes split at the pixel
+    median of their widest channel, the most populous first, each given its weighted mean."""
+    boxes = [sorted(counts.items())]
+    while len(boxes) < size:
+        best, best_key = None, None
+        for i, box in enumerate(boxes):
+            if len(box) < 2:
+                continue
+            spread = max(max(c[k] for c, _ in box) - min(c[k] for c, _ in box) for k in range(3))
+            key = (spread > 0, sum(n for _, n in box), spread)
+            if spread > 0 and (best_key is None or key > best_key):
+                best, best_key = i, key
+        if best is None:
+            break
+        box = boxes.pop(best)
+        k = max(range(3), key=lambda k: max(c[k] for c, _ in box) - min(c[k] for c, _ in box))
+        box.sort(key=lambda cn: (cn[0][k], cn[0]))
+        half, seen, cut = sum(n for _, n in box) / 2, 0, 1
+        for cut in range(1, len(box)):
+            seen += box[cut - 1][1]
+            if seen >= half:
+                break
+        boxes += [box[:cut], box[cut:]]
+    palette = []
+    for box in boxes:
+        total = sum(n for _, n in box)
+        palette.append(tuple((sum(c[k] * n for c, n in box) + total // 2) // total for k in range(3)))
+    return sorted(set(palette))
+
+
 def write_png(path, width, height, rgb_rows):
-    raw = b"".join(b"\x00" + bytes(r) for r in rgb_rows)
+    """An 8-bit palette PNG: exact when the picture has 256 colours or fewer, else each pixel
+    takes the nearest of a median-cut palette."""
+    counts = {}
+    for r in rgb_rows:
+        for i in range(0, len(r), 3):
+            c = (r[i], r[i + 1], r[i + 2])
+            counts[c] = counts.get(c, 0) + 1
+    palette = sorted(counts) if len(counts) <= 256 else median_cut(counts, 256)
+    nearest = {}
+    for c in counts:
+        nearest[c] = min(range(len(palette)), key=lambda j: sum((palette[j][k] - c[k]) ** 2
+                                                                  for k in range(3)))
+    raw = b"".join(b"\x00" + bytes(nearest[(r[i], r[i + 1], r[i + 2])] for i in range(0, len(r), 3))
+                   for r in rgb_rows)
 
     def chunk(kind, body):
         c = struct.pack(">I", len(body)) + kind + body
         return c + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))
+    png += chunk(b"PLTE", b"".join(bytes(c) for c in palette))
     png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(png)
 
 
-def square_half(width, height, bpp, rows):
-    """The middle square of the shot, halved with a 2x2 box filter."""
+def square_scaled(width, height, bpp, rows, side_out=SIDE):
+    """The middle square of the shot, scaled down to side_out pixels by averaging the shot's
+    pixels under each one (a box filter)."""
     side = min(width, height)
     x0, y0 = (width - side) // 2, (height - side) // 2
+    edges = [side * i // side_out for i in range(side_out + 1)]
     out = []
-    for y in range(0, side - 1, 2):
-        r0, r1 = rows[y0 + y], rows[y0 + y + 1]
+    for oy in range(side_out):
+        ys = range(y0 + edges[oy], y0 + max(edges[oy + 1], edges[oy] + 1))
         line = bytearray()
-        for x in range(0, side - 1, 2):
-            i, j = (x0 + x) * bpp, (x0 + x + 1) * bpp
+        for ox in range(side_out):
+            xs = range(x0 + edges[ox], x0 + max(edges[ox + 1], edges[ox] + 1))
+            n = len(ys) * len(xs)
             for k in range(3):
-                line.append((r0[i + k] + r0[j + k] + r1[i + k] + r1[j + k] + 2) // 4)
+                line.append((sum(rows[y][x * bpp + k] for y in ys for x in xs) + n // 2) // n)
         out.append(line)
-    return side // 2, side // 2, out
+    return side_out, side_out, out
 
 
 # --- the one-object scenes -----------------------------------------------------------------
@@ -190,7 +242,7 @@ def main():
                                  capture_output=True, text=True)
             if run.returncode != 0:
                 sys.exit(f"{option[0]}: {run.stdout}{run.stderr}")
-            w, h, rows = square_half(*read_png(shot))
+            w, h, rows = square_scaled(*read_png(shot))
             write_png(os.path.join(OUT, option[0] + ".png"), w, h, rows)
             print("wrote", option[0])
     finally:

@@ -2,7 +2,7 @@
 #include "platform/scene/scene_read_job.h"
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 
 #include "platform/scene/scene_loader_parts.h"
 
@@ -60,24 +60,26 @@ bool SceneReadJob::RunStep(int step) {
                           errors_);
     switch (step) {
         case 0: {
-            std::ifstream in(loader::SceneFile(dataDir_, sceneName_),
-                             std::ios::binary | std::ios::ate);
+            // stdio rather than iostreams: the web build's code stays smaller.
+            std::FILE* in = std::fopen(loader::SceneFile(dataDir_, sceneName_).c_str(), "rb");
             if (!in) {
                 report.At("", "cannot be read");
                 return false;
             }
-            const auto size = static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0));
-            in.seekg(0);
+            long end = -1;
+            if (std::fseek(in, 0, SEEK_END) == 0) end = std::ftell(in);
+            std::rewind(in);
+            const auto size = static_cast<size_t>(std::max<long>(end, 0));
             text_.resize(size);
             size_t done = 0;
             while (done < size && !cancel_) {
                 size_t n = std::min(kReadChunk, size - done);
-                in.read(text_.data() + done, static_cast<std::streamsize>(n));
-                const auto got = static_cast<size_t>(in.gcount());
+                const size_t got = std::fread(text_.data() + done, 1, n, in);
                 done += got;
                 stepShare_ = static_cast<float>(done) / static_cast<float>(size);
                 if (got < n) break;
             }
+            std::fclose(in);
             if (done < size && !cancel_) {
                 report.At("", "cannot be read to its end");
                 return false;

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
@@ -130,11 +130,12 @@ void ToMono(const std::vector<float>& interleaved, int channels, int rate,
     }
 }
 
+// Through the plain file reader: iostreams cost the web build about 30 KB of its download.
 bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    std::string text, why;
+    if (!ReadRegularFile(path.string(), kMaxDataFileBytes, text, why)) return false;
+    out.assign(text.begin(), text.end());
+    return true;
 }
 
 void Record(State& s, std::string_view id) {
