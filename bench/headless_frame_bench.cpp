@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "level_bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/headless/headless_loop.h"
@@ -37,19 +38,9 @@ namespace {
 using namespace openhouse;
 
 void BM_SampleSceneFrame(benchmark::State& state) {
-    Log::SetQuiet(true);
-    EngineOptions opt;
-    opt.dataDir = OPENHOUSE_DEFAULT_DATA_DIR;
-    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
-    opt.seeded = true;
-    opt.seed = 1;
-    opt.windowPixels = {540, 960};
-    Engine engine(opt);
-    std::vector<std::string> errors;
-    if (!engine.Boot(errors)) {
-        state.SkipWithError(errors.empty() ? "boot failed" : errors.front().c_str());
-        return;
-    }
+    auto level = BootSeededLevel(state);
+    if (!level) return;
+    Engine& engine = *level;
     // Past the fade-in and the panel's entrance: the level waits for the player.
     for (int i = 0; i < 240; ++i) StepHeadlessFrame(engine);
     long long allocs = 0, frames = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/player_bot.h"
+#include "level_bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/headless/headless_loop.h"
@@ -21,19 +22,9 @@ namespace {
 using namespace openhouse;
 
 void BM_PlayedLevelFrameWithBot(benchmark::State& state) {
-    Log::SetQuiet(true);
-    EngineOptions opt;
-    opt.dataDir = OPENHOUSE_DEFAULT_DATA_DIR;
-    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
-    opt.seeded = true;
-    opt.seed = 1;
-    opt.windowPixels = {540, 960};
-    Engine engine(opt);
-    std::vector<std::string> errors;
-    if (!engine.Boot(errors)) {
-        state.SkipWithError(errors.empty() ? "boot failed" : errors.front().c_str());
-        return;
-    }
+    auto level = BootSeededLevel(state);
+    if (!level) return;
+    Engine& engine = *level;
     PlayerBot bot(1);
     engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
     const uint64_t layoutsBefore = UISystem::LayoutCount();
