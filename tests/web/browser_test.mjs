@@ -140,7 +140,9 @@ try {
   // 4. A whole level by the player bot, through the page's command line.
   const play = await context.newPage();
   watch(play, "autoplay");
-  await open(play, "?args=" + encodeURIComponent("--autoplay --levels 1 --seed 7"));
+  // One pixel a point: SwiftShader draws on the CPU, and the level plays in real time, so a
+  // quarter of the pixels brings the end sooner; taps and density were tried above.
+  await open(play, "?scale=1&args=" + encodeURIComponent("--autoplay --levels 1 --seed 7"));
   await play.waitForFunction(() => window.openHouse.ended, null, { timeout: 240000, polling: 250 });
   await play.waitForFunction(() => !window.openHouse.saving, null, { timeout: 10000 });
   check(await play.evaluate(() => window.openHouse.status) === 0, "the autoplayed level ended cleanly");
