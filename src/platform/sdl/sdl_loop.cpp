@@ -468,6 +468,12 @@ struct WindowRun {
             overlay = host.DebugSummary();
             overlay += timing;
         }
+        const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
+        // A screenshot run photographs one frame: those before it are stepped, not drawn.
+        if (!opt.screenshotPath.empty() && !lastFrame) {
+            host.EndOfFrame();
+            return !host.WantsQuit();
+        }
         renderer.SetDeveloperOverlay(events.overlay, overlay);
         renderer.Draw(frame, drawW, drawH);
         if (renderer.Warnings().size() > warningsShown) {
@@ -476,7 +482,6 @@ struct WindowRun {
         }
         host.EndOfFrame();
 
-        const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
         if (lastFrame && !opt.screenshotPath.empty()) {
             std::string shotError;
             if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError))
