@@ -114,12 +114,16 @@
     if (bytes.length !== list.size || listed !== list.size)
       return lateFailed(`it arrived incomplete (${bytes.length} of ${list.size} bytes)`);
     if (crc32(bytes) !== list.crc32) return lateFailed("it arrived damaged");
-    let at = 0;
-    for (const entry of list.files) {
-      const full = "/data/" + entry[0], size = entry[1];
-      FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
-      FS.writeFile(full, bytes.subarray(at, at + size));
-      at += size;
+    try {
+      let at = 0;
+      for (const entry of list.files) {
+        const full = "/data/" + entry[0], size = entry[1];
+        FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
+        FS.writeFile(full, bytes.subarray(at, at + size));
+        at += size;
+      }
+    } catch (e) {
+      return lateFailed("it could not be written (" + e + ")");  // failed: never read as complete
     }
     late.state = "complete";
     state.lateDataAt = performance.now();
