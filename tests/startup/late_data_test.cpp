@@ -23,7 +23,6 @@ struct FakeArrival final : DataFolder::Source {
     std::string failedWith;
     DataFolder::State Poll() override { return state; }
     float Progress() override { return progress; }
-    std::string Failure() override { return "the download failed"; }
     void Fail(const std::string& why) override { failedWith = why; }
 };
 

@@ -30,11 +30,6 @@ float DataFolder::Progress() {
     return p < 0 ? 0.0f : p > 1 ? 1.0f : p;
 }
 
-std::string DataFolder::Failure() {
-    if (!g_readFault.empty()) return g_readFault;
-    return g_source && g_source->Poll() == State::Failed ? g_source->Failure() : std::string();
-}
-
 void DataFolder::DeferRead(bool deferred) {
     g_readDeferred = deferred;
 }

@@ -24,10 +24,10 @@ public:
     class Source {
     public:
         virtual ~Source() = default;
-        // Complete only once every file has been written; never goes back to Arriving.
+        // Complete only once every file has been written; never goes back to Arriving. A
+        // failed download is told to the player by the source itself (the page says why).
         virtual State Poll() = 0;
-        virtual float Progress() = 0;       // 0 to 1 of the late part
-        virtual std::string Failure() = 0;  // why, when Failed
+        virtual float Progress() = 0;  // 0 to 1 of the late part
         // The engine could not use what arrived: shown to the player where the source can.
         virtual void Fail(const std::string& why) = 0;
     };
@@ -35,8 +35,7 @@ public:
 
     static State Poll();
     static bool Complete() { return Poll() == State::Complete; }
-    static float Progress();       // 1 when complete
-    static std::string Failure();  // empty unless Failed
+    static float Progress();  // 1 when complete
 
     // The engine's side: it has read only part of the folder and reads the rest on arrival
     // (true), or it has read the rest (false). A fault found in the late files fails the folder.

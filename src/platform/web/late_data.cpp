@@ -24,8 +24,6 @@ public:
         return static_cast<float>(EM_ASM_DOUBLE(
             { return Module.openHouseLateProgress ? Module.openHouseLateProgress() : 1; }));
     }
-    // The page shows the download's own reason on screen; the game only needs to know.
-    std::string Failure() override { return "the page could not download the game's data"; }
     void Fail(const std::string& why) override {
         EM_ASM(
             {
