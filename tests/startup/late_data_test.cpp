@@ -39,13 +39,7 @@ protected:
     void SetUp() override {
         folder = testing::MakeTempDir("late-data");
         source = fs::path(OPENHOUSE_SOURCE_DIR) / "data";
-        for (const auto& e : fs::recursive_directory_iterator(source)) {
-            if (!e.is_regular_file()) continue;
-            const std::string rel = fs::relative(e.path(), source).generic_string();
-            if (Late(rel)) continue;
-            fs::create_directories((fs::path(folder) / rel).parent_path());
-            fs::copy_file(e.path(), fs::path(folder) / rel);
-        }
+        CopyPart(/*late=*/false);
         DataFolder::SetSource(&arrival);
         ASSERT_TRUE(s.f.BootData(folder));
         ASSERT_NE(SceneLoadManager::Instance(), nullptr);
@@ -58,13 +52,16 @@ protected:
     }
     // The page writes the rest of the files and says so.
     void Arrive() {
+        CopyPart(/*late=*/true);
+        arrival.state = DataFolder::State::Complete;
+    }
+    void CopyPart(bool late) const {
         for (const auto& e : fs::recursive_directory_iterator(source)) {
             const std::string rel = fs::relative(e.path(), source).generic_string();
-            if (!e.is_regular_file() || !Late(rel)) continue;
+            if (!e.is_regular_file() || Late(rel) != late) continue;
             fs::create_directories((fs::path(folder) / rel).parent_path());
             fs::copy_file(e.path(), fs::path(folder) / rel);
         }
-        arrival.state = DataFolder::State::Complete;
     }
     bool LevelThere() const { return SceneManager::GetSceneByName("SampleScene") != nullptr; }
     float Bar() const {
