@@ -69,7 +69,7 @@
     if (lateStarted) return;
     lateStarted = true;
     (async () => {
-      const res = await fetch("index.late.data", { priority: "low" });
+      const res = await fetch("index.late.data");
       if (!res.ok) throw new Error("the server answered " + res.status);
       const parts = [];
       for (const reader = res.body.getReader(); ;) {
