@@ -21,12 +21,11 @@ endif()
 # (tools/web_late_data.py).
 file(GLOB_RECURSE data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 add_custom_command(
-  OUTPUT ${stage}/data.stamp
+  OUTPUT ${stage}/data.stamp ${CMAKE_BINARY_DIR}/index.late.data
   COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/data ${stage}/data
   COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_fonts.py ${CMAKE_SOURCE_DIR} ${stage}/data/fonts
   COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_late_data.py ${stage}/data ${CMAKE_BINARY_DIR}/index.late.data
   COMMAND ${CMAKE_COMMAND} -E touch ${stage}/data.stamp
-  BYPRODUCTS ${CMAKE_BINARY_DIR}/index.late.data
   DEPENDS ${data_files} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/tools/web_fonts.py
           ${CMAKE_SOURCE_DIR}/tools/web_late_data.py
           ${CMAKE_SOURCE_DIR}/src/platform/render/ui_draw.cpp
@@ -39,7 +38,8 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_icon.py ${page_dir}/manifest.webmanifest
   COMMENT "Making the page's icons and manifest")
 add_custom_target(openhouse_web_files
-  DEPENDS ${stage}/data.stamp ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/manifest.webmanifest)
+  DEPENDS ${stage}/data.stamp ${CMAKE_BINARY_DIR}/index.late.data ${CMAKE_BINARY_DIR}/icon-192.png
+          ${CMAKE_BINARY_DIR}/manifest.webmanifest)
 add_dependencies(openhouse openhouse_web_files)
 
 set_target_properties(openhouse PROPERTIES OUTPUT_NAME index SUFFIX ".html")
