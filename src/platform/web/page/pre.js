@@ -48,8 +48,8 @@
   };
 
   // The level's files (index.late.data, listed by the build in /data/late_files.json): fetched
-  // at once, beside the wasm, without holding back main(); checked against the list and
-  // written into /data all at once when the game next asks, so it never sees half of them.
+  // without holding back main(), checked against the list and written into /data all at once
+  // when the game next asks, so it never sees half of them.
   const late = state.lateData = { state: "arriving", received: 0, failure: "", bytes: null };
   let lateList = null;
   function lateFailed(why) {
