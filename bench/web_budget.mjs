@@ -1,10 +1,13 @@
 // The web build's size and load-time budget, and its frame time at three pixel densities.
 //   scripts/web --build && node bench/web_budget.mjs [build-web]
 // (playwright-core comes from tests/web: scripts/web --test installs it, or npm ci there.)
-// Budget, checked: index.wasm + index.js + index.data under 600 KB gzip; the first frame
-// under 3 s after navigation on the slow 4G profile (Lighthouse's: 150 ms round trip,
-// 1.6 Mbit/s down, 750 kbit/s up), from a server that sends gzip. Reported: sizes, the first
-// frame locally and throttled (median of three), and at 390 x 844 points with 1, 2 and 3
+// Budget, checked: every file the game downloads (index.wasm + index.js + index.data + the
+// level's files, index.late.data) under 600 KB gzip; the first frame under 3 s after
+// navigation on the slow 4G profile (Lighthouse's: 150 ms round trip, 1.6 Mbit/s down,
+// 750 kbit/s up), from a server that sends gzip. Reported: sizes, what the first frame waits
+// for, and locally and throttled (medians of three) the first frame, the level's files in
+// /data and the level playable (the office with "Show houses" on screen); then at 390 x 844
+// points with 1, 2 and 3
 // pixels a point the median time of the game's own frame work and between frames
 // (SwiftShader on the CPU, so slower than a phone's GPU; compare runs, not devices).
 // Exits non-zero when a budget is broken.
@@ -24,40 +27,52 @@ const median = xs => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kb = n => (n / 1024).toFixed(0) + " KB";
 let broken = false;
 
-let total = 0;
+let total = 0, beforeFirstFrame = 0;
 const sizes = [];
-for (const f of ["index.wasm", "index.js", "index.data", "index.html"]) {
+for (const f of ["index.wasm", "index.js", "index.data", "index.late.data", "index.html"]) {
   const raw = readFileSync(join(build, f));
   const packed = gzipSync(raw, { level: 9 }).length;
   if (f !== "index.html") total += packed;
+  if (f !== "index.html" && f !== "index.late.data") beforeFirstFrame += packed;
   sizes.push(`${f} ${kb(raw.length)} (${kb(packed)} gzip)`);
 }
 console.log(`size: ${sizes.join(", ")}`);
-console.log(`size: wasm + js + data ${kb(total)} gzip (budget ${kb(kSizeBudget)})`);
+console.log(`size: wasm + js + data + level's files ${kb(total)} gzip (budget ${kb(kSizeBudget)}); ` +
+            `the first frame waits for ${kb(beforeFirstFrame)} of it`);
 if (total >= kSizeBudget) { console.log("BUDGET BROKEN: size"); broken = true; }
 
 const server = await serve(build, { gzip: true });
 const browser = await launch();
 try {
-  async function firstFrame(throttle) {
+  // ms after navigation: the first frame, the level's files in /data, the level playable.
+  async function load(throttle) {
     const { context, page } = await phone(browser);
     const cdp = await context.newCDPSession(page);
     await cdp.send("Network.enable");
     await cdp.send("Network.setCacheDisabled", { cacheDisabled: true });
     if (throttle) await cdp.send("Network.emulateNetworkConditions", throttle);
     await page.goto(server.url + "index.html");
-    await page.waitForFunction(() => window.openHouse && window.openHouse.firstFrameAt > 0,
-                               null, { timeout: 60000 });
-    const at = await page.evaluate(() => window.openHouse.firstFrameAt);
+    const playable = await page.waitForFunction(
+      () => window.openHouse && window.openHouse.firstFrameAt > 0 &&
+            window.openHouse.findButton("Show houses") && performance.now(),
+      null, { timeout: 60000, polling: 20 }).then(h => h.jsonValue());
+    const at = await page.evaluate(() => [window.openHouse.firstFrameAt, window.openHouse.lateDataAt]);
     await context.close();
-    return at;
+    return { first: at[0], late: at[1], playable };
   }
   for (const [name, throttle] of [["local", null], ["slow 4G", slow4G]]) {
     const runs = [];
-    for (let i = 0; i < 3; i++) runs.push(await firstFrame(throttle));
-    const ms = median(runs);
-    console.log(`first frame, ${name}: ${ms.toFixed(0)} ms (runs ${runs.map(r => r.toFixed(0)).join(", ")})`);
-    if (throttle && ms >= kFirstFrameBudgetMs) { console.log("BUDGET BROKEN: first frame"); broken = true; }
+    for (let i = 0; i < 3; i++) runs.push(await load(throttle));
+    const line = key => {
+      const ms = runs.map(r => r[key]);
+      return `${median(ms).toFixed(0)} ms (runs ${ms.map(r => r.toFixed(0)).join(", ")})`;
+    };
+    console.log(`${name}: first frame ${line("first")}; level's files in ${line("late")}; ` +
+                `playable ${line("playable")}`);
+    if (throttle && median(runs.map(r => r.first)) >= kFirstFrameBudgetMs) {
+      console.log("BUDGET BROKEN: first frame");
+      broken = true;
+    }
   }
 
   // Frame time on the customer's panel over the office, the game's usual view.

@@ -3,7 +3,8 @@
 # building with emscripten.
 target_sources(openhouse_render PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/stb_impl.cpp)
 # The browser tests' questions (src/platform/web/web_hooks.cpp), linked into the page itself.
-target_sources(openhouse PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/web_hooks.cpp)
+target_sources(openhouse PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/web_hooks.cpp
+                                 ${CMAKE_SOURCE_DIR}/src/platform/web/late_data.cpp)
 target_compile_definitions(openhouse PRIVATE OPENHOUSE_BACKEND)
 
 set(page_dir ${CMAKE_SOURCE_DIR}/src/platform/web/page)
@@ -14,14 +15,19 @@ if(NOT SYSTEM_PYTHON)
 endif()
 
 # The data folder as packed: authored content without its layout (tools/web_data.py) plus the
-# two fonts cut down to the glyphs the game draws (tools/web_fonts.py lists them).
+# two fonts cut down to the glyphs the game draws (tools/web_fonts.py lists them). What the
+# loading screen needs stays in index.data; the rest goes to index.late.data, which the page
+# fetches beside the wasm and writes into /data while the loading screen shows
+# (tools/web_late_data.py).
 file(GLOB_RECURSE data_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/*)
 add_custom_command(
-  OUTPUT ${stage}/data.stamp
+  OUTPUT ${stage}/data.stamp ${CMAKE_BINARY_DIR}/index.late.data
   COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/data ${stage}/data
   COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_fonts.py ${CMAKE_SOURCE_DIR} ${stage}/data/fonts
+  COMMAND ${SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/tools/web_late_data.py ${stage}/data ${CMAKE_BINARY_DIR}/index.late.data
   COMMAND ${CMAKE_COMMAND} -E touch ${stage}/data.stamp
   DEPENDS ${data_files} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/tools/web_fonts.py
+          ${CMAKE_SOURCE_DIR}/tools/web_late_data.py
           ${CMAKE_SOURCE_DIR}/src/platform/render/ui_draw.cpp
   COMMENT "Staging the game data and subsetting its fonts")
 add_custom_command(
@@ -32,7 +38,8 @@ add_custom_command(
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_icon.py ${page_dir}/manifest.webmanifest
   COMMENT "Making the page's icons and manifest")
 add_custom_target(openhouse_web_files
-  DEPENDS ${stage}/data.stamp ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/manifest.webmanifest)
+  DEPENDS ${stage}/data.stamp ${CMAKE_BINARY_DIR}/index.late.data ${CMAKE_BINARY_DIR}/icon-192.png
+          ${CMAKE_BINARY_DIR}/manifest.webmanifest)
 add_dependencies(openhouse openhouse_web_files)
 
 set_target_properties(openhouse PROPERTIES OUTPUT_NAME index SUFFIX ".html")

@@ -4,6 +4,7 @@
 #include "platform/core/game_time.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/services/data_folder.h"
 #include "platform/services/trace.h"
 #include "presentation/singleton.h"
 
@@ -47,7 +48,11 @@ void SceneLoadManager::Awake() {
     // A second manager removes itself; it must not start a second environment load either.
     if (!Singleton<SceneLoadManager>::Register(this)) return;
     HasExisted = true;
-    LoadEnvironment(kEnvironmentScene);
+    // The level's files may still be on their way (the web page): its load waits for them.
+    if (DataFolder::Ready())
+        LoadEnvironment(kEnvironmentScene);
+    else
+        waitingForData_ = true;
 }
 
 void SceneLoadManager::LoadEnvironment(const std::string& sceneName) {
@@ -93,6 +98,10 @@ void SceneLoadManager::OnEnvironmentLoaded(AsyncOperation* op) {
 }
 
 void SceneLoadManager::Update() {
+    if (waitingForData_ && DataFolder::Ready()) {
+        waitingForData_ = false;
+        LoadEnvironment(kEnvironmentScene);
+    }
     StepProgress(Time::deltaTime());
     // Once the progress is full it is not computed any more, so the load that waits for the
     // old environment to go is let through here.
@@ -106,6 +115,13 @@ void SceneLoadManager::Update() {
 void SceneLoadManager::StepProgress(float frameSeconds) {
     firebaseTimerDelay -= frameSeconds;
     if (!(currentTotalLoadProgress < 1.0f)) return;
+    if (waitingForData_) {
+        // The download as the first part of the bar, never all of it: the level still loads.
+        // A failed one leaves the bar where it stopped.
+        if (DataFolder::Poll() == DataFolder::State::Arriving)
+            currentTotalLoadProgress = kDataShare * DataFolder::Progress();
+        return;
+    }
     float total = firebaseTimerDelayMax;
     float sum = firebaseTimerDelayMax - firebaseTimerDelay;
     for (size_t i = 0; i < currentLoadList.size(); ++i) {

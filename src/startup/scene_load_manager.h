@@ -7,7 +7,9 @@
 //
 // Lives in the boot scene ("Boot", build index 0) and goes when the loading bar unloads it.
 // The progress starts from a timer term (4 plus the seconds since creation) over 4 plus one
-// per load, so it begins near 0.8; it is not computed again once it has reached 1. The level
+// per load, so it begins near 0.8; it is not computed again once it has reached 1. While the
+// data folder is still arriving (the web page), the environment load waits for it and the
+// progress is the download's share of the bar, short of full. The level
 // itself restarts by reloading the environment scene (the level controller); only
 // RestartLevel runs the boot again, without the once-per-process objects.
 #pragma once
@@ -59,6 +61,9 @@ private:
     Handle<AsyncOperation> bootSceneUnload_;
     Handle<AsyncOperation> environmentUnload_;  // the old environment's, by LoadEnvironment
     Handle<AsyncOperation> waitingForUnload_;   // the new one's, until that unload is done
+    bool waitingForData_ = false;  // the level's files are still arriving; no load started
+    // Of the bar, what the data still arriving fills: about where a normal boot starts.
+    static constexpr float kDataShare = 0.8f;
 };
 
 }  // namespace openhouse

@@ -1,10 +1,12 @@
 // The web build played as a phone would: headless Chromium (Debian's) at 390 x 844 points,
 // three pixels a point, touch only. Run by scripts/web --test:
 //   node tests/web/browser_test.mjs build-web
-// Steps: the first frame shows the game (not a blank canvas); a tap on "Show houses" opens
-// the house selection; a swipe shows another house; a hidden page stops the game; a level
-// played by --autoplay (through ?args) stores level 1, and after a reload it is still 1. Nothing may log an error or a
-// WebGL fault. Screenshots of every step (and of other screen shapes) go to
+// Steps: the first frame shows the game (not a blank canvas), each file fetched once; a tap on
+// "Show houses" opens the house selection; a swipe shows another house; a hidden page stops
+// the game; a level played by --autoplay (through ?args) stores level 1, and after a reload it
+// is still 1; the loading screen shows while the level's files are held back, and a short or
+// damaged download of them is said on the page. Nothing may log an error or a WebGL fault.
+// Screenshots of every step (and of other screen shapes) go to
 // <build>/web-test/.
 import { mkdirSync, readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -94,6 +96,8 @@ try {
   // 1. The first frame, at a phone's size and density.
   const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
   watch(page, "390x844");
+  const fetched = [];
+  page.on("request", r => fetched.push(new URL(r.url()).pathname.slice(1)));
   const firstFrame = await open(page);
   log(`first frame ${firstFrame.toFixed(0)} ms after navigation`);
   const menu = await waitForLabels(page, t => t.includes("Show houses"));
@@ -102,6 +106,10 @@ try {
   check(first.colours > 40 && first.topShare < 0.6,
         `the first frame is drawn, not blank (${first.colours} colours, top ${(first.topShare * 100).toFixed(0)} %)`);
   check(await glError(page) === 0, "no WebGL error after the first frame");
+  // The preloads are the downloads the game uses, not second copies.
+  const twice = ["index.js", "index.wasm", "index.data", "index.late.data"]
+    .filter(f => fetched.filter(g => g === f).length !== 1);
+  check(twice.length === 0, `each of the game's files is fetched once (${twice.join(", ") || "all once"})`);
 
   // 2. A tap on the button opens the selection.
   const button = await page.evaluate(() => window.openHouse.findButton("Show houses"));
@@ -159,6 +167,47 @@ try {
   await play.waitForTimeout(1000);  // the fade in
   await shot(play, "5-reloaded-390x844.png");
   await play.close();
+
+  // The level's files held back: the loading screen shows without them and the level waits;
+  // once they come, it starts.
+  {
+    const held = await context.newPage();
+    watch(held, "held back");
+    let release;
+    const released = new Promise(r => { release = r; });
+    await held.route("**/index.late.data", async route => { await released; await route.continue(); });
+    await open(held);
+    await held.waitForTimeout(1500);
+    const waiting = await held.evaluate(() => window.openHouse.lateData.state);
+    check(waiting === "arriving" && !(await labels(held)).includes("Show houses"),
+          `the first frame comes before the level's files, and the level waits (${waiting})`);
+    const loading = await shot(held, "0-loading-without-level-files-390x844.png");
+    check(loading.colours > 10, `the loading screen is drawn meanwhile (${loading.colours} colours)`);
+    release();
+    check((await waitForLabels(held, t => t.includes("Show houses"))).ok,
+          "when they arrive the level starts");
+    await held.close();
+  }
+
+  // A short or damaged download of them is said on the page, and the level never starts.
+  const late = readFileSync(join(build, "index.late.data"));
+  const damaged = Buffer.from(late);
+  damaged[damaged.length >> 1] ^= 0xff;
+  for (const [name, body, says] of [["short", late.subarray(0, late.length >> 1), "incomplete"],
+                                    ["damaged", damaged, "damaged"]]) {
+    const broken = await context.newPage();
+    await broken.route("**/index.late.data", route => route.fulfill({ status: 200, body }));
+    await broken.goto(`${server.url}index.html`);
+    await broken.waitForFunction(() => window.openHouse && window.openHouse.lateData.state === "failed",
+                                 null, { timeout: 30000 });
+    await broken.waitForTimeout(2000);  // time the level would need, were it started
+    const text = await broken.evaluate(() => document.getElementById("status").textContent);
+    const shown = await broken.evaluate(() => !document.getElementById("loading").classList.contains("gone"));
+    check(shown && text.includes(says) && !(await labels(broken)).includes("Show houses"),
+          `a ${name} download of the level's files is said and starts nothing: "${text}"`);
+    await shot(broken, `0-${name}-level-files-390x844.png`);
+    await broken.close();
+  }
 
   // A command line the game refuses is said on the page, not left on "Loading".
   const bad = await context.newPage();

@@ -17,6 +17,7 @@
 #include "platform/services/analytics.h"
 #include "platform/services/app_focus.h"
 #include "platform/services/audio.h"
+#include "platform/services/data_folder.h"
 #include "platform/services/debug_view.h"
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
@@ -55,6 +56,7 @@ Engine::Engine(EngineOptions options)
     DebugView::SetOverlayOpen(false);
     AppFocus::Reset();
     Audio::Reset();
+    DataFolder::Reset();
     Settings::OpenInMemory();
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
@@ -90,6 +92,10 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     SocialSdk::Reset(options_.socialOffline);
+    DataFolder::Reset();
+    // On the web the page may still be writing the level's files: what is there now is read
+    // now (the loading screen), the rest when it has all arrived (ReadLateData).
+    const bool whole = DataFolder::Complete();
     if (!Audio::Boot(options_.dataDir + "/sounds", options_.mute, errors)) return false;
 
     if (!SceneManager::Init(options_.dataDir, errors)) return false;
@@ -98,21 +104,51 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         return false;
     }
     if (!SceneLoader::LoadAllAssets(options_.dataDir, errors)) return false;
-    if (!CheckRequiredStringLists(options_.dataDir, errors)) return false;
-    // Every other scene is checked now, so a load later in the run cannot fail on bad data;
-    // the first one is checked by building it.
-    std::string first =
-        options_.firstScene.empty() ? SceneManager::BuildList().front() : options_.firstScene;
-    bool ok = true;
-    for (const std::string& name : SceneManager::BuildList())
-        if (name != first) ok = SceneLoader::ValidateScene(options_.dataDir, name, errors) && ok;
-    if (!ok) return false;
+    if (whole) {
+        if (!CheckLaterScenes(errors)) return false;
+    } else {
+        DataFolder::DeferRead(true);
+        lateRead_ = true;
+    }
 
-    Scene* s = SceneManager::LoadSceneNow(first, errors);
+    Scene* s = SceneManager::LoadSceneNow(FirstScene(), errors);
     if (!s) return false;
     SceneManager::SetActiveScene(s);
     booted_ = true;
     return true;
+}
+
+std::string Engine::FirstScene() const {
+    return options_.firstScene.empty() ? SceneManager::BuildList().front() : options_.firstScene;
+}
+
+bool Engine::CheckLaterScenes(std::vector<std::string>& errors) {
+    if (!CheckRequiredStringLists(options_.dataDir, errors)) return false;
+    // Every other scene is checked now, so a load later in the run cannot fail on bad data;
+    // the first one is checked by building it.
+    const std::string first = FirstScene();
+    bool ok = true;
+    for (const std::string& name : SceneManager::BuildList())
+        if (name != first) ok = SceneLoader::ValidateScene(options_.dataDir, name, errors) && ok;
+    return ok;
+}
+
+void Engine::ReadLateData() {
+    const DataFolder::State state = DataFolder::Poll();
+    if (state == DataFolder::State::Arriving) return;
+    lateRead_ = false;
+    if (state == DataFolder::State::Failed) return;  // the source says why, where it can
+    // The same checks a boot on the whole folder makes, so what follows cannot meet bad data.
+    std::vector<std::string> errors;
+    bool ok = Audio::AddSounds(options_.dataDir + "/sounds", errors);
+    ok = SceneLoader::LoadNewAssets(options_.dataDir, errors) && ok;
+    ok = ok && CheckLaterScenes(errors);
+    if (ok) {
+        DataFolder::DeferRead(false);
+        return;
+    }
+    for (const std::string& e : errors) Log::Error(e);
+    DataFolder::FailRead(errors.empty() ? std::string() : errors.front());
 }
 
 void Engine::RunBeforeFrameHooks() {
@@ -151,6 +187,7 @@ void Engine::Step(float realDelta) {
     ++frame_;
     scheduler_->BeginFrame(frame_);
     Time::Advance(realDelta);
+    if (lateRead_) ReadLateData();
 
     UISystem::HandlePointer(windowPixels_);
     SceneManager::ProcessPendingLoads();

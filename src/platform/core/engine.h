@@ -44,7 +44,9 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Settings, random seeds, every asset, every scene of the build list validated, then the
-    // first scene built and woken. False with one message per fault; nothing runs then.
+    // first scene built and woken. False with one message per fault; nothing runs then. While
+    // the data folder is still arriving (DataFolder) only what is there is read; the rest,
+    // with the same checks, at the start of the frame after it is complete.
     bool Boot(std::vector<std::string>& errors);
 
     void BeforeInput() override { RunBeforeFrameHooks(); }
@@ -70,6 +72,10 @@ public:
     static void AddDebugHook(DebugHook hook);
 
 private:
+    std::string FirstScene() const;
+    // The name lists and every scene but the first: what needs the whole data folder.
+    bool CheckLaterScenes(std::vector<std::string>& errors);
+    void ReadLateData();  // once the folder is complete (or has failed)
     // Rebuilds the per-frame lists when the hierarchy has changed since the last build.
     void CollectComponents();
     void AddSaveNotice(UIFrame& ui);
@@ -90,6 +96,7 @@ private:
     int64_t frame_ = 0;
     bool quit_ = false;
     bool booted_ = false;
+    bool lateRead_ = false;  // booted on part of the data folder; the rest is read on arrival
 };
 
 }  // namespace openhouse

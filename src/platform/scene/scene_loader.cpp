@@ -209,6 +209,10 @@ bool SceneLoader::LoadAllAssets(const std::string& dataDir, std::vector<std::str
     return LoadAssetsAndPrefabs(dataDir, errors);
 }
 
+bool SceneLoader::LoadNewAssets(const std::string& dataDir, std::vector<std::string>& errors) {
+    return LoadNewAssetsAndPrefabs(dataDir, errors);
+}
+
 bool SceneLoader::ValidateScene(const std::string& dataDir, const std::string& sceneName,
                                 std::vector<std::string>& errors) {
     FileDoc doc;

@@ -26,6 +26,9 @@ public:
     // (data/prefabs), each prefab checked once here so that building one later cannot fail.
     // On any fault nothing is added to the asset database.
     static bool LoadAllAssets(const std::string& dataDir, std::vector<std::string>& errors);
+    // The data assets and prefabs whose files have appeared in the folder since LoadAllAssets
+    // (the web page's late data), checked the same way; they may refer to those read before.
+    static bool LoadNewAssets(const std::string& dataDir, std::vector<std::string>& errors);
     // data/scenes/<sceneName>.json into scene: every object created, every field set, every
     // reference resolved. created lists the objects in file order (a prefab instance's objects
     // in its place).

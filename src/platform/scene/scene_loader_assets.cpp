@@ -3,6 +3,7 @@
 #include "platform/scene/scene_loader_parts.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/scene/animator.h"
 
@@ -46,10 +47,17 @@ std::vector<std::string> LoadedAssetIds() {
 
 namespace {
 
+// The asset and prefab files read so far in this process's asset database, so that files
+// arriving later are read without reading the first ones twice.
+std::set<std::string>& FilesRead() {
+    static std::set<std::string> files;
+    return files;
+}
+
 class StartupLoader {
 public:
-    StartupLoader(const std::string& dataDir, std::vector<std::string>& errors)
-        : dataDir_(dataDir), errors_(errors) {
+    StartupLoader(const std::string& dataDir, std::vector<std::string>& errors, bool onlyNew)
+        : dataDir_(dataDir), errors_(errors), onlyNew_(onlyNew) {
         source_.find = [this](const std::string& id) -> Object* {
             auto it = staged_.find(id);
             return it != staged_.end() ? it->second.object.get() : Assets::FindAny(id);
@@ -67,9 +75,13 @@ public:
     bool Run() {
         const size_t before = errors_.size();
         // Controllers first: assets and prefabs may refer to them.
-        bool ok = LoadAnimatorControllers(dataDir_, errors_);
-        for (const fs::path& f : JsonFilesBelow(fs::path(dataDir_) / "assets")) ReadAssetFile(f);
-        for (const fs::path& f : JsonFilesBelow(fs::path(dataDir_) / "prefabs")) ReadPrefabFile(f);
+        // The controllers all come with the first files: later ones only add assets and prefabs.
+        bool ok = onlyNew_ || LoadAnimatorControllers(dataDir_, errors_);
+        std::vector<fs::path> assetFiles = NewFiles(JsonFilesBelow(fs::path(dataDir_) / "assets"));
+        std::vector<fs::path> prefabFiles =
+            NewFiles(JsonFilesBelow(fs::path(dataDir_) / "prefabs"));
+        for (const fs::path& f : assetFiles) ReadAssetFile(f);
+        for (const fs::path& f : prefabFiles) ReadPrefabFile(f);
         // Every asset exists now, so references between them resolve in any order.
         for (auto& [id, s] : staged_)
             if (!s.prefab && s.checkFields) SetAssetFields(s);
@@ -87,10 +99,21 @@ public:
             added.push_back(a);
         }
         for (Asset* a : added) a->OnAfterLoad();
-        return errors_.size() == before;
+        if (errors_.size() != before) return false;
+        for (const fs::path& f : assetFiles) FilesRead().insert(f.lexically_normal().string());
+        for (const fs::path& f : prefabFiles) FilesRead().insert(f.lexically_normal().string());
+        return true;
     }
 
 private:
+    std::vector<fs::path> NewFiles(std::vector<fs::path> files) const {
+        if (!onlyNew_) return files;
+        std::vector<fs::path> out;
+        for (fs::path& f : files)
+            if (!FilesRead().count(f.lexically_normal().string())) out.push_back(std::move(f));
+        return out;
+    }
+
     struct Staged {
         std::string file;
         std::string path;  // JSON path of the asset inside its file
@@ -249,6 +272,7 @@ private:
 
     const std::string& dataDir_;
     std::vector<std::string>& errors_;
+    const bool onlyNew_;  // files not read by an earlier pass only
     std::vector<std::unique_ptr<Json>> parsed_;
     std::map<std::string, Staged> staged_;
     std::map<std::string, PrefabEntry> prefabs_;
@@ -260,7 +284,13 @@ private:
 }  // namespace
 
 bool LoadAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string>& errors) {
-    StartupLoader loader(dataDir, errors);
+    FilesRead().clear();
+    StartupLoader loader(dataDir, errors, false);
+    return loader.Run();
+}
+
+bool LoadNewAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string>& errors) {
+    StartupLoader loader(dataDir, errors, true);
     return loader.Run();
 }
 

@@ -96,6 +96,7 @@ bool CompileObjectFile(const Json& root, Report& report, const AssetSource& asse
 std::string Label(const std::string& dataDir, const fs::path& file);
 std::vector<std::string> LoadedAssetIds();
 bool LoadAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string>& errors);
+bool LoadNewAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string>& errors);
 
 // Scenes: a scene file checked and converted (no objects made; safe off the main thread while
 // the asset database stays as it is), then built from that form (main thread).

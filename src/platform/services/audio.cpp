@@ -237,8 +237,14 @@ bool Audio::DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& sam
     return true;
 }
 
-bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::string>& errors) {
-    std::map<std::string, std::vector<float>, std::less<>> loaded;
+namespace {
+
+using SoundMap = std::map<std::string, std::vector<float>, std::less<>>;
+
+// Every sound file below soundsDir into `loaded`; an id already in `known` or `loaded` is a
+// fault. False with one message per file that cannot be used.
+bool ReadSounds(const std::string& soundsDir, const SoundMap& known, SoundMap& loaded,
+                std::vector<std::string>& errors) {
     bool ok = true;
     std::error_code ec;
     if (fs::is_directory(soundsDir, ec)) {
@@ -257,9 +263,9 @@ bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::strin
             std::string error;
             if (!ReadBytes(f, bytes)) {
                 error = "cannot be read";
-            } else if (!(ext == ".wav" ? DecodeWav(bytes, samples, error)
-                                       : DecodeOgg(bytes, samples, error))) {
-            } else if (loaded.count(id)) {
+            } else if (!(ext == ".wav" ? Audio::DecodeWav(bytes, samples, error)
+                                       : Audio::DecodeOgg(bytes, samples, error))) {
+            } else if (loaded.count(id) || known.count(id)) {
                 error = "a second sound with the id '" + id + "'";
             } else if (samples.empty()) {
                 error = "holds no samples";
@@ -272,6 +278,14 @@ bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::strin
             loaded.emplace(id, std::move(samples));
         }
     }
+    return ok;
+}
+
+}  // namespace
+
+bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::string>& errors) {
+    SoundMap loaded;
+    const bool ok = ReadSounds(soundsDir, SoundMap{}, loaded, errors);
     State& s = S();
     {
         std::lock_guard<std::mutex> g(s.lock);
@@ -282,6 +296,17 @@ bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::strin
         s.sounds = std::move(loaded);
         for (int c = 0; c < 2; ++c) s.muted[c] = mute || Settings::GetInt(kMuteKeys[c], 0) != 0;
     }
+    return ok;
+}
+
+bool Audio::AddSounds(const std::string& soundsDir, std::vector<std::string>& errors) {
+    State& s = S();
+    SoundMap loaded;
+    // Only this thread changes the sounds, so reading them for their ids needs no lock.
+    const bool ok = ReadSounds(soundsDir, s.sounds, loaded, errors);
+    std::lock_guard<std::mutex> g(s.lock);
+    // A map's elements stay where they are when others are added: what plays is untouched.
+    s.sounds.merge(loaded);
     return ok;
 }
 
@@ -369,8 +394,7 @@ void Audio::SetMuted(AudioChannel channel, bool muted) {
     {
         std::lock_guard<std::mutex> g(s.lock);
         s.muted[Index(channel)] = muted;
-        if (muted && channel == AudioChannel::Sound)
-            StopEffects(s);
+        if (muted && channel == AudioChannel::Sound) StopEffects(s);
     }
     Settings::SetInt(kMuteKeys[Index(channel)], muted ? 1 : 0);
     OpenOutputIfNeeded();
@@ -397,8 +421,7 @@ void Audio::SetHeld(bool held) {
         std::lock_guard<std::mutex> g(s.lock);
         if (s.held == held) return;
         s.held = held;
-        if (held)
-            StopEffects(s);
+        if (held) StopEffects(s);
         if (s.outputOpen) open = s.output;
     }
     // The device rests while held; Mix() is silent then anyway.

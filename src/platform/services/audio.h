@@ -44,6 +44,9 @@ public:
     // switches from the settings store (open it first). `mute` silences both channels for
     // this run without changing what is stored. False with one message per unreadable file.
     static bool Boot(const std::string& soundsDir, bool mute, std::vector<std::string>& errors);
+    // Adds the sounds below soundsDir to those read at boot, for files that arrive later (the
+    // web page's late data); nothing playing stops. An id read already is a fault.
+    static bool AddSounds(const std::string& soundsDir, std::vector<std::string>& errors);
     static void Reset();  // no sounds, nothing playing, no output, unmuted (tests, engine start)
 
     static bool Has(std::string_view id);

@@ -1,11 +1,13 @@
 // The page's side of the game: its command line from the address, the save folder in
-// IndexedDB, the loading indicator, pausing while hidden and the pixel density it draws at.
+// IndexedDB, the level's files that come after the first frame, the loading indicator,
+// pausing while hidden and the pixel density it draws at.
 // Runs before the game's own script (emcc --pre-js); `Module` is the game's.
 (function () {
   "use strict";
   const params = new URLSearchParams(window.location.search);
   const state = window.openHouse = {
     firstFrameAt: 0,    // ms after navigation when the first frame was drawn
+    lateDataAt: 0,      // ms after navigation when the level's files were in /data
     ended: false,       // the game left its loop (a finished --levels run)
     status: 0,          // 0 for a clean end; -1 when the game never got to its frames
     looping: false,     // the browser runs the game's frames
@@ -44,6 +46,98 @@
     console.warn(text);
     if (text.startsWith("openhouse:") && complaints.length < 3) complaints.push(text.slice(10).trim());
   };
+
+  // The level's files (index.late.data, listed by the build in /data/late_files.json): fetched
+  // without holding back main(), checked against the list and written into /data all at once
+  // when the game next asks, so it never sees half of them.
+  const late = state.lateData = { state: "arriving", received: 0, failure: "", bytes: null };
+  let lateList = null;
+  function lateFailed(why) {
+    late.state = "failed";
+    late.failure = why;
+    late.bytes = null;
+    $("loading").classList.remove("gone");
+    $("loading").classList.add("failed");
+    $("status").textContent = "Open House could not load all of its data: " + why +
+      ". Reload the page to try again.";
+  }
+  // Started once index.wasm and index.data are in (they hold the first frame), or when the
+  // game first asks: on a slow link a download beside them would take its share of the
+  // bandwidth from them and put the first frame back by its own length.
+  let lateStarted = false;
+  function startLate() {
+    if (lateStarted) return;
+    lateStarted = true;
+    (async () => {
+      const res = await fetch("index.late.data");
+      if (!res.ok) throw new Error("the server answered " + res.status);
+      const parts = [];
+      for (const reader = res.body.getReader(); ;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        late.received += value.length;
+      }
+      const bytes = new Uint8Array(late.received);
+      let at = 0;
+      for (const p of parts) { bytes.set(p, at); at += p.length; }
+      late.bytes = bytes;
+    })().catch(e => lateFailed("the download failed (" + e.message + ")"));
+  }
+  const firstFiles = new Set(["index.wasm", "index.data"]);
+  try {
+    const arrivals = new PerformanceObserver(list => {
+      for (const e of list.getEntries()) firstFiles.delete(new URL(e.name).pathname.split("/").pop());
+      if (!firstFiles.size) { arrivals.disconnect(); startLate(); }
+    });
+    arrivals.observe({ type: "resource", buffered: true });
+  } catch (e) { startLate(); }
+  function readLateList() {
+    if (!lateList) lateList = JSON.parse(FS.readFile("/data/late_files.json", { encoding: "utf8" }));
+    return lateList;
+  }
+  function crc32(bytes) {
+    let crc = -1;
+    for (let i = 0; i < bytes.length; i++) {
+      crc ^= bytes[i];
+      for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+    }
+    return (crc ^ -1) >>> 0;
+  }
+  function placeLate() {
+    const bytes = late.bytes;
+    late.bytes = null;
+    let list;
+    try { list = readLateList(); } catch (e) { return lateFailed("its list of files is missing"); }
+    // No destructuring in loops here: this emscripten's minifier mangles it.
+    const listed = list.files.reduce((sum, entry) => sum + entry[1], 0);
+    if (bytes.length !== list.size || listed !== list.size)
+      return lateFailed(`it arrived incomplete (${bytes.length} of ${list.size} bytes)`);
+    if (crc32(bytes) !== list.crc32) return lateFailed("it arrived damaged");
+    try {
+      let at = 0;
+      for (const entry of list.files) {
+        const full = "/data/" + entry[0], size = entry[1];
+        FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
+        FS.writeFile(full, bytes.subarray(at, at + size));
+        at += size;
+      }
+    } catch (e) {
+      return lateFailed("it could not be written (" + e + ")");  // failed: never read as complete
+    }
+    late.state = "complete";
+    state.lateDataAt = performance.now();
+  }
+  // The game's questions (src/platform/web/late_data.cpp): 0 arriving, 1 all there, 2 failed.
+  Module.openHouseLateData = () => {
+    startLate();
+    if (late.bytes && late.state === "arriving") placeLate();
+    return { arriving: 0, complete: 1, failed: 2 }[late.state];
+  };
+  Module.openHouseLateProgress = () => {
+    try { return Math.min(1, late.received / readLateList().size); } catch (e) { return 0; }
+  };
+  Module.openHouseLateFailed = why => lateFailed("the game could not read it (" + why + ")");
 
   // The save folder: settings.json and analytics live in IndexedDB, read in before the game
   // starts and written back whenever the game replaces a file.
@@ -100,7 +194,7 @@
 
   Module.openHouseFirstFrame = () => {
     state.firstFrameAt = performance.now();
-    $("loading").classList.add("gone");
+    if (late.state !== "failed") $("loading").classList.add("gone");
   };
   Module.openHouseEnded = status => {
     state.ended = true;
