@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/core/json.h"
 #include "platform/core/log.h"
 #include "platform/services/durable_file.h"
 #include "platform/services/trace.h"
@@ -19,7 +19,6 @@
 namespace openhouse {
 
 namespace {
-using Json = nlohmann::ordered_json;
 
 struct Queue {
     std::string folder;
