@@ -10,7 +10,7 @@ std::shared_ptr<const FieldInfo> DescribeElement(DescribeFn describe) {
 }
 
 void AddField(TypeInfo& info, const char* name, DescribeFn describe,
-              InlineFn<void*(void* owner)> address) {
+              const InlineFn<void*(void* owner)>& address) {
     FieldInfo& f = info.fields.emplace_back();
     f.name = name;
     describe(f);
@@ -18,7 +18,7 @@ void AddField(TypeInfo& info, const char* name, DescribeFn describe,
 }
 
 void AddOperation(TypeInfo& info, const char* name, FieldKind argKind, bool takesArg,
-                  InlineFn<void(Object& self, const OpArg& arg)> call) {
+                  const InlineFn<void(Object& self, const OpArg& arg)>& call) {
     OperationInfo& op = info.operations.emplace_back();
     op.name = name;
     op.argKind = argKind;
@@ -27,7 +27,7 @@ void AddOperation(TypeInfo& info, const char* name, FieldKind argKind, bool take
 }
 
 TypeInfo& NewType(const char* name, TypeInfoFn base, TypeCategory category, TypeFlags flags,
-                  InlineFn<std::unique_ptr<Object>()> factory) {
+                  const InlineFn<std::unique_ptr<Object>()>& factory) {
     auto* info = new TypeInfo();  // registered types live for the process
     info->name = name;
     info->baseFn = base;

@@ -44,14 +44,14 @@ struct IsHandle<Handle<T>> : std::true_type {
 using DescribeFn = void (*)(FieldInfo&);
 std::shared_ptr<const FieldInfo> DescribeElement(DescribeFn describe);
 void AddField(TypeInfo& info, const char* name, DescribeFn describe,
-              InlineFn<void*(void* owner)> address);
+              const InlineFn<void*(void* owner)>& address);
 void AddOperation(TypeInfo& info, const char* name, FieldKind argKind, bool takesArg,
-                  InlineFn<void(Object& self, const OpArg& arg)> call);
+                  const InlineFn<void(Object& self, const OpArg& arg)>& call);
 struct TypeFlags {
     bool abstract, hasStart, hasUpdate, hasFixedUpdate;
 };
 TypeInfo& NewType(const char* name, TypeInfoFn base, TypeCategory category, TypeFlags flags,
-                  InlineFn<std::unique_ptr<Object>()> factory);
+                  const InlineFn<std::unique_ptr<Object>()>& factory);
 
 template <class M>
 void DescribeStorage(FieldInfo& f) {
