@@ -62,6 +62,22 @@ TEST_F(AnalyticsQueue, NumbersGoOnAcrossRuns) {
     EXPECT_EQ(Text().back(), '\n');
 }
 
+// A line's fields stay in the order they were written (number, time, kind, the event's own,
+// then the initialised flag), not sorted by name: readers of the queue see events as sent.
+TEST_F(AnalyticsQueue, ALineKeepsItsFieldsInWrittenOrder) {
+    AnalyticsClient::SetQueueFolder(dir);
+    AnalyticsClient::Ad(AdAction::Show, AdType::Banner, "sdk", "menu");
+    const std::string line = Text();
+    size_t last = 0;
+    for (const char* key :
+         {"seq", "time", "kind", "action", "type", "sdk", "placement", "initialized"}) {
+        const size_t at = line.find("\"" + std::string(key) + "\":");
+        ASSERT_NE(at, std::string::npos) << key << " in " << line;
+        EXPECT_GE(at, last) << key << " is out of order in " << line;
+        last = at;
+    }
+}
+
 TEST_F(AnalyticsQueue, ALastLineCutByACrashIsDroppedAndTheRestKept) {
     AnalyticsClient::SetQueueFolder(dir);
     AnalyticsClient::Progression(ProgressionStatus::Start, "00004");

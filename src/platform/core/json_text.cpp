@@ -7,8 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <set>
+
+#include "platform/core/json.h"
 
 namespace openhouse {
 
@@ -29,7 +30,7 @@ std::string LineAndColumn(const std::string& text, size_t offset) {
 
 // Checks without building: every event is accepted except one level too many. Keys given
 // twice are noted with their JSON pointer.
-class Checker final : public nlohmann::json::json_sax_t {
+class Checker final : public Json::json_sax_t {
 public:
     Checker(const std::string& text, std::vector<std::string>* duplicates)
         : text_(text), duplicates_(duplicates) {}
@@ -162,7 +163,7 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text
 bool CheckJsonText(const std::string& text, std::string& why,
                    std::vector<std::string>* duplicateKeys) {
     Checker checker(text, duplicateKeys);
-    if (nlohmann::json::sax_parse(text, &checker)) return true;
+    if (Json::sax_parse(text, &checker)) return true;
     why = checker.why.empty() ? "malformed JSON" : checker.why;
     return false;
 }

@@ -3,7 +3,7 @@
 //   std::string text, why;
 //   if (!ReadRegularFile(path, kMaxDataFileBytes, text, why) || !CheckJsonText(text, why))
 //       report(path + ": " + why);
-//   auto j = nlohmann::json::parse(text, nullptr, false);  // cannot fail once checked
+//   auto j = Json::parse(text, nullptr, false);  // cannot fail once checked
 //
 // ReadRegularFile opens only regular files (following links): a FIFO, a device or a folder
 // is refused at once instead of blocking or reading without end, and a file past the limit is

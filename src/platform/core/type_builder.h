@@ -13,6 +13,7 @@
 #pragma once
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,6 +38,20 @@ template <class T>
 struct IsHandle<Handle<T>> : std::true_type {
     using Target = T;
 };
+
+// The steps every instantiation shares, kept out of line so that each registered type and
+// field adds only what depends on its own types.
+using DescribeFn = void (*)(FieldInfo&);
+std::shared_ptr<const FieldInfo> DescribeElement(DescribeFn describe);
+void AddField(TypeInfo& info, const char* name, DescribeFn describe,
+              const InlineFn<void*(void* owner)>& address);
+void AddOperation(TypeInfo& info, const char* name, FieldKind argKind, bool takesArg,
+                  const InlineFn<void(Object& self, const OpArg& arg)>& call);
+struct TypeFlags {
+    bool abstract, hasStart, hasUpdate, hasFixedUpdate;
+};
+TypeInfo& NewType(const char* name, TypeInfoFn base, TypeCategory category, TypeFlags flags,
+                  const InlineFn<std::unique_ptr<Object>()>& factory);
 
 template <class M>
 void DescribeStorage(FieldInfo& f) {
@@ -80,9 +95,7 @@ void DescribeStorage(FieldInfo& f) {
     } else if constexpr (IsVector<M>::value) {
         using E = typename IsVector<M>::Element;
         f.kind = FieldKind::List;
-        auto element = std::make_shared<FieldInfo>();
-        DescribeStorage<E>(*element);
-        f.element = element;
+        f.element = DescribeElement(&DescribeStorage<E>);
         f.listSize = [](const void* s) { return static_cast<const M*>(s)->size(); };
         f.listResize = [](void* s, size_t n) { static_cast<M*>(s)->resize(n); };
         f.listAt = [](void* s, size_t i) -> void* { return &(*static_cast<M*>(s))[i]; };
@@ -114,11 +127,8 @@ public:
 
     template <class M>
     TypeBuilder& Field(const char* name, M T::*member) {
-        FieldInfo f;
-        f.name = name;
-        detail::DescribeStorage<M>(f);
-        f.address = [member](void* owner) -> void* { return &(Self(owner)->*member); };
-        info_.fields.push_back(std::move(f));
+        detail::AddField(info_, name, &detail::DescribeStorage<M>,
+                         [member](void* owner) -> void* { return &(Self(owner)->*member); });
         return *this;
     }
 
@@ -155,49 +165,42 @@ public:
     }
 
     TypeBuilder& Operation(const char* name, void (T::*fn)()) {
-        OperationInfo op;
-        op.name = name;
-        op.call = [fn](Object& self, const OpArg&) { (static_cast<T&>(self).*fn)(); };
-        info_.operations.push_back(std::move(op));
+        detail::AddOperation(info_, name, FieldKind::List, false,
+                             [fn](Object& self, const OpArg&) { (static_cast<T&>(self).*fn)(); });
         return *this;
     }
 
     template <class A>
     TypeBuilder& Operation(const char* name, void (T::*fn)(A)) {
         using Arg = std::remove_cvref_t<A>;
-        OperationInfo op;
-        op.name = name;
-        op.takesArg = true;
-        op.argKind = detail::ArgKind<Arg>();
-        op.call = [fn](Object& self, const OpArg& arg) {
-            if (const Arg* v = std::get_if<Arg>(&arg)) (static_cast<T&>(self).*fn)(*v);
-        };
-        info_.operations.push_back(std::move(op));
+        detail::AddOperation(info_, name, detail::ArgKind<Arg>(), true,
+                             [fn](Object& self, const OpArg& arg) {
+                                 if (const Arg* v = std::get_if<Arg>(&arg))
+                                     (static_cast<T&>(self).*fn)(*v);
+                             });
         return *this;
     }
 
     static const TypeInfo& Build(const char* name, TypeInfoFn base, TypeCategory category,
                                  void (*describe)(TypeBuilder&)) {
-        auto* info = new TypeInfo();  // registered types live for the process
-        info->name = name;
-        info->baseFn = base;
-        info->category = category;
-        info->abstract = std::is_abstract_v<T>;
+        detail::TypeFlags flags{std::is_abstract_v<T>, true, true, true};
         if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<T, Component>) {
             // &T::Update names Component::Update unless a class below Component declares it.
-            info->hasStart = !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
-            info->hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
-            info->hasFixedUpdate =
+            flags.hasStart = !std::is_same_v<decltype(&T::Start), void (Component::*)()>;
+            flags.hasUpdate = !std::is_same_v<decltype(&T::Update), void (Component::*)()>;
+            flags.hasFixedUpdate =
                 !std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>;
         }
+        InlineFn<std::unique_ptr<Object>()> factory;
         if constexpr (!std::is_abstract_v<T> && std::is_base_of_v<Object, T> &&
                       std::is_default_constructible_v<T>) {
-            info->factory = [] { return std::unique_ptr<Object>(new T()); };
+            factory = [] { return std::unique_ptr<Object>(new T()); };
         }
-        TypeBuilder b(*info);
+        TypeInfo& info = detail::NewType(name, base, category, flags, factory);
+        TypeBuilder b(info);
         describe(b);
-        TypeRegistry::Add(info);
-        return *info;
+        TypeRegistry::Add(&info);
+        return info;
     }
 
 private:

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/inline_fn.h"
+
 namespace openhouse {
 
 class Object;
@@ -58,14 +60,14 @@ struct FieldInfo {
     TypeInfoFn refType = nullptr;  // ComponentRef, AssetRef: the required type; Record: its type
     const EnumInfo* enumInfo = nullptr;
     std::shared_ptr<const FieldInfo> element;  // List: the element, addressed by listAt
-    std::function<void*(void* owner)> address;
+    InlineFn<void*(void* owner)> address;
     // Reference fields: read and write the handle at a field's storage.
-    std::function<void(void* storage, Object* target)> setRef;
-    std::function<Object*(const void* storage)> getRef;
+    InlineFn<void(void* storage, Object* target)> setRef;
+    InlineFn<Object*(const void* storage)> getRef;
     // List fields: the vector at a field's storage.
-    std::function<size_t(const void* storage)> listSize;
-    std::function<void(void* storage, size_t n)> listResize;
-    std::function<void*(void* storage, size_t i)> listAt;
+    InlineFn<size_t(const void* storage)> listSize;
+    InlineFn<void(void* storage, size_t n)> listResize;
+    InlineFn<void*(void* storage, size_t i)> listAt;
     // Authored-data invariants, checked when the data is loaded.
     size_t minDistinct = 0;  // a list of references that must name this many different targets
     bool required = false;   // a reference that must be set
@@ -85,7 +87,7 @@ struct OperationInfo {
     // Kind of the single argument (Bool, Int, Float, String), or List for "no argument".
     FieldKind argKind = FieldKind::List;
     bool takesArg = false;
-    std::function<void(Object& self, const OpArg& arg)> call;
+    InlineFn<void(Object& self, const OpArg& arg)> call;
 };
 
 enum class TypeCategory : int32_t { Component, Asset, Record, GameObject };
@@ -98,9 +100,9 @@ struct TypeInfo {
     // Components only: which per-frame calls the class (or a base below Component) overrides,
     // so the engine calls only those that do something.
     bool hasStart = true, hasUpdate = true, hasFixedUpdate = true;
-    std::function<std::unique_ptr<Object>()> factory;  // components and assets, unless abstract
-    std::vector<FieldInfo> fields;                     // declared by this type, in order
-    std::vector<OperationInfo> operations;             // declared by this type
+    InlineFn<std::unique_ptr<Object>()> factory;  // components and assets, unless abstract
+    std::vector<FieldInfo> fields;                // declared by this type, in order
+    std::vector<OperationInfo> operations;        // declared by this type
 
     const TypeInfo* Base() const { return baseFn ? &baseFn() : nullptr; }
     bool IsA(const TypeInfo& other) const;

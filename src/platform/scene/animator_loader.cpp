@@ -10,8 +10,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
+#include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/type_registry.h"
 #include "platform/scene/animator.h"
@@ -20,8 +19,6 @@
 namespace openhouse {
 
 namespace {
-
-using Json = nlohmann::json;
 
 class Reader {
 public:

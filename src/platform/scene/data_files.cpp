@@ -1,9 +1,9 @@
 // Reading plain JSON string lists.
 #include "platform/scene/data_files.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/scene/asset.h"
 
@@ -20,7 +20,7 @@ bool ReadStringList(const std::string& path, std::vector<std::string>& out, std:
         error = path + ": " + why;
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!doc.is_array()) {
         error = path + ": expected an array of strings";
         return false;

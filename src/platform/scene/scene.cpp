@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
+#include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
@@ -154,7 +154,7 @@ bool SceneManager::Init(const std::string& dataDir, std::vector<std::string>& er
         errors.push_back(file + ": " + why);
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array()) {
         errors.push_back(file + ": expected an object with a \"scenes\" array of scene names");
         return false;
@@ -163,7 +163,7 @@ bool SceneManager::Init(const std::string& dataDir, std::vector<std::string>& er
         if (key != "scenes")
             errors.push_back(file + ": /" + key + ": unknown key \"" + key +
                              "\"; the only key is \"scenes\"");
-    const nlohmann::json& scenes = j["scenes"];
+    const Json& scenes = j["scenes"];
     for (size_t i = 0; i < scenes.size(); ++i) {
         const std::string at = file + ": /scenes/" + std::to_string(i) + ": ";
         if (!scenes[i].is_string() || scenes[i].get<std::string>().empty()) {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/json.h"
 #include "platform/core/type_registry.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/scene_loader_doc.h"
@@ -22,7 +22,6 @@ class Scene;
 
 namespace openhouse::loader {
 
-using Json = nlohmann::ordered_json;  // keeps file order, so faults are reported in file order
 namespace fs = std::filesystem;
 using Shape = std::map<std::string, ShapeEntry>;
 

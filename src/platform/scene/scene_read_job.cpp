@@ -9,7 +9,7 @@
 namespace openhouse {
 
 struct SceneReadJob::Parsed {
-    loader::Json json;
+    Json json;
 };
 
 namespace {

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <nlohmann/json.hpp>
 #include <vector>
 
+#include "platform/core/json.h"
 #include "platform/core/log.h"
 #include "platform/services/durable_file.h"
 #include "platform/services/trace.h"
@@ -19,7 +19,6 @@
 namespace openhouse {
 
 namespace {
-using Json = nlohmann::ordered_json;
 
 struct Queue {
     std::string folder;
@@ -116,7 +115,8 @@ bool ReplaceQueue(const std::string& text) {
 
 // The seq of one queue line, or -1 when the line is not one of ours.
 int64_t SequenceOf(std::string_view line) {
-    Json j = Json::parse(line, nullptr, false);
+    // Parsed as a string like every other JSON text: one parser in the program, not two.
+    Json j = Json::parse(std::string(line), nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("seq") || !j["seq"].is_number_integer())
         return -1;
     return j["seq"].get<int64_t>();

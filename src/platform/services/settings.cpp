@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <nlohmann/json.hpp>
 
+#include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/services/durable_file.h"
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 constexpr size_t kMaxSettingsBytes = 64 * 1024;  // a few counters; anything bigger is not ours
 
-std::map<std::string, nlohmann::json> g_values;  // every key of the file, known or not
+std::map<std::string, Json> g_values;  // every key of the file, known or not
 std::string g_path;
 std::string g_dir;
 int g_lockFd = -1;
@@ -39,7 +39,7 @@ void Save() {
         g_unsaved = g_memoryFallback;
         return;
     }
-    nlohmann::json j = nlohmann::json::object();
+    Json j = Json::object();
     for (auto& [k, v] : g_values) j[k] = v;
     std::string why;
     if (WriteFileDurably(g_path, j.dump(2) + "\n", why)) {
@@ -70,7 +70,7 @@ void SetAside(const std::string& path, const std::string& reason) {
 }
 
 // Whole numbers in either form (7 or 7.0) within 32 bits.
-bool ToInt32(const nlohmann::json& v, int32_t& out) {
+bool ToInt32(const Json& v, int32_t& out) {
     if (v.is_number_unsigned()) {
         if (v.get<uint64_t>() > INT32_MAX) return false;
         out = static_cast<int32_t>(v.get<uint64_t>());
@@ -150,7 +150,7 @@ bool Settings::Open(const std::string& saveDir) {
         SetAside(g_path, "not valid JSON: " + why);
         return true;
     }
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!j.is_object()) {
         SetAside(g_path, "not a JSON object");
         return true;
