@@ -31,16 +31,41 @@ const ImWchar kTextRanges[] = {
     0,
 };
 
-constexpr char kMagic[4] = {'O', 'H', 'T', 'A'};
-constexpr uint32_t kLayout = 1;
-// Far above any atlas of ours (a few megabytes): a size field beyond it is damage, not data.
-constexpr uint64_t kMaxPayload = 256u << 20;
-constexpr int kMaxSide = 16384;
-
 // Horizontal oversampling only pays off for small sizes; large glyphs are detailed enough.
 int OversampleFor(float size) {
     return size <= 30 ? 2 : 1;
 }
+
+// Far above any atlas of ours (a few megabytes): a size field beyond it is damage, not data.
+constexpr uint64_t kMaxPayload = 256u << 20;
+
+void Build(ImFontAtlas& atlas, std::string_view fontBytes, size_t sizeCount) {
+    for (size_t i = 0; i < sizeCount; ++i) {
+        const float size = kTextPixelSizes[i];
+        ImFontConfig cfg;
+        cfg.SizePixels = size;
+        cfg.OversampleH = OversampleFor(size);
+        cfg.OversampleV = 1;
+        if (!fontBytes.empty()) {
+            cfg.FontDataOwnedByAtlas = false;  // the caller keeps the bytes
+            atlas.AddFontFromMemoryTTF(const_cast<char*>(fontBytes.data()),
+                                       static_cast<int>(fontBytes.size()), size, &cfg, kTextRanges);
+        } else {
+#ifndef __EMSCRIPTEN__
+            // A desktop install without the font still shows readable text.
+            atlas.AddFontDefault(&cfg);
+#endif
+        }
+    }
+    // The builder itself, not ImFontAtlas::Build(): that one would bring ImGui's embedded
+    // font into the web build, which never draws it.
+    ImFontAtlasGetBuilderForStbTruetype()->FontBuilder_Build(&atlas);
+}
+
+#ifndef __EMSCRIPTEN__
+constexpr char kMagic[4] = {'O', 'H', 'T', 'A'};
+constexpr uint32_t kLayout = 1;
+constexpr int kMaxSide = 16384;
 
 // Not cryptographic: it tells a damaged file from a whole one, a word at a time so that a
 // megabyte of pixels costs well under a millisecond.
@@ -80,29 +105,6 @@ std::string Key(std::string_view fontBytes, size_t sizeCount, const ImFontAtlas&
                   atlas.TexGlyphPadding, atlas.TexDesiredWidth);
     key += buf;
     return key;
-}
-
-void Build(ImFontAtlas& atlas, std::string_view fontBytes, size_t sizeCount) {
-    for (size_t i = 0; i < sizeCount; ++i) {
-        const float size = kTextPixelSizes[i];
-        ImFontConfig cfg;
-        cfg.SizePixels = size;
-        cfg.OversampleH = OversampleFor(size);
-        cfg.OversampleV = 1;
-        if (!fontBytes.empty()) {
-            cfg.FontDataOwnedByAtlas = false;  // the caller keeps the bytes
-            atlas.AddFontFromMemoryTTF(const_cast<char*>(fontBytes.data()),
-                                       static_cast<int>(fontBytes.size()), size, &cfg, kTextRanges);
-        } else {
-#ifndef __EMSCRIPTEN__
-            // A desktop install without the font still shows readable text.
-            atlas.AddFontDefault(&cfg);
-#endif
-        }
-    }
-    // The builder itself, not ImFontAtlas::Build(): that one would bring ImGui's embedded
-    // font into the web build, which never draws it.
-    ImFontAtlasGetBuilderForStbTruetype()->FontBuilder_Build(&atlas);
 }
 
 class Writer {
@@ -252,6 +254,8 @@ bool Restore(const std::string& bytes, const std::string& key, size_t sizeCount,
     atlas.TexReady = true;
     return true;
 }
+
+#endif  // !__EMSCRIPTEN__
 
 }  // namespace
 
