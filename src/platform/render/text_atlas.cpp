@@ -265,12 +265,15 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     out.clear();
     char buf[1 << 16];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    bool tooLarge = false;
+    while (!tooLarge && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
         out.append(buf, n);
-        if (out.size() > kMaxPayload + (1u << 20)) break;
+        tooLarge = out.size() > kMaxPayload + (1u << 20);
     }
-    const bool ok = !std::ferror(f);
+    // Half a file is never handed on: a font cut short would be read past its end.
+    const bool ok = !tooLarge && !std::ferror(f);
     std::fclose(f);
+    if (!ok) out.clear();
     return ok;
 }
 

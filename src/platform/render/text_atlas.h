@@ -43,7 +43,7 @@ enum class AtlasOrigin { Built, Cached };
 AtlasOrigin PrepareTextAtlas(ImFontAtlas& atlas, std::string_view fontBytes, size_t sizeCount,
                              const std::string& cacheDir, std::string* warning);
 
-// The file's bytes, up to a few hundred megabytes; false when it cannot be read.
+// The whole file; false (and `bytes` empty) when it cannot be read or passes 257 MiB.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // The cache file PrepareTextAtlas reads and writes for `sizeCount` sizes.
