@@ -12,6 +12,8 @@
 // interactive_ms by design.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,8 @@ private:
     bool untilInteractive_;
 };
 
-void RunStart(benchmark::State& state, bool untilInteractive) {
+// `cacheDir` empty: nothing kept between starts, as in the first start after an install.
+void RunStart(benchmark::State& state, bool untilInteractive, const std::string& cacheDir = {}) {
     Log::SetQuiet(true);
     std::vector<double> ms;
     int64_t frames = 0;
@@ -79,6 +82,7 @@ void RunStart(benchmark::State& state, bool untilInteractive) {
         StartHost host(engine, t0, untilInteractive);
         LoopOptions loop;
         loop.dataDir = kDataDir;
+        loop.cacheDir = cacheDir;
         std::string error;
         if (RunWindowed(host, loop, &error) != 0) return state.SkipWithError(error.c_str());
         ms.push_back(host.doneMs);
@@ -92,6 +96,18 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     RunStart(state, false);
 }
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(7)->Unit(benchmark::kMillisecond);
+
+// Every later start: what the renderer keeps (the text atlas) is read back. The first
+// iteration fills the cache; the median is of the starts that read it.
+void BM_StartupToFirstFrameWithCache(benchmark::State& state) {
+    std::random_device rd;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("openhouse-start-cache-" + std::to_string(rd()));
+    RunStart(state, false, dir.string());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_StartupToFirstFrameWithCache)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 void BM_StartupToFirstInteractiveFrame(benchmark::State& state) {
     RunStart(state, true);

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
     loop.maxFrames = cl.frames;
     loop.screenshotPath = cl.screenshot;
     loop.dataDir = opt.dataDir;
+    loop.cacheDir = opt.saveDir.empty() ? std::string() : opt.saveDir + "/cache";
     loop.fixedStep = !cl.screenshot.empty();
     loop.quality = cl.quality;
     // A player who leaves pauses the level; the bot and screenshot runs never leave.

@@ -41,6 +41,7 @@ struct LoopOptions {
     std::string screenshotPath;  // windowed: save frame maxFrames as PNG, then stop
     int windowWidth = 540, windowHeight = 960;
     std::string dataDir;     // fonts and pictures are found below it
+    std::string cacheDir;    // windowed: what the renderer keeps between starts; empty: nothing
     bool fixedStep = false;  // windowed: step 1/60 s per frame whatever the clock says
     // Windowed: tell AppFocus when the window loses focus or is minimised. Off for scripted
     // runs (the bot, screenshots, tests), whose windows share a display with other windows.

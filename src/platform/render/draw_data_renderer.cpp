@@ -58,9 +58,10 @@ bool DrawDataRenderer::Init(std::string* error) {
 }
 
 void DrawDataRenderer::UploadFontAtlas(ImFontAtlas* atlas) {
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    // The pixels as built, not GetTexDataAsAlpha8(): that would build a missing atlas from
+    // ImGui's embedded font, which the web build leaves out.
+    const unsigned char* pixels = atlas->TexPixelsAlpha8;
+    const int w = pixels ? atlas->TexWidth : 0, h = pixels ? atlas->TexHeight : 0;
     if (!fontTexture_) glGenTextures(1, &fontTexture_);
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -1,9 +1,9 @@
-// Draws Dear ImGui's draw data (the UI, the developer overlay) with one GL program of ours,
+// Draws Dear ImGui's draw lists (the UI, the developer overlay) with one GL program of ours,
 // and owns the font atlas texture as a single channel.
 //
 //   DrawDataRenderer ui;  ui.Init(&error);                 // with a current GL context
-//   ui.UploadFontAtlas(ImGui::GetIO().Fonts);             // after the atlas is built
-//   ... ImGui::Render(); ui.Draw(ImGui::GetDrawData(), widthPx, heightPx);
+//   ui.UploadFontAtlas(&atlas);                           // after the atlas is built
+//   ... ui.Draw(lists.End(), widthPx, heightPx);          // see UiLists
 //
 // In place of ImGui's OpenGL backend: the program is built in Init (not on the first
 // frame), the atlas takes a quarter of the memory (red channel only, read as white with

@@ -1,5 +1,5 @@
 // The frame: the 3D pass into a multisampled target, its resolve into the window, the UI
-// and the developer overlay through ImGui's draw lists, and screenshots of the result.
+// and the developer overlay through ImGui's draw lists (no ImGui context), and screenshots.
 #include "platform/render/renderer.h"
 
 #include <imgui.h>
@@ -20,6 +20,7 @@
 #include "platform/render/shader_sources.h"
 #include "platform/render/texture_cache.h"
 #include "platform/render/ui_draw.h"
+#include "platform/render/ui_lists.h"
 
 namespace openhouse {
 namespace {
@@ -127,7 +128,9 @@ struct Renderer::Impl {
     GLint resolveSamplesLoc = -1;
     bool sceneCovered = false;  // the last frame's 3D was hidden and not drawn
 
-    ImGuiContext* imgui = nullptr;
+    std::string cacheDir;
+    std::unique_ptr<ImFontAtlas> atlas;
+    UiLists lists;
     DrawDataRenderer drawData;
     UiDraw ui;
     bool overlayVisible = false;
@@ -184,6 +187,10 @@ void Renderer::SetMultisampling(int samples) {
     if (impl_->ready) impl_->ChooseSamples();
 }
 
+void Renderer::SetCacheFolder(const std::string& dir) {
+    impl_->cacheDir = dir;
+}
+
 void Renderer::SetShadows(bool on) {
     impl_->scene.SetShadows(on);
 }
@@ -215,16 +222,11 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.BuildPresentProgram(true);
     m.BuildPresentProgram(false);
 
-    IMGUI_CHECKVERSION();
-    m.imgui = ImGui::CreateContext();
-    ImGui::SetCurrentContext(m.imgui);
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;  // the overlay has no layout worth saving
-    io.LogFilename = nullptr;
-    io.BackendRendererName = "openhouse";
-    m.ui.BuildFonts(io.Fonts, dataDir, &m.warnings);
-    io.FontDefault = m.ui.FontFor(18);
-    m.drawData.UploadFontAtlas(io.Fonts);
+    m.atlas = std::make_unique<ImFontAtlas>();
+    m.ui.BuildFonts(m.atlas.get(), dataDir, m.cacheDir.empty() ? "" : m.cacheDir + "/fonts",
+                    &m.warnings);
+    m.drawData.UploadFontAtlas(m.atlas.get());
+    m.lists.SetFont(m.atlas.get(), m.ui.FontFor(18));
     m.ready = true;
     return true;
 }
@@ -315,28 +317,22 @@ void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    m.drawData.Draw(ImGui::GetDrawData(), widthPx, heightPx);
+    m.drawData.Draw(m.lists.End(), widthPx, heightPx);
 }
 
 void Renderer::Impl::BuildUi(const RenderFrame& frame, int w, int h, size_t firstUi) {
-    ImGui::SetCurrentContext(imgui);
-    ImGuiIO& io = ImGui::GetIO();
     const float largestText = UiDraw::LargestTextPixels(frame.ui);
     if (ui.NeedsLargerFont(largestText)) {
-        ui.AddLargerFonts(io.Fonts, largestText);
-        drawData.UploadFontAtlas(io.Fonts);
-        io.FontDefault = ui.FontFor(18);
+        ui.AddLargerFonts(atlas.get(), largestText, &warnings);
+        drawData.UploadFontAtlas(atlas.get());
+        lists.SetFont(atlas.get(), ui.FontFor(18));
     }
-    // ImGui works in framebuffer pixels here: canvas units become pixels by UIFrame::scale.
-    io.DisplaySize = ImVec2(static_cast<float>(w), static_cast<float>(h));
-    io.DisplayFramebufferScale = ImVec2(1, 1);
-    io.DeltaTime = 1.0f / 60.0f;  // nothing drawn here animates by ImGui's clock
-    ImGui::NewFrame();
-    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    // The lists work in framebuffer pixels: canvas units become pixels by UIFrame::scale.
+    lists.Begin(w, h);
+    ImDrawList* list = lists.Background();
     ui.Draw(frame.ui, list, textures, firstUi);
-    UiDraw::DrawFade(list, frame.fadeOverlay, io.DisplaySize.x, io.DisplaySize.y);
+    UiDraw::DrawFade(list, frame.fadeOverlay, static_cast<float>(w), static_cast<float>(h));
     if (overlayVisible) DrawOverlay(frame, w, h);
-    ImGui::Render();
 }
 
 // A dark panel in the top left holding the text, sized to this frame's text (not the last
@@ -366,7 +362,7 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
     const ImVec2 size = font->CalcTextSizeA(px, FLT_MAX, wrap, begin, end);
     const float pad = px * 0.6f;
     const ImVec2 at(px * 0.6f, px * 0.6f);
-    ImDrawList* list = ImGui::GetForegroundDrawList();
+    ImDrawList* list = lists.Foreground();
     list->AddRectFilled(at, ImVec2(at.x + size.x + pad * 2, at.y + size.y + pad * 2),
                         IM_COL32(16, 18, 28, 200), px * 0.5f);
     list->AddText(font, px, ImVec2(at.x + pad, at.y + pad), IM_COL32(235, 238, 245, 255), begin,
@@ -424,11 +420,8 @@ bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx
 
 void Renderer::Shutdown() {
     Impl& m = *impl_;
-    if (m.imgui) {
-        ImGui::DestroyContext(m.imgui);
-        m.imgui = nullptr;
-    }
     m.drawData.Shutdown();
+    m.atlas.reset();
     m.ui.Shutdown();
     m.textures.Clear();
     m.scene.Shutdown();

@@ -54,10 +54,14 @@ public:
     bool SaveScreenshot(const std::string& path, int widthPx, int heightPx, std::string* error);
     void Shutdown();  // while the GL context is still current; Init may follow again
 
-    // The developer overlay: an ImGui window with `text`, drawn over everything and sized to
+    // The developer overlay: a panel with `text`, drawn over everything and sized to
     // the text of the frame it is drawn in.
     void SetDeveloperOverlay(bool visible, std::string_view text);
     bool DeveloperOverlayVisible() const;
+
+    // Where Init keeps what is costly to make at every start (the text atlas, below fonts/);
+    // empty, as by default: nothing is kept. Takes effect at the next Init.
+    void SetCacheFolder(const std::string& dir);
 
     // Samples of the 3D target: 4 unless told otherwise; below 2 it draws without
     // antialiasing. Shadows are on unless turned off. For benchmarks and weak devices.

@@ -2,6 +2,7 @@
 #include "platform/render/ui_draw.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +11,13 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/render/text_atlas.h"
 #include "platform/render/texture_cache.h"
 #include "platform/ui/text_metrics.h"
 
 namespace openhouse {
 namespace {
 
-// Pixel sizes of the text atlas, about 1.4x apart: text is drawn from the next size up, so
-// it is scaled down by at most that much and stays crisp. The first kFirstSizes are built at
-// start (enough for a phone-sized window); larger ones when a larger window asks for them.
-constexpr float kFontPixelSizes[] = {18, 26, 36, 50, 70, 98, 136, 190};
-constexpr size_t kSizeCount = sizeof(kFontPixelSizes) / sizeof(kFontPixelSizes[0]);
-constexpr size_t kFirstSizes = 4;
 // Soft shadows: a band around the panel, dropped below it, fading outwards from this opacity
 // at half the shadow size inside the panel's edge to nothing at half the size outside.
 constexpr float kShadowOpacity = 0.32f;
@@ -51,14 +47,6 @@ void RoundedOutline(ImVec2 p0, ImVec2 p1, float radius, ImVec2* out) {
     }
 }
 
-const ImWchar kTextRanges[] = {
-    0x0020, 0x00FF,  // Latin, Latin-1
-    0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
-    0x2030, 0x203A,  // per mille, angle quotes
-    0x20AC, 0x20AC,  // euro
-    0x2122, 0x2122,  // trade mark
-    0,
-};
 // Font Awesome keeps its icons in the Private Use Area.
 bool IsIconCodepoint(uint32_t cp) {
     return cp >= 0xE000 && cp <= 0xF8FF;
@@ -111,48 +99,41 @@ bool IsBlank(uint32_t cp) {
 
 }  // namespace
 
-void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::string* warnings) {
-    textPath_ = FindFont(kTextFontFiles, dataDir);
+void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const std::string& cacheDir,
+                        std::string* warnings) {
+    cacheDir_ = cacheDir;
+    const std::string textPath = FindFont(kTextFontFiles, dataDir);
     std::string iconPath = FindFont(kIconFontFiles, dataDir);
-    hasTextFont_ = !textPath_.empty();
+    textBytes_.clear();
+    hasTextFont_ = !textPath.empty() && ReadWholeFile(textPath, textBytes_) && !textBytes_.empty();
+    if (!hasTextFont_) textBytes_.clear();
     const bool icons = !iconPath.empty() && icons_.Load(iconPath);
     if (warnings) {
         if (!hasTextFont_)
+#ifdef __EMSCRIPTEN__
+            *warnings += "text font Quicksand-Bold.ttf not found; text will not show\n";
+#else
             *warnings += "text font Quicksand-Bold.ttf not found; using ImGui's own\n";
+#endif
         if (!icons) *warnings += "icon font (Font Awesome) not found; icons will not show\n";
     }
-    BuildSizes(atlas, kFirstSizes);
+    BuildSizes(atlas, kFirstTextSizes, warnings);
 }
 
-void UiDraw::BuildSizes(ImFontAtlas* atlas, size_t count) {
-    atlas->Clear();
-    fonts_.clear();
-    atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-    for (size_t i = 0; i < count && i < kSizeCount; ++i) {
-        const float size = kFontPixelSizes[i];
-        ImFontConfig cfg;
-        cfg.SizePixels = size;
-        // Horizontal oversampling only pays off for small sizes; large glyphs are detailed enough.
-        cfg.OversampleH = size <= 30 ? 2 : 1;
-        cfg.OversampleV = 1;
-        ImFont* font = hasTextFont_
-                           ? atlas->AddFontFromFileTTF(textPath_.c_str(), size, &cfg, kTextRanges)
-                           : atlas->AddFontDefault(&cfg);
-        fonts_.push_back(font);
-    }
-    // Built now rather than on first use, so FontFor() knows the sizes from the start.
-    atlas->Build();
+void UiDraw::BuildSizes(ImFontAtlas* atlas, size_t count, std::string* warnings) {
+    lastOrigin_ = PrepareTextAtlas(*atlas, textBytes_, count, cacheDir_, warnings);
+    fonts_.assign(atlas->Fonts.begin(), atlas->Fonts.end());
 }
 
 bool UiDraw::NeedsLargerFont(float pixelSize) const {
-    return fonts_.size() < kSizeCount && !fonts_.empty() &&
+    return fonts_.size() < kTextSizeCount && !fonts_.empty() &&
            fonts_.back()->FontSize < pixelSize * 0.97f;
 }
 
-void UiDraw::AddLargerFonts(ImFontAtlas* atlas, float pixelSize) {
+void UiDraw::AddLargerFonts(ImFontAtlas* atlas, float pixelSize, std::string* warnings) {
     size_t count = fonts_.size();
-    while (count < kSizeCount && kFontPixelSizes[count - 1] < pixelSize * 0.97f) ++count;
-    BuildSizes(atlas, count);
+    while (count < kTextSizeCount && kTextPixelSizes[count - 1] < pixelSize * 0.97f) ++count;
+    BuildSizes(atlas, count, warnings);
 }
 
 float UiDraw::LargestTextPixels(const UIFrame& ui) {
@@ -254,7 +235,7 @@ void UiDraw::DrawShadow(ImVec2 p0, ImVec2 p1, float radius, const UIDrawCmd& cmd
                        std::max(0.0f, radius + e), rings[r]);
         colors[r] = ToU32({0.05f, 0.06f, 0.12f, kShadowOpacity * kShadowFalloff[r] * cmd.color.a});
     }
-    const ImVec2 uv = ImGui::GetFontTexUvWhitePixel();
+    const ImVec2 uv = list->_Data->TexUvWhitePixel;
     const bool fillInside = cmd.color.a < 0.999f;
     const int vertices = kShadowRings * kRingPoints;
     const int indices =

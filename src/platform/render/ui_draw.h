@@ -1,16 +1,16 @@
 // Draws the game's UI draw commands with Dear ImGui's rasteriser: rounded panels with soft
 // shadows and borders, rich text, icons and pictures.
 //
-//   UiDraw ui;  ui.BuildFonts(ImGui::GetIO().Fonts, dataDir);      // before the atlas uploads
-//   ui.Draw(frame.ui, ImGui::GetBackgroundDrawList(), textures);   // between NewFrame/Render
+//   UiDraw ui;  ui.BuildFonts(&atlas, dataDir, cacheDir, &warnings);  // before the atlas uploads
+//   ui.Draw(frame.ui, lists.Background(), textures);                   // see UiLists
 //
 // Only ImGui's draw lists and font atlas are used here, never its widgets. Canvas units are
 // turned into pixels with UIFrame::scale. Text is laid out whole (alignment and wrapping do
 // not move while a label reveals itself) and then drawn up to its visible-character limit.
-// Fonts: Quicksand Bold at a few pixel sizes in ImGui's atlas; Font Awesome code points
-// (icons, also inside text) come from an IconCache at the exact size drawn. Both are looked
+// Fonts: Quicksand Bold at a few pixel sizes in ImGui's atlas (see text_atlas.h); Font Awesome code
+// points (icons, also inside text) come from an IconCache at the exact size drawn. Both are looked
 // for below the data folder's fonts/ first, then where the system keeps them.
-// The font atlas belongs to the ImGui context; this class only keeps pointers into it.
+// The font atlas is the caller's; this class only keeps pointers into it.
 // Needs a current GL context from BuildFonts() on (the icon pages are GL textures).
 #pragma once
 
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/render/icon_cache.h"
+#include "platform/render/text_atlas.h"
 #include "platform/scene/render_frame.h"
 #include "platform/ui/rich_text.h"
 
@@ -38,15 +39,18 @@ class TextureCache;
 
 class UiDraw {
 public:
-    // Adds the text fonts to `atlas` and loads the icon font. Missing font files are reported
-    // in `warnings` (one line each); ImGui's built-in font stands in for a missing text font.
+    // Fills `atlas` with the text fonts (from the cache in `cacheDir` when it holds them; empty:
+    // no cache) and loads the icon font. Missing font files are reported in `warnings` (one
+    // line each); on the desktop ImGui's built-in font stands in for a missing text font, the
+    // web build (whose page always packs the fonts) carries none and draws no text then.
     // Sizes up to 50 px are built: enough for a phone-sized window.
-    void BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, std::string* warnings);
+    void BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const std::string& cacheDir,
+                    std::string* warnings);
     // Larger windows want larger text: when text of `pixelSize` would be drawn from a smaller
     // font, the atlas is rebuilt with the sizes up to it (outside ImGui's frame; the atlas
     // must then be uploaded again). Cost: a few milliseconds, once per size step.
     bool NeedsLargerFont(float pixelSize) const;
-    void AddLargerFonts(ImFontAtlas* atlas, float pixelSize);
+    void AddLargerFonts(ImFontAtlas* atlas, float pixelSize, std::string* warnings);
     static float LargestTextPixels(const UIFrame& ui);
 
     // Draws ui.cmds from `first` on.
@@ -61,6 +65,8 @@ public:
     // The font used for `pixelSize`: the smallest one at least that big, else the largest.
     ImFont* FontFor(float pixelSize) const;
     bool HasTextFont() const { return hasTextFont_; }
+    // Whether the last atlas came from the cache file.
+    bool AtlasFromCache() const { return lastOrigin_ == AtlasOrigin::Cached; }
     bool HasIconFont() const { return icons_.Loaded(); }
     void Shutdown() { icons_.Clear(); }
 
@@ -84,9 +90,11 @@ private:
     void DrawIcon(const UIDrawCmd& cmd, float scale, ImDrawList* list);
     void DrawPicture(const UIDrawCmd& cmd, float scale, ImDrawList* list, TextureCache& textures);
 
-    void BuildSizes(ImFontAtlas* atlas, size_t count);
+    void BuildSizes(ImFontAtlas* atlas, size_t count, std::string* warnings);
 
-    std::string textPath_;
+    std::string textBytes_;  // the text font file, read once; the atlas's fonts point into it
+    std::string cacheDir_;
+    AtlasOrigin lastOrigin_ = AtlasOrigin::Built;
     std::vector<ImFont*> fonts_;  // ascending pixel size
     bool hasTextFont_ = false;
     IconCache icons_;

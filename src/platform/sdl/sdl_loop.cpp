@@ -410,6 +410,7 @@ struct WindowRun {
         audioAttached = true;
 
         renderer.SetMultisampling(quality.Samples());
+        renderer.SetCacheFolder(opt.cacheDir);
         std::string initError;
         if (!renderer.Init(opt.dataDir, &initError))
             return Fail("cannot draw in this window: " + initError);
