@@ -45,6 +45,7 @@ public:
         emscripten_webgl_make_context_current(context_);
         FitCanvas();
         Listen();
+        audio_.Listen();
         return true;
     }
     // The browser runs the frames at the display's rate.
@@ -133,10 +134,10 @@ private:
     // (they would press twice).
     static EM_BOOL OnTouch(int type, const EmscriptenTouchEvent* t, void* self) {
         auto* w = static_cast<Html5Window*>(self);
-        const TouchPoint::Phase phase = type == EMSCRIPTEN_EVENT_TOUCHSTART ? TouchPoint::Phase::Began
-                                        : type == EMSCRIPTEN_EVENT_TOUCHMOVE
-                                            ? TouchPoint::Phase::Moved
-                                            : TouchPoint::Phase::Ended;
+        const TouchPoint::Phase phase =
+            type == EMSCRIPTEN_EVENT_TOUCHSTART  ? TouchPoint::Phase::Began
+            : type == EMSCRIPTEN_EVENT_TOUCHMOVE ? TouchPoint::Phase::Moved
+                                                 : TouchPoint::Phase::Ended;
         for (int i = 0; i < t->numTouches; ++i) {
             const EmscriptenTouchPoint& p = t->touches[i];
             if (!p.isChanged) continue;
@@ -163,8 +164,8 @@ private:
         }
         // The page keeps its own keys (reload, developer tools); these would move focus or
         // go back a page.
-        return key == Key::Tab || key == Key::Backspace || key == Key::Space ||
-               key == Key::Up || key == Key::Down || key == Key::Left || key == Key::Right;
+        return key == Key::Tab || key == Key::Backspace || key == Key::Space || key == Key::Up ||
+               key == Key::Down || key == Key::Left || key == Key::Right;
     }
 
     static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* self) {
@@ -220,7 +221,9 @@ void BrowserFrame(void* arg) {
 }  // namespace
 
 // The page has its canvas; whether it draws is known when the context is asked for.
-bool WindowedAvailable(std::string*) { return true; }
+bool WindowedAvailable(std::string*) {
+    return true;
+}
 
 int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     // The browser calls the frames; this call never returns, and the run lives on with the

@@ -2,11 +2,12 @@
 // Audio::Mix between the game's frames (the page has one thread).
 //
 //   WebAudioOutput out;            // beside the window loop, for as long as it runs
-//   Audio::AttachOutput(&out);     // the context opens when something is first to be heard
+//   out.Listen();                  // as the window opens
+//   Audio::AttachOutput(&out);     // the mixer plays when something is first to be heard
 //
 // Browsers start audio suspended until the player touches the page or presses a key; the
-// first such touch resumes it. A hidden page is silent. A browser without Web Audio fails
-// Open, and the game plays on silently.
+// first such touch starts it, inside the touch's own handler (iOS insists). A hidden page is
+// silent. A browser without Web Audio fails Open, and the game plays on silently.
 #pragma once
 
 #include <string>
@@ -23,6 +24,9 @@ public:
     WebAudioOutput(const WebAudioOutput&) = delete;
     WebAudioOutput& operator=(const WebAudioOutput&) = delete;
 
+    // Prepares the page's sound to start at the player's first touch or key; call once the
+    // page is up (the window does, as it opens).
+    void Listen();
     bool Open(std::string* error) override;
     void SetPaused(bool paused) override;
 

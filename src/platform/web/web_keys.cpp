@@ -8,8 +8,7 @@ Key KeyFromWebKey(std::string_view key) {
         char c = key[0];
         // Shift gives the capital; the key is the same.
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c >= 'a' && c <= 'z')
-            return static_cast<Key>(static_cast<int32_t>(Key::A) + (c - 'a'));
+        if (c >= 'a' && c <= 'z') return static_cast<Key>(static_cast<int32_t>(Key::A) + (c - 'a'));
         if (c >= '0' && c <= '9')
             return static_cast<Key>(static_cast<int32_t>(Key::Num0) + (c - '0'));
         return c == ' ' ? Key::Space : Key::None;

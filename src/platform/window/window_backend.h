@@ -28,10 +28,10 @@ namespace openhouse {
 struct WindowEvent {
     enum class Kind : uint8_t { Quit, Resized, FocusLost, FocusGained, Key, Button, Motion, Touch };
     Kind kind = Kind::Quit;
-    bool down = false;    // Key, Button: pressed rather than released
-    bool driven = false;  // Button, Motion: pushed for the player bot, not the real pointer's
-    Key key = Key::None;  // Key: never None
-    float x = 0, y = 0;   // Button, Motion: window points; Touch: fractions of the window
+    bool down = false;     // Key, Button: pressed rather than released
+    bool driven = false;   // Button, Motion: pushed for the player bot, not the real pointer's
+    Key key = Key::None;   // Key: never None
+    float x = 0, y = 0;    // Button, Motion: window points; Touch: fractions of the window
     float dx = 0, dy = 0;  // Motion: window points moved since the last motion
     int64_t touchId = 0;   // Touch
     TouchPoint::Phase phase = TouchPoint::Phase::Began;  // Touch: Began, Moved or Ended

@@ -323,10 +323,20 @@ WindowRun::WindowRun(WindowBackend& window, FrameHost& host, const LoopOptions& 
                      std::string* error)
     : s_(std::make_unique<State>(window, host, options, error)) {}
 WindowRun::~WindowRun() = default;
-int WindowRun::Open() { return s_->Open(); }
-bool WindowRun::Frame() { return s_->Frame(); }
-void WindowRun::Shutdown() { s_->renderer.Shutdown(); }
-int WindowRun::Status() const { return s_->status; }
-bool WindowRun::BeforeFirstFrame() const { return s_->first; }
+int WindowRun::Open() {
+    return s_->Open();
+}
+bool WindowRun::Frame() {
+    return s_->Frame();
+}
+void WindowRun::Shutdown() {
+    s_->renderer.Shutdown();
+}
+int WindowRun::Status() const {
+    return s_->status;
+}
+bool WindowRun::BeforeFirstFrame() const {
+    return s_->first;
+}
 
 }  // namespace openhouse
