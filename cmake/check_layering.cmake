@@ -1,6 +1,6 @@
 # Fails when game code or the engine services outside the back-ends include SDL, GL, ImGui or
-# epoxy: only src/platform/render, sdl and headless (and src/app's main) may. Run at configure
-# time and by ctest:  cmake -DSOURCE_DIR=<repo> -P check_layering.cmake
+# epoxy: only src/platform/render, sdl, web and headless (and src/app's main) may. Run at
+# configure time and by ctest:  cmake -DSOURCE_DIR=<repo> -P check_layering.cmake
 file(GLOB_RECURSE checked
      ${SOURCE_DIR}/src/flow/* ${SOURCE_DIR}/src/customers/* ${SOURCE_DIR}/src/houses/*
      ${SOURCE_DIR}/src/dialogue/* ${SOURCE_DIR}/src/design/* ${SOURCE_DIR}/src/presentation/*

@@ -1,12 +1,13 @@
 # The web build's dependencies, as the imported targets the desktop build gets from pkg-config:
-# SDL2 and Dear ImGui built for WebAssembly by scripts/web into OPENHOUSE_WEB_PREFIX, GL from
-# the GLES 3 headers (WebGL 2), the header-only libraries from Debian's own folders.
+# Dear ImGui built for WebAssembly by scripts/web into OPENHOUSE_WEB_PREFIX, GL from the GLES 3
+# headers (WebGL 2), the header-only libraries from Debian's own folders. No SDL2: the window
+# is the page's canvas through emscripten's own HTML5 API (src/platform/web/).
 # Configure with:  emcmake cmake -S . -B build-web -DOPENHOUSE_WEB_PREFIX=<prefix>
 set(OPENHOUSE_WEB_PREFIX "${CMAKE_SOURCE_DIR}/build-web-deps/prefix" CACHE PATH
-    "SDL2 and Dear ImGui built for the web (scripts/web builds them)")
-if(NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/libSDL2.a" OR NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/libimgui.a")
-  message(FATAL_ERROR "No web build of SDL2 and Dear ImGui in ${OPENHOUSE_WEB_PREFIX}; "
-                      "scripts/web --build makes them")
+    "Dear ImGui built for the web (scripts/web builds it)")
+if(NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/libimgui.a")
+  message(FATAL_ERROR "No web build of Dear ImGui in ${OPENHOUSE_WEB_PREFIX}; "
+                      "scripts/web --build makes it")
 endif()
 
 # The data folder as the page sees it: packed into the .data file beside the .wasm.
@@ -40,10 +41,8 @@ endforeach()
 include_directories(BEFORE SYSTEM "${CMAKE_SOURCE_DIR}/src/platform/web/compat" "${web_headers}")
 
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+# Empty: nothing of the web build links SDL2.
 add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
-set_target_properties(PkgConfig::SDL2 PROPERTIES
-  INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_PREFIX}/include/SDL2"
-  INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_PREFIX}/lib/libSDL2.a")
 add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
 set_target_properties(PkgConfig::IMGUI PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_PREFIX}/include/imgui"

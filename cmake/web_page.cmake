@@ -2,6 +2,11 @@
 # folder, with the page's manifest and icons beside them. Included by CMakeLists.txt when
 # building with emscripten.
 target_sources(openhouse_render PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/stb_impl.cpp)
+# The window, its events and its sound: the page's canvas and Web Audio.
+target_sources(openhouse_render PRIVATE
+  ${CMAKE_SOURCE_DIR}/src/platform/web/html5_window.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_audio.cpp
+  ${CMAKE_SOURCE_DIR}/src/platform/web/web_keys.cpp)
 # The browser tests' questions (src/platform/web/web_hooks.cpp), linked into the page itself.
 target_sources(openhouse PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/web_hooks.cpp
                                  ${CMAKE_SOURCE_DIR}/src/platform/web/late_data.cpp)
@@ -44,7 +49,7 @@ add_dependencies(openhouse openhouse_web_files)
 
 set_target_properties(openhouse PROPERTIES OUTPUT_NAME index SUFFIX ".html")
 set_property(TARGET openhouse APPEND PROPERTY LINK_DEPENDS
-  ${page_dir}/shell.html ${page_dir}/pre.js ${page_dir}/library.js ${stage}/data.stamp)
+  ${page_dir}/shell.html ${page_dir}/pre.js ${stage}/data.stamp)
 target_link_options(openhouse PRIVATE
   "SHELL:--shell-file ${page_dir}/shell.html"
   "SHELL:--pre-js ${page_dir}/pre.js"
@@ -53,9 +58,7 @@ target_link_options(openhouse PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=_main,_openhouse_find_button,_openhouse_labels"
+  "-sEXPORTED_FUNCTIONS=_main,_openhouse_find_button,_openhouse_labels,_openhouse_audio_pull"
   "-sEXPORTED_RUNTIME_METHODS=ccall"
   -sMINIFY_HTML=0
-  "SHELL:--js-library ${page_dir}/library.js"
-  -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=openhouse_sdl_js_deps
   -lidbfs.js)

@@ -5,7 +5,9 @@ import { chromium } from "playwright-core";
 export const chromiumPath = process.env.CHROMIUM || "/usr/lib/chromium/chromium";
 
 export async function launch() {
-  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"];
+  // Sound waits for the player's first touch, as on a phone.
+  const args = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+                "--autoplay-policy=document-user-activation-required"];
   // Chromium's sandbox refuses to start as root; anyone else keeps it.
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   return chromium.launch({ executablePath: chromiumPath, headless: true, args });

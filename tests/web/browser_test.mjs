@@ -111,10 +111,24 @@ try {
     .filter(f => fetched.filter(g => g === f).length !== 1);
   check(twice.length === 0, `each of the game's files is fetched once (${twice.join(", ") || "all once"})`);
 
-  // 2. A tap on the button opens the selection.
+  // 2. A tap on the button opens the selection; as the first touch, it also starts the sound,
+  // which then plays what the game mixes. (Whether this Chromium starts it suspended varies
+  // from run to run, so it is suspended here as a phone's browser would have it.)
+  const silent = await page.evaluate(async () => {
+    const a = Module.openHouseAudio;
+    if (!a || !a.ctx) return { state: "none", blocks: 0 };
+    await a.ctx.suspend();
+    return { state: a.ctx.state, blocks: a.blocks };
+  });
+  check(silent.state === "suspended", `the game's sound is prepared, waiting for a touch (${silent.state})`);
   const button = await page.evaluate(() => window.openHouse.findButton("Show houses"));
   check(button !== null, `"Show houses" is a button on screen (at ${button})`);
   if (button) await page.touchscreen.tap(button[0], button[1]);
+  const playing = await page.waitForFunction(blocks => {
+    const a = Module.openHouseAudio;
+    return a && a.ctx && a.ctx.state === "running" && a.blocks > blocks + 2;
+  }, silent.blocks, { timeout: 5000 }).then(() => true, () => false);
+  check(playing, "the first touch started the sound, and it plays the game's mixer");
   const selection = await waitForLabels(page, t => !t.includes("Show houses") && t.trim().length > 0);
   check(selection.ok, "the tap left the customer's panel for the house selection");
   await page.waitForTimeout(1500);  // the camera's move to the street

@@ -2,7 +2,7 @@
 //
 //   class Engine : public FrameHost { ... };
 //   RunHeadless(engine, options);   // fixed 1/60 s frames, nothing drawn
-//   RunWindowed(engine, options);   // SDL2 window, real time, drawn and presented
+//   RunWindowed(engine, options);   // a window (SDL2, or the page's canvas), real time, drawn
 //
 // A loop owns input polling, the clock and presenting; the host owns everything in between.
 // Each frame the loop calls, in order: BeforeInput() (the player bot injects its input there),

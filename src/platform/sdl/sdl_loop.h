@@ -1,20 +1,24 @@
-// The windowed frame loop: an SDL2 window with a GL context, real time, drawn and presented.
+// The windowed frame loop: a window with a GL context, real time, drawn and presented. On the
+// desktop the window is SDL2's (sdl_loop.cpp); in the browser it is the page's canvas, through
+// emscripten's HTML5 API (platform/web/html5_window.cpp), where RunWindowed hands the frames
+// to the browser and does not return. Both run the same loop (platform/window/window_run.h).
 //
 //   std::string error;
 //   int status = RunWindowed(engine, options, &error);   // returns when the game quits
 //   if (status != 0) report(error);                        // e.g. no display here
 //
-// Each frame: host.BeforeInput(), SDL's events into Input, Input::BeginFrame(),
+// Each frame: host.BeforeInput(), the window's events into Input, Input::BeginFrame(),
 // host.Step(real seconds, at most 0.1; 1/60 s with options.fixedStep),
 // host.BuildRenderFrame() at the drawable size in pixels (as of this frame's events), draw,
 // host.EndOfFrame(), present.
 // Pointer positions and deltas are given in drawable pixels (the same pixels the frame is
 // laid out in), so on a high-density screen they are the window's points times its density.
 // A finger is a touch and, while it is the first one down, the pointer too. While the loop
-// runs, Input::DrivePointer becomes SDL mouse events pushed into the window's queue, so the
+// runs, Input::DrivePointer becomes mouse events pushed into the window's queue, so the
 // player bot's clicks take the same path as a mouse's (BeforeInput comes first for that).
 // With options.followFocus, focus lost, minimised or the app sent to the background (and
-// back) reach AppFocus. The audio service gets an SDL output for as long as the loop runs.
+// back) reach AppFocus. The audio service gets the window's output for as long as the loop
+// runs.
 // F1 shows the developer overlay (DebugView::OverlayOpen() tells the game); with it open, a
 // press also picks what is under the pointer (host.DebugPick). With options.screenshotPath and
 // options.maxFrames the frame that reaches maxFrames is saved as PNG before it is presented, and

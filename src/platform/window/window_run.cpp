@@ -1,0 +1,348 @@
+// The windowed frame loop: event translation, timing, stepping, quality, drawing, screenshots.
+#include "platform/window/window_run.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/render/renderer.h"
+#include "platform/scene/scene.h"
+#include "platform/services/app_focus.h"
+#include "platform/services/debug_view.h"
+#include "platform/services/quality.h"
+
+namespace openhouse {
+namespace {
+
+constexpr float kMaxFrameSeconds = 0.1f;              // a stall must not turn into one huge step
+constexpr double kFallbackFrameSeconds = 1.0 / 60.0;  // pacing when vsync is unavailable
+
+// Puts the window's pointer grab in line with what the game asked of Input.
+struct CursorState {
+    CursorLockMode lock = CursorLockMode::None;
+    bool visible = true;
+    void Apply(WindowBackend& window) {
+        CursorLockMode want = Input::CursorLock();
+        if (want != lock) {
+            window.SetCursorLock(want);
+            lock = want;
+        }
+        bool wantVisible = Input::CursorVisible();
+        if (wantVisible != visible) {
+            window.SetCursorVisible(wantVisible);
+            visible = wantVisible;
+        }
+    }
+};
+
+struct EventState {
+    bool followFocus = false;
+    // Once the bot drives the pointer, the real one is ignored: on a shared display another
+    // window opening or closing moves it, and its motion would land between the bot's.
+    bool onlyDrivenPointer = false;
+    bool quit = false;
+    bool overlay = false;
+    bool hasPrimaryFinger = false;
+    int64_t primaryFinger = 0;
+    bool pick = false;  // the pointer went down with the overlay open, at pickAt
+    Vec2 pickAt;
+    void PointerDown(Vec2 at) {
+        if (overlay) pick = true, pickAt = at;
+    }
+};
+
+// Turns Input::DrivePointer calls (the player bot's) into pointer events at the matching
+// window point, queued for this frame's events like a real mouse's.
+struct PointerDriver {
+    WindowBackend* window = nullptr;
+    PixelScale scale;
+    bool held = false;
+    bool moved = false;
+    int x = 0, y = 0;
+
+    void Drive(Vec2 windowPos, bool down) {
+        const int px = static_cast<int>(std::lround(windowPos.x / std::max(scale.x, 1e-3f)));
+        const int py = static_cast<int>(std::lround(windowPos.y / std::max(scale.y, 1e-3f)));
+        if (!moved || px != x || py != y) {
+            WindowEvent m;
+            m.kind = WindowEvent::Kind::Motion;
+            m.driven = true;
+            m.x = static_cast<float>(px), m.y = static_cast<float>(py);
+            m.dx = static_cast<float>(moved ? px - x : 0);
+            m.dy = static_cast<float>(moved ? py - y : 0);
+            window->Push(m);
+            x = px, y = py, moved = true;
+        }
+        if (down == held) return;
+        WindowEvent b;
+        b.kind = WindowEvent::Kind::Button;
+        b.driven = true;
+        b.down = down;
+        b.x = static_cast<float>(px), b.y = static_cast<float>(py);
+        window->Push(b);
+        held = down;
+    }
+};
+
+// Installs the driver for the loop's lifetime.
+struct PointerDriverScope {
+    explicit PointerDriverScope(PointerDriver& d) {
+        Input::SetPointerDriver([&d](Vec2 at, bool down) { d.Drive(at, down); });
+    }
+    ~PointerDriverScope() { Input::SetPointerDriver(nullptr); }
+    PointerDriverScope(const PointerDriverScope&) = delete;
+    PointerDriverScope& operator=(const PointerDriverScope&) = delete;
+};
+
+void Translate(const WindowEvent& e, const PixelScale& scale, int drawW, int drawH,
+               EventState& st) {
+    switch (e.kind) {
+        case WindowEvent::Kind::Quit:
+            st.quit = true;
+            break;
+        case WindowEvent::Kind::Resized:
+            break;
+        case WindowEvent::Kind::FocusLost:
+            if (st.followFocus) AppFocus::SetAway(true);
+            break;
+        case WindowEvent::Kind::FocusGained:
+            if (st.followFocus) AppFocus::SetAway(false);
+            break;
+        case WindowEvent::Kind::Key:
+            if (e.key == Key::F1 && e.down) {
+                st.overlay = !st.overlay;
+                DebugView::SetOverlayOpen(st.overlay);
+            }
+            Input::InjectKey(e.key, e.down);
+            break;
+        case WindowEvent::Kind::Button: {
+            if (st.onlyDrivenPointer && !e.driven) break;
+            const Vec2 at = scale.Apply(e.x, e.y);
+            Input::InjectPointer(at, e.down);
+            if (e.down) st.PointerDown(at);
+            break;
+        }
+        case WindowEvent::Kind::Motion:
+            if (st.onlyDrivenPointer && !e.driven) break;
+            Input::InjectPointerMove(scale.Apply(e.x, e.y));
+            Input::InjectMouseDelta(scale.Apply(e.dx, e.dy));
+            break;
+        case WindowEvent::Kind::Touch: {
+            TouchPoint t;
+            t.id = e.touchId;
+            t.position = {e.x * static_cast<float>(drawW), e.y * static_cast<float>(drawH)};
+            t.phase = e.phase;
+            Input::InjectTouch(t);
+            if (e.phase == TouchPoint::Phase::Began && !st.hasPrimaryFinger) {
+                st.hasPrimaryFinger = true;
+                st.primaryFinger = e.touchId;
+                Input::InjectPointer(t.position, true);
+                st.PointerDown(t.position);
+            } else if (st.hasPrimaryFinger && e.touchId == st.primaryFinger) {
+                if (e.phase == TouchPoint::Phase::Ended) {
+                    Input::InjectPointer(t.position, false);
+                    st.hasPrimaryFinger = false;
+                } else {
+                    Input::InjectPointerMove(t.position);
+                }
+            }
+            break;
+        }
+    }
+}
+
+// The screenshot is written beside its final name and renamed: both must be possible.
+bool CanWriteScreenshot(const std::string& path, std::string& why) {
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return true;
+}
+
+}  // namespace
+
+// Everything the window's frames share, alive from the first frame to the last.
+struct WindowRun::State {
+    WindowBackend& window;
+    FrameHost& host;
+    const LoopOptions& opt;
+    std::string* error;
+    bool audioAttached = false;
+    Renderer renderer;
+    bool vsync = false;
+    size_t warningsShown = 0;
+    // Screenshot runs keep the highest quality under auto, so their pictures stay the same.
+    QualityGovernor quality{
+        opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality};
+    RenderFrame frame;
+    EventState events;
+    CursorState cursor;
+    PointerDriver driver;
+    std::unique_ptr<PointerDriverScope> driverScope;
+    std::string overlay;
+    double ticksPerSecond = 1;
+    uint64_t last = 0;
+    double frameSeconds = kFallbackFrameSeconds;
+    bool first = true;
+    int status = 0;
+
+    State(WindowBackend& w, FrameHost& h, const LoopOptions& o, std::string* e)
+        : window(w), host(h), opt(o), error(e) {
+        events.followFocus = opt.followFocus;
+        // In real time the loading screen shows how far the scene reader really is; fixed
+        // steps replay, so they keep the paced loads of the headless loop.
+        SceneManager::SetPacedLoads(opt.fixedStep);
+    }
+    ~State() {
+        // Sound stops before the window's output closes.
+        if (audioAttached) Audio::AttachOutput(nullptr);
+        SceneManager::SetPacedLoads(true);
+    }
+
+    int Fail(const std::string& message) {
+        if (error) *error = message;
+        return 1;
+    }
+
+    int Open() {
+        // Found out before the first frame, not after the last one.
+        if (!opt.screenshotPath.empty()) {
+            std::string why;
+            if (!CanWriteScreenshot(opt.screenshotPath, why))
+                return Fail("cannot save the screenshot as " + opt.screenshotPath + ": " + why);
+        }
+        if (std::string why; !window.Open(opt, &why)) return Fail(why);
+
+        vsync = window.Vsync();
+        Audio::AttachOutput(&window.AudioOut());
+        audioAttached = true;
+
+        renderer.SetMultisampling(quality.Samples());
+        renderer.SetCacheFolder(opt.cacheDir);
+        std::string initError;
+        if (!renderer.Init(opt.dataDir, &initError))
+            return Fail("cannot draw in this window: " + initError);
+        if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
+        warningsShown = renderer.Warnings().size();
+        window.Show();
+
+        driver.window = &window;
+        driverScope = std::make_unique<PointerDriverScope>(driver);
+        ticksPerSecond = window.TicksPerSecond();
+        last = window.Ticks();
+        return 0;
+    }
+
+    bool Frame() {
+        WindowSize size = window.Measure();
+        int drawW = size.drawW, drawH = size.drawH;
+        PixelScale scale = size.scale;
+        driver.scale = scale;
+        // The bot first: what it drives arrives among this frame's events.
+        host.BeforeInput();
+        events.onlyDrivenPointer = driver.moved;
+        WindowEvent e;
+        while (window.Poll(e)) {
+            // A resize counts from the event on, so this frame is laid out at the new size.
+            if (e.kind == WindowEvent::Kind::Resized) {
+                size = window.Measure();
+                drawW = size.drawW, drawH = size.drawH;
+                driver.scale = scale = size.scale;
+            }
+            Translate(e, scale, drawW, drawH, events);
+        }
+        if (events.quit) return false;
+        if (events.pick) {
+            host.DebugPick(events.pickAt);
+            events.pick = false;
+        }
+
+        const uint64_t now = window.Ticks();
+        frameSeconds =
+            first ? kFallbackFrameSeconds : static_cast<double>(now - last) / ticksPerSecond;
+        last = now;
+        first = false;
+
+        Input::BeginFrame();
+        // Screenshot runs step fixed 1/60 s frames so frame N shows the same moment anywhere.
+        const float stepSeconds =
+            opt.fixedStep ? 1.0f / 60.0f
+                          : std::min(static_cast<float>(frameSeconds), kMaxFrameSeconds);
+        host.Step(stepSeconds);
+        cursor.Apply(window);
+        host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
+        if (events.overlay) {
+            char timing[96];
+            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s, quality %s%s",
+                          frameSeconds * 1000.0, vsync ? "on" : "off",
+                          QualityLevelName(quality.level()), quality.adapts() ? " (auto)" : "");
+            overlay = host.DebugSummary();
+            overlay += timing;
+        }
+        const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
+        // A screenshot run photographs one frame: those before it are stepped, not drawn.
+        if (!opt.screenshotPath.empty() && !lastFrame) {
+            host.EndOfFrame();
+            return !host.WantsQuit();
+        }
+        renderer.SetDeveloperOverlay(events.overlay, overlay);
+        renderer.Draw(frame, drawW, drawH);
+        if (renderer.Warnings().size() > warningsShown) {
+            std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
+            warningsShown = renderer.Warnings().size();
+        }
+        host.EndOfFrame();
+
+        if (lastFrame && !opt.screenshotPath.empty()) {
+            std::string shotError;
+            if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError))
+                status = Fail("screenshot failed: " + shotError);
+            return false;
+        }
+        const uint64_t beforeSwap = window.Ticks();
+        window.Present();
+        // With vsync the swap waits for the display, which is no cost of the picture.
+        const uint64_t workEnd = vsync ? beforeSwap : window.Ticks();
+        if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
+            renderer.SetMultisampling(quality.Samples());
+        if (lastFrame || host.WantsQuit()) return false;
+        // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
+        if (!vsync && !opt.fixedStep) {
+            const double spent = static_cast<double>(window.Ticks() - now) / ticksPerSecond;
+            if (spent < kFallbackFrameSeconds) window.Wait(kFallbackFrameSeconds - spent);
+        }
+        return true;
+    }
+};
+
+WindowRun::WindowRun(WindowBackend& window, FrameHost& host, const LoopOptions& options,
+                     std::string* error)
+    : s_(std::make_unique<State>(window, host, options, error)) {}
+WindowRun::~WindowRun() = default;
+int WindowRun::Open() {
+    return s_->Open();
+}
+bool WindowRun::Frame() {
+    return s_->Frame();
+}
+void WindowRun::Shutdown() {
+    s_->renderer.Shutdown();
+}
+int WindowRun::Status() const {
+    return s_->status;
+}
+bool WindowRun::BeforeFirstFrame() const {
+    return s_->first;
+}
+
+}  // namespace openhouse
