@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/render/renderer.h"
+#include "platform/scene/frame_change.h"
 #include "platform/scene/scene.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/video_probe.h"
@@ -355,6 +356,7 @@ struct WindowRun {
     QualityGovernor quality{
         opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality};
     RenderFrame frame;
+    FrameChange change;  // draws only frames that look different, or answer input
     EventState events;
     CursorState cursor;
     PointerDriver driver;
@@ -433,7 +435,9 @@ struct WindowRun {
         host.BeforeInput();
         events.onlyDrivenPointer = driver.moved;
         SDL_Event e;
+        bool eventsArrived = false;
         while (SDL_PollEvent(&e)) {
+            eventsArrived = true;
             // A resize counts from the event on, so this frame is laid out at the new size.
             if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                               e.window.event == SDL_WINDOWEVENT_RESIZED))
@@ -460,19 +464,32 @@ struct WindowRun {
         host.Step(stepSeconds);
         cursor.Apply(s.window);
         host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
-        if (events.overlay) {
-            char timing[96];
-            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s, quality %s%s",
-                          frameSeconds * 1000.0, vsync ? "on" : "off",
-                          QualityLevelName(quality.level()), quality.adapts() ? " (auto)" : "");
-            overlay = host.DebugSummary();
-            overlay += timing;
-        }
-        renderer.SetDeveloperOverlay(events.overlay, overlay);
-        renderer.Draw(frame, drawW, drawH);
-        if (renderer.Warnings().size() > warningsShown) {
-            std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
-            warningsShown = renderer.Warnings().size();
+        if (events.overlay) overlay = host.DebugSummary();
+        // The saved frame is read back from the buffer just drawn, so it is always drawn.
+        const bool shot =
+            !opt.screenshotPath.empty() && opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
+        const bool draw =
+            change.NeedsDraw(frame, {drawW, drawH, events.overlay, overlay, quality.Samples()},
+                             eventsArrived || shot);
+        if (opt.tally) *opt.tally = {change.drawn(), change.kept()};
+        if (draw) {
+            if (events.overlay) {
+                char timing[160];
+                std::snprintf(timing, sizeof timing,
+                              "\nframe %.1f ms, vsync %s, quality %s%s\n"
+                              "frames kept unchanged: %lld of %lld",
+                              frameSeconds * 1000.0, vsync ? "on" : "off",
+                              QualityLevelName(quality.level()), quality.adapts() ? " (auto)" : "",
+                              static_cast<long long>(change.kept()),
+                              static_cast<long long>(change.kept() + change.drawn()));
+                overlay += timing;
+            }
+            renderer.SetDeveloperOverlay(events.overlay, overlay);
+            renderer.Draw(frame, drawW, drawH);
+            if (renderer.Warnings().size() > warningsShown) {
+                std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
+                warningsShown = renderer.Warnings().size();
+            }
         }
         host.EndOfFrame();
 
@@ -483,21 +500,27 @@ struct WindowRun {
                 status = Fail("screenshot failed: " + shotError);
             return false;
         }
-        const Uint64 beforeSwap = SDL_GetPerformanceCounter();
-        SDL_GL_SwapWindow(s.window);
-        // With vsync the swap waits for the display, which is no cost of the picture.
-        const Uint64 workEnd = vsync ? beforeSwap : SDL_GetPerformanceCounter();
-        if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
-            renderer.SetMultisampling(quality.Samples());
+        // A kept frame presents nothing: the picture on screen (in a browser, on the canvas)
+        // stays, and its cheap work says nothing of what drawing costs.
+        if (draw) {
+            const Uint64 beforeSwap = SDL_GetPerformanceCounter();
+            SDL_GL_SwapWindow(s.window);
+            // With vsync the swap waits for the display, which is no cost of the picture.
+            const Uint64 workEnd = vsync ? beforeSwap : SDL_GetPerformanceCounter();
+            if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
+                renderer.SetMultisampling(quality.Samples());
+        }
         if (lastFrame || host.WantsQuit()) return false;
 #ifndef __EMSCRIPTEN__
-        // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
-        // (The browser paces its own frames.)
-        if (!vsync && !opt.fixedStep) {
+        // Without vsync, or with nothing presented to wait on, pace to about 60 Hz rather
+        // than spin: a kept frame waits for input, which ends the wait at once. Fixed-step
+        // runs go flat out. (The browser paces its own frames.)
+        if ((!vsync || !draw) && !opt.fixedStep) {
             const double spent =
                 static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
-            if (spent < kFallbackFrameSeconds)
-                SDL_Delay(static_cast<Uint32>((kFallbackFrameSeconds - spent) * 1000.0));
+            const int waitMs = static_cast<int>((kFallbackFrameSeconds - spent) * 1000.0);
+            if (waitMs > 0 && draw) SDL_Delay(static_cast<Uint32>(waitMs));
+            if (waitMs > 0 && !draw) SDL_WaitEventTimeout(nullptr, waitMs);
         }
 #endif
         return true;
