@@ -17,13 +17,16 @@ static_assert(sizeof(UIDrawCmd) == 128 && sizeof(UIFrame) == 40, "digest the new
 static_assert(sizeof(RenderFrame) == 224, "digest the new field");
 #endif
 
-// Each step is a bijection of the state for a given word (xor, an odd multiplier, an xorshift),
-// so two streams that differ in one word at the same place always end apart.
+// Words are dealt round to four lanes, so the multiplications of neighbouring words overlap.
+// Each lane's step is a bijection of its state for a given word (xor, an odd multiplier, an
+// xorshift), and so is each step of folding the lanes together: two streams that differ in
+// one word at the same place always end apart.
 class Digest {
 public:
     void Word(uint64_t w) {
-        h_ = (h_ ^ w) * 0x9E3779B97F4A7C15ull;
-        h_ ^= h_ >> 32;
+        uint64_t& h = lanes_[next_++ & 3];
+        h = (h ^ w) * kOdd;
+        h ^= h >> 32;
     }
     void Int(int64_t v) { Word(static_cast<uint64_t>(v)); }
     // Floats two to a word, by their bits: -0 and 0 differ, which only costs a draw.
@@ -67,16 +70,26 @@ public:
         Word(s ? 1 : 0);
         if (s) Text(std::string_view(*s));
     }
-    uint64_t Value() const { return h_ ^ (h_ >> 29); }
+    uint64_t Value() const {
+        uint64_t h = next_;
+        for (uint64_t lane : lanes_) {
+            h = (h ^ lane) * kOdd;
+            h ^= h >> 29;
+        }
+        return h;
+    }
 
 private:
-    uint64_t h_ = 0x6A09E667F3BCC908ull;
+    static constexpr uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+    uint64_t lanes_[4] = {0x6A09E667F3BCC908ull, 0xBB67AE8584CAA73Bull, 0x3C6EF372FE94F82Bull,
+                          0xA54FF53A5F1D36F1ull};
+    uint64_t next_ = 0;
 };
 
 void AddMaterial(Digest& d, const Material* m) {
+    // Not the id: the renderer never reads it, and it is the longest part.
     d.Word(m ? 1 : 0);
     if (!m) return;
-    d.Text(std::string_view(m->id));
     d.Of(m->color);
     d.Text(std::string_view(m->picture));
     d.Word(m->unlit);
