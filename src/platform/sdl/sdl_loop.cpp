@@ -465,9 +465,9 @@ struct WindowRun {
         cursor.Apply(s.window);
         host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
         if (events.overlay) overlay = host.DebugSummary();
+        const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
         // The saved frame is read back from the buffer just drawn, so it is always drawn.
-        const bool shot =
-            !opt.screenshotPath.empty() && opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
+        const bool shot = lastFrame && !opt.screenshotPath.empty();
         const bool draw =
             change.NeedsDraw(frame, {drawW, drawH, events.overlay, overlay, quality.Samples()},
                              eventsArrived || shot);
@@ -493,8 +493,7 @@ struct WindowRun {
         }
         host.EndOfFrame();
 
-        const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
-        if (lastFrame && !opt.screenshotPath.empty()) {
+        if (shot) {
             std::string shotError;
             if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError))
                 status = Fail("screenshot failed: " + shotError);
