@@ -110,9 +110,7 @@ TEST(FrameChange, DrawsTheFirstFrameChangesAndInputAndKeepsTheRest) {
     s.label = "Budget: $1.2M";
     EXPECT_TRUE(change.NeedsDraw(s.frame, kAround, false));
     EXPECT_FALSE(change.NeedsDraw(s.frame, kAround, false));
-    change.Forget();
-    EXPECT_TRUE(change.NeedsDraw(s.frame, kAround, false));
-    EXPECT_EQ(change.drawn(), 4);
+    EXPECT_EQ(change.drawn(), 3);
     EXPECT_EQ(change.kept(), 2);
 }
 

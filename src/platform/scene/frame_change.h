@@ -39,8 +39,6 @@ public:
     // answer, and a window event may have spoilt the picture), or one that looks different from
     // the last frame drawn. A frame answered false is counted as kept.
     bool NeedsDraw(const RenderFrame& frame, const FrameSurround& around, bool inputArrived);
-    // The picture on screen can no longer be trusted: the next frame draws whatever it holds.
-    void Forget() { known_ = false; }
 
     int64_t drawn() const { return drawn_; }
     int64_t kept() const { return kept_; }
