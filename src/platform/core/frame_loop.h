@@ -6,7 +6,8 @@
 //
 // A loop owns input polling, the clock and presenting; the host owns everything in between.
 // Each frame the loop calls, in order: BeforeInput() (the player bot injects its input there),
-// Input::BeginFrame(), Step(), BuildRenderFrame() (only when it draws), then EndOfFrame().
+// Input::BeginFrame(), Step(), BuildRenderFrame() (windowed only, every frame, drawn only when
+// it looks different or input arrived), then EndOfFrame().
 #pragma once
 
 #include <cstdint>
