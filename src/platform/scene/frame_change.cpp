@@ -8,8 +8,9 @@ namespace openhouse {
 namespace {
 
 // A new field in these records changes their size: it must join the digest below, or a frame
-// that differs only in it would keep the old picture. (Sizes with 64-bit pointers.)
-#if UINTPTR_MAX == UINT64_MAX
+// that differs only in it would keep the old picture. (Sizes with 64-bit pointers and the
+// GNU library's strings; the web build's library lays strings out otherwise.)
+#if UINTPTR_MAX == UINT64_MAX && defined(__GLIBCXX__)
 static_assert(sizeof(RenderView) == 72 && sizeof(RenderLight) == 48, "digest the new field");
 static_assert(sizeof(DrawItem) == 80 && sizeof(MeshItem) == 80, "digest the new field");
 static_assert(sizeof(Material) == 88 && sizeof(MeshGeometry) == 72, "digest the new field");
