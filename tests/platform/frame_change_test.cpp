@@ -114,10 +114,20 @@ TEST(FrameChange, DrawsTheFirstFrameChangesAndInputAndKeepsTheRest) {
     EXPECT_EQ(change.kept(), 2);
 }
 
+// One frame in the window loop's order, without its input rule (false), so only the frame's
+// own look decides: true when it had to be drawn.
+bool StepAndJudge(Engine& engine, RenderFrame& frame, FrameChange& change) {
+    engine.BeforeInput();
+    Input::BeginFrame();
+    engine.Step(kHeadlessFrameSeconds);
+    engine.BuildRenderFrame(frame, kWindow);
+    const bool drawn = change.NeedsDraw(frame, kAround, false);
+    engine.EndOfFrame();
+    return drawn;
+}
+
 // A small screen in the game's own frame order: a box under a camera, a button and a label
-// revealed by the game's typewriter. Each Frame() steps the engine as the window loop does and
-// tells whether the frame had to be drawn; the loop's input rule is left out (false), so only
-// the frame's own look decides.
+// revealed by the game's typewriter.
 class OnDemandScreen : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,15 +171,7 @@ protected:
         r->anchorMin = anchorMin, r->anchorMax = anchorMax;
         return go;
     }
-    bool Frame() {
-        f.engine->BeforeInput();
-        Input::BeginFrame();
-        f.engine->Step(kHeadlessFrameSeconds);
-        f.engine->BuildRenderFrame(frame, kWindow);
-        const bool drawn = change.NeedsDraw(frame, kAround, false);
-        f.engine->EndOfFrame();
-        return drawn;
-    }
+    bool Frame() { return StepAndJudge(*f.engine, frame, change); }
     // Frames until one is kept; false when none was within `limit`.
     bool SettleWithin(int limit) {
         for (int i = 0; i < limit; ++i)
@@ -253,15 +255,7 @@ TEST(OnDemandGame, APausedLevelKeepsItsPicture) {
     ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
     RenderFrame frame;
     FrameChange change;
-    auto frameDrawn = [&] {
-        f.engine->BeforeInput();
-        Input::BeginFrame();
-        f.engine->Step(kHeadlessFrameSeconds);
-        f.engine->BuildRenderFrame(frame, kWindow);
-        const bool drawn = change.NeedsDraw(frame, kAround, false);
-        f.engine->EndOfFrame();
-        return drawn;
-    };
+    auto frameDrawn = [&] { return StepAndJudge(*f.engine, frame, change); };
     int playing = 0;
     for (int i = 0; i < 120; ++i) playing += frameDrawn();
     EXPECT_GT(playing, 100) << "the level itself moves: the customer breathes";
