@@ -1,6 +1,9 @@
 // What a window frame costs, beside the floor in the same run: a bare window that clears and
-// presents. The still screen (the level waiting for the player, nothing moving) and the
-// street at its own size and at 16 times as many drawn objects. Needs a display; under Xvfb:
+// presents. The level waiting for the player (only the customer's idle breathing moves), the
+// same level paused (nothing moves: frames are kept, not drawn) and the street at its own size
+// and at 16 times as many drawn objects. Frames are drawn on demand, as the window loop draws
+// them: one that looks like the last one drawn is neither drawn nor presented. Needs a
+// display; under Xvfb:
 //
 //   cmake --build build --target bench_render_frame_cost_bench -j8
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_frame_cost_bench
@@ -9,11 +12,14 @@
 //
 // Counters per frame: mean_ms, p99_ms (wall, drawing and glFinish included), main_cpu_ms (the
 // main thread's CPU time: the game's own work), cpu_ms (all threads, the rasteriser's
-// included), items (drawn 3D items). Frames are stepped a fixed 1/60 s, swap interval 0.
+// included), items (drawn 3D items), drawn (the share of frames drawn and presented), judge_ms
+// (of main_cpu_ms: telling whether the frame looks like the last one drawn). Frames
+// are stepped a fixed 1/60 s, swap interval 0.
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -21,8 +27,10 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/frame_change.h"
 #include "platform/scene/mesh_renderer.h"
 #include "platform/scene/scene.h"
+#include "platform/services/app_focus.h"
 #include "platform/services/input.h"
 #include "window_bench_support.h"
 
@@ -107,8 +115,9 @@ void WidenStreet(int copies) {
 }
 
 // The game's own frame in a window: booted SampleScene, settled, then measured; `samples` is
-// the 3D target's multisampling.
-void RunGameFrames(benchmark::State& state, int streetCopies, int samples) {
+// the 3D target's multisampling; `paused`: the player left and came back, so the level waits
+// under its pause card.
+void RunGameFrames(benchmark::State& state, int streetCopies, int samples, bool paused = false) {
     Log::SetQuiet(true);
     Window win;
     if (!win.Open(kWidth, kHeight)) return state.SkipWithError("no display");
@@ -126,23 +135,37 @@ void RunGameFrames(benchmark::State& state, int streetCopies, int samples) {
     if (!engine.Boot(errors))
         return state.SkipWithError(errors.empty() ? "boot failed" : errors.front().c_str());
     RenderFrame frame;
+    FrameChange change;
+    double judgeMs = 0;  // main-thread CPU spent telling drawn frames from kept ones
     const Vec2 size{static_cast<float>(kWidth), static_cast<float>(kHeight)};
     auto step = [&] {
         engine.BeforeInput();
         Input::BeginFrame();
         engine.Step(1.0f / 60.0f);
         engine.BuildRenderFrame(frame, size);
-        renderer.Draw(frame, kWidth, kHeight);
+        const double judged = CpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const bool draw = change.NeedsDraw(frame, {kWidth, kHeight, false, {}, samples}, false);
+        judgeMs += CpuMs(CLOCK_THREAD_CPUTIME_ID) - judged;
+        if (draw) renderer.Draw(frame, kWidth, kHeight);
         engine.EndOfFrame();
+        if (!draw) return;
         SDL_GL_SwapWindow(win.window);
         glFinish();
     };
     for (int i = 0; i < kSettleFrames; ++i) step();
+    if (paused) {
+        AppFocus::SetAway(true);
+        step();
+        AppFocus::SetAway(false);
+        for (int i = 0; i < 60; ++i) step();  // the pause card comes in
+    }
     if (streetCopies > 1) {
         WidenStreet(streetCopies);
         for (int i = 0; i < 10; ++i) step();
     }
     FrameMeter meter;
+    const int64_t drawnBefore = change.drawn();
+    judgeMs = 0;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         step();
@@ -150,19 +173,25 @@ void RunGameFrames(benchmark::State& state, int streetCopies, int samples) {
     }
     meter.Report(state);
     state.counters["items"] = static_cast<double>(frame.items.size());
+    state.counters["judge_ms"] =
+        judgeMs / static_cast<double>(std::max<size_t>(meter.ms.size(), 1));
+    state.counters["drawn"] = static_cast<double>(change.drawn() - drawnBefore) /
+                              static_cast<double>(std::max<size_t>(meter.ms.size(), 1));
     renderer.Shutdown();
 }
 
-// Nothing moves and nobody touches the screen: the level waits for the player. At the
-// multisampling of each quality level: high 4, medium 2, low 0.
+// Nobody touches the screen: the level waits for the player (the customer breathes, so every
+// frame is drawn), at the multisampling of each quality level (high 4, medium 2, low 0); and
+// paused, where nothing moves at all and the frames after the first are kept.
 void BM_StillScreenFrame(benchmark::State& state) {
-    RunGameFrames(state, 1, static_cast<int>(state.range(0)));
+    RunGameFrames(state, 1, static_cast<int>(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_StillScreenFrame)
-    ->ArgName("samples")
-    ->Arg(4)
-    ->Arg(2)
-    ->Arg(0)
+    ->ArgNames({"samples", "paused"})
+    ->Args({4, 0})
+    ->Args({2, 0})
+    ->Args({0, 0})
+    ->Args({4, 1})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

@@ -6,7 +6,8 @@
 //
 // A loop owns input polling, the clock and presenting; the host owns everything in between.
 // Each frame the loop calls, in order: BeforeInput() (the player bot injects its input there),
-// Input::BeginFrame(), Step(), BuildRenderFrame() (only when it draws), then EndOfFrame().
+// Input::BeginFrame(), Step(), BuildRenderFrame() (windowed only, every frame, drawn only when
+// it looks different or input arrived), then EndOfFrame().
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,12 @@ public:
     virtual void DebugPick(Vec2 /*windowPos*/) {}
 };
 
+// What a windowed run did with its frames: drawn and presented, or kept (nothing on screen
+// would have changed, so the picture stayed and nothing was drawn).
+struct DrawTally {
+    int64_t drawn = 0, kept = 0;
+};
+
 struct LoopOptions {
     int64_t maxFrames = -1;      // stop after this many frames; -1 runs until quit
     std::string screenshotPath;  // windowed: save frame maxFrames as PNG, then stop
@@ -49,6 +56,8 @@ struct LoopOptions {
     // Windowed: the 3D picture's quality; auto follows the frame times, except in fixed-step
     // runs, which keep high so their frames match anywhere.
     QualityChoice quality = QualityChoice::Auto;
+    // Windowed: when set, kept up to date with the run's drawn and kept frames.
+    DrawTally* tally = nullptr;
 };
 
 }  // namespace openhouse

@@ -4,9 +4,10 @@
 //   engine.BuildRenderFrame(frame);     // cameras, lights, meshes, UI draw commands
 //   renderer.Draw(frame, widthPx, heightPx);
 //
-// The engine fills it from the scene every drawn frame; the renderer only reads it. Vectors are
-// cleared and refilled, so a steady frame reuses their storage. Pointers inside point at scene
-// data (materials, label texts) that lives at least until the frame has been drawn.
+// The engine fills it from the scene every window frame, drawn or not (frame_change.h tells
+// whether it looks like the last one drawn); the renderer only reads it. Vectors are cleared
+// and refilled, so a steady frame reuses their storage. Pointers inside point at scene data
+// (materials, label texts) that lives at least until the frame has been drawn.
 #pragma once
 
 #include <cstdint>

@@ -135,6 +135,9 @@ public:
     uint64_t Ticks() override { return SDL_GetPerformanceCounter(); }
     double TicksPerSecond() override { return static_cast<double>(SDL_GetPerformanceFrequency()); }
     void Wait(double seconds) override { SDL_Delay(static_cast<Uint32>(seconds * 1000.0)); }
+    void WaitForEvent(double seconds) override {
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(seconds * 1000.0));
+    }
     void SetCursorLock(CursorLockMode mode) override {
         SDL_SetRelativeMouseMode(mode == CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
         SDL_SetWindowGrab(s_.window, mode == CursorLockMode::Confined ? SDL_TRUE : SDL_FALSE);

@@ -10,7 +10,10 @@
 // Each frame: host.BeforeInput(), the window's events into Input, Input::BeginFrame(),
 // host.Step(real seconds, at most 0.1; 1/60 s with options.fixedStep),
 // host.BuildRenderFrame() at the drawable size in pixels (as of this frame's events), draw,
-// host.EndOfFrame(), present.
+// host.EndOfFrame(), present. A frame without input that would look like the last one drawn
+// (platform/scene/frame_change.h) is neither drawn nor presented, and the loop then waits up
+// to about a frame for input instead of spinning; game time runs on all the same. Fixed-step
+// runs keep unchanged frames too, without waiting, and always draw the frame they save.
 // Pointer positions and deltas are given in drawable pixels (the same pixels the frame is
 // laid out in), so on a high-density screen they are the window's points times its density.
 // A finger is a touch and, while it is the first one down, the pointer too. While the loop

@@ -74,6 +74,7 @@ public:
     uint64_t Ticks() override { return static_cast<uint64_t>(emscripten_get_now() * 1000.0); }
     double TicksPerSecond() override { return 1e6; }
     void Wait(double) override {}
+    void WaitForEvent(double) override {}
 
     // A page can lock the pointer (after a click) but cannot keep it inside the canvas.
     void SetCursorLock(CursorLockMode mode) override {

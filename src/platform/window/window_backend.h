@@ -66,6 +66,9 @@ public:
     virtual double TicksPerSecond() = 0;
     // Without vsync the desktop sleeps out the rest of a frame; a browser paces its own.
     virtual void Wait(double seconds) = 0;
+    // Sleeps until an event arrives or the time is up (a frame that drew nothing new waits for
+    // input this way); a browser paces its own frames.
+    virtual void WaitForEvent(double seconds) = 0;
     virtual void SetCursorLock(CursorLockMode mode) = 0;
     virtual void SetCursorVisible(bool visible) = 0;
     // Sound for as long as the window is open.

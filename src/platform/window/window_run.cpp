@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/render/renderer.h"
+#include "platform/scene/frame_change.h"
 #include "platform/scene/scene.h"
 #include "platform/services/app_focus.h"
 #include "platform/services/debug_view.h"
@@ -185,6 +186,7 @@ struct WindowRun::State {
     QualityGovernor quality{
         opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality};
     RenderFrame frame;
+    FrameChange change;  // draws only frames that look different, or answer input
     EventState events;
     CursorState cursor;
     PointerDriver driver;
@@ -252,7 +254,9 @@ struct WindowRun::State {
         host.BeforeInput();
         events.onlyDrivenPointer = driver.moved;
         WindowEvent e;
+        bool eventsArrived = false;
         while (window.Poll(e)) {
+            eventsArrived = true;
             // A resize counts from the event on, so this frame is laid out at the new size.
             if (e.kind == WindowEvent::Kind::Resized) {
                 size = window.Measure();
@@ -281,45 +285,68 @@ struct WindowRun::State {
         host.Step(stepSeconds);
         cursor.Apply(window);
         host.BuildRenderFrame(frame, Vec2{static_cast<float>(drawW), static_cast<float>(drawH)});
-        if (events.overlay) {
-            char timing[96];
-            std::snprintf(timing, sizeof timing, "\nframe %.1f ms, vsync %s, quality %s%s",
-                          frameSeconds * 1000.0, vsync ? "on" : "off",
-                          QualityLevelName(quality.level()), quality.adapts() ? " (auto)" : "");
-            overlay = host.DebugSummary();
-            overlay += timing;
-        }
+        if (events.overlay) overlay = host.DebugSummary();
         const bool lastFrame = opt.maxFrames >= 0 && host.FrameCount() >= opt.maxFrames;
         // A screenshot run photographs one frame: those before it are stepped, not drawn.
         if (!opt.screenshotPath.empty() && !lastFrame) {
             host.EndOfFrame();
             return !host.WantsQuit();
         }
-        renderer.SetDeveloperOverlay(events.overlay, overlay);
-        renderer.Draw(frame, drawW, drawH);
-        if (renderer.Warnings().size() > warningsShown) {
-            std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
-            warningsShown = renderer.Warnings().size();
+        // The saved frame is read back from the buffer just drawn, so it is always drawn.
+        const bool shot = lastFrame && !opt.screenshotPath.empty();
+        const bool draw =
+            change.NeedsDraw(frame, {drawW, drawH, events.overlay, overlay, quality.Samples()},
+                             eventsArrived || shot);
+        if (opt.tally) *opt.tally = {change.drawn(), change.kept()};
+        if (draw) {
+            if (events.overlay) {
+                char timing[160];
+                std::snprintf(timing, sizeof timing,
+                              "\nframe %.1f ms, vsync %s, quality %s%s\n"
+                              "frames kept unchanged: %lld of %lld",
+                              frameSeconds * 1000.0, vsync ? "on" : "off",
+                              QualityLevelName(quality.level()), quality.adapts() ? " (auto)" : "",
+                              static_cast<long long>(change.kept()),
+                              static_cast<long long>(change.kept() + change.drawn()));
+                overlay += timing;
+            }
+            renderer.SetDeveloperOverlay(events.overlay, overlay);
+            renderer.Draw(frame, drawW, drawH);
+            if (renderer.Warnings().size() > warningsShown) {
+                std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
+                warningsShown = renderer.Warnings().size();
+            }
         }
         host.EndOfFrame();
 
-        if (lastFrame && !opt.screenshotPath.empty()) {
+        if (shot) {
             std::string shotError;
             if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError))
                 status = Fail("screenshot failed: " + shotError);
             return false;
         }
-        const uint64_t beforeSwap = window.Ticks();
-        window.Present();
-        // With vsync the swap waits for the display, which is no cost of the picture.
-        const uint64_t workEnd = vsync ? beforeSwap : window.Ticks();
-        if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
-            renderer.SetMultisampling(quality.Samples());
+        // A kept frame presents nothing: the picture on screen (in a browser, on the canvas)
+        // stays, and its cheap work says nothing of what drawing costs.
+        if (draw) {
+            const uint64_t beforeSwap = window.Ticks();
+            window.Present();
+            // With vsync the swap waits for the display, which is no cost of the picture.
+            const uint64_t workEnd = vsync ? beforeSwap : window.Ticks();
+            if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
+                renderer.SetMultisampling(quality.Samples());
+        }
         if (lastFrame || host.WantsQuit()) return false;
-        // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
-        if (!vsync && !opt.fixedStep) {
+        // Without vsync, or with nothing presented to wait on, pace to about 60 Hz rather than
+        // spin: a kept frame waits for input, which ends the wait at once. Fixed-step runs go
+        // flat out.
+        if ((!vsync || !draw) && !opt.fixedStep) {
             const double spent = static_cast<double>(window.Ticks() - now) / ticksPerSecond;
-            if (spent < kFallbackFrameSeconds) window.Wait(kFallbackFrameSeconds - spent);
+            if (spent < kFallbackFrameSeconds) {
+                if (draw)
+                    window.Wait(kFallbackFrameSeconds - spent);
+                else
+                    window.WaitForEvent(kFallbackFrameSeconds - spent);
+            }
         }
         return true;
     }
