@@ -24,6 +24,7 @@
 #include "platform/scene/mesh_renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
+#include "platform/services/quality.h"
 #include "window_bench_support.h"
 
 namespace openhouse {
@@ -106,14 +107,15 @@ void WidenStreet(int copies) {
     }
 }
 
-// The game's own frame in a window: booted SampleScene, settled, then measured; `samples` is
-// the 3D target's multisampling.
-void RunGameFrames(benchmark::State& state, int streetCopies, int samples) {
+// The game's own frame in a window: booted SampleScene, settled, then measured at a quality
+// level's multisampling and 3D render scale.
+void RunGameFrames(benchmark::State& state, int streetCopies, QualityLevel quality) {
     Log::SetQuiet(true);
     Window win;
     if (!win.Open(kWidth, kHeight)) return state.SkipWithError("no display");
     Renderer renderer;
-    renderer.SetMultisampling(samples);
+    renderer.SetMultisampling(SamplesFor(quality));
+    renderer.SetRenderScale(RenderScaleFor(quality));
     std::string error;
     if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
     EngineOptions opt;
@@ -153,22 +155,22 @@ void RunGameFrames(benchmark::State& state, int streetCopies, int samples) {
     renderer.Shutdown();
 }
 
-// Nothing moves and nobody touches the screen: the level waits for the player. At the
-// multisampling of each quality level: high 4, medium 2, low 0.
+// Nothing moves and nobody touches the screen: the level waits for the player. At each
+// quality level: 2 high (4x, full scale), 1 medium, 0 low.
 void BM_StillScreenFrame(benchmark::State& state) {
-    RunGameFrames(state, 1, static_cast<int>(state.range(0)));
+    RunGameFrames(state, 1, static_cast<QualityLevel>(state.range(0)));
 }
 BENCHMARK(BM_StillScreenFrame)
-    ->ArgName("samples")
-    ->Arg(4)
-    ->Arg(2)
-    ->Arg(0)
+    ->ArgName("quality")
+    ->Arg(static_cast<int>(QualityLevel::High))
+    ->Arg(static_cast<int>(QualityLevel::Medium))
+    ->Arg(static_cast<int>(QualityLevel::Low))
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
 // The same frame with the street's drawn objects multiplied, 1x and 16x, at high quality.
 void BM_StreetFrame(benchmark::State& state) {
-    RunGameFrames(state, static_cast<int>(state.range(0)), 4);
+    RunGameFrames(state, static_cast<int>(state.range(0)), QualityLevel::High);
 }
 BENCHMARK(BM_StreetFrame)
     ->ArgName("x")

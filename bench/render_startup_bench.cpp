@@ -4,6 +4,7 @@
 //
 //   cmake --build build --target bench_render_startup_bench -j8
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_startup_bench
+//   (with MESA_SHADER_CACHE_DISABLE=true in front, Mesa's own shader cache is cold too)
 //
 // Counters: first_frame_ms and interactive_ms (medians of the iterations), frames (how many
 // frames the interactive start took); the worker's read of SampleScene is timed on its own. The
@@ -12,6 +13,7 @@
 // interactive_ms by design.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,11 +62,25 @@ private:
     bool untilInteractive_;
 };
 
-void RunStart(benchmark::State& state, bool untilInteractive) {
+// Where the starts keep their linked shader programs: none, a folder emptied before each start
+// (the first launch), or one kept from start to start (every launch after it).
+enum class ProgramFiles { None, Cold, Warm };
+
+void RunStart(benchmark::State& state, bool untilInteractive,
+              ProgramFiles programs = ProgramFiles::Warm) {
     Log::SetQuiet(true);
     std::vector<double> ms;
     int64_t frames = 0;
+    const std::string cacheDir =
+        (std::filesystem::temp_directory_path() / "openhouse-startup-bench-cache").string();
+    std::error_code ec;
+    std::filesystem::remove_all(cacheDir, ec);
     for (auto _ : state) {
+        if (programs == ProgramFiles::Cold) {
+            state.PauseTiming();
+            std::filesystem::remove_all(cacheDir, ec);
+            state.ResumeTiming();
+        }
         SceneLoadManager::ResetClassState();
         LoadScreenControl::ResetClassState();
         SDKIntegration::ResetClassState();
@@ -79,6 +95,7 @@ void RunStart(benchmark::State& state, bool untilInteractive) {
         StartHost host(engine, t0, untilInteractive);
         LoopOptions loop;
         loop.dataDir = kDataDir;
+        if (programs != ProgramFiles::None) loop.cacheDir = cacheDir;
         std::string error;
         if (RunWindowed(host, loop, &error) != 0) return state.SkipWithError(error.c_str());
         ms.push_back(host.doneMs);
@@ -86,12 +103,20 @@ void RunStart(benchmark::State& state, bool untilInteractive) {
     }
     state.counters[untilInteractive ? "interactive_ms" : "first_frame_ms"] = Median(ms);
     state.counters["frames"] = static_cast<double>(frames);
+    std::filesystem::remove_all(cacheDir, ec);
 }
 
+// Arg: 0 without program files, 1 cold (emptied before each start), 2 warm.
 void BM_StartupToFirstFrame(benchmark::State& state) {
-    RunStart(state, false);
+    RunStart(state, false, static_cast<ProgramFiles>(state.range(0)));
 }
-BENCHMARK(BM_StartupToFirstFrame)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrame)
+    ->ArgName("programs")
+    ->Arg(static_cast<int>(ProgramFiles::None))
+    ->Arg(static_cast<int>(ProgramFiles::Cold))
+    ->Arg(static_cast<int>(ProgramFiles::Warm))
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StartupToFirstInteractiveFrame(benchmark::State& state) {
     RunStart(state, true);

@@ -48,6 +48,9 @@ struct LoopOptions {
     // Windowed: the 3D picture's quality; auto follows the frame times, except in fixed-step
     // runs, which keep high so their frames match anywhere.
     QualityChoice quality = QualityChoice::Auto;
+    // Windowed: a folder for files that are rebuilt when lost (linked shader programs, in
+    // "shaders" below it); empty keeps none.
+    std::string cacheDir;
 };
 
 }  // namespace openhouse

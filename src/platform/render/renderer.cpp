@@ -16,10 +16,12 @@
 #include "platform/render/draw_data_renderer.h"
 #include "platform/render/gl_shader.h"
 #include "platform/render/gl_version.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/scene_pass.h"
 #include "platform/render/shader_sources.h"
 #include "platform/render/texture_cache.h"
 #include "platform/render/ui_draw.h"
+#include "platform/services/quality.h"
 
 namespace openhouse {
 namespace {
@@ -69,8 +71,12 @@ struct Target {
             glBindTexture(GL_TEXTURE_2D, color);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            // Linear for the stretch of a reduced-scale picture; the copy at full size reads
+            // exact texels and does not filter.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
         }
         glGenRenderbuffers(1, &depth);
@@ -86,12 +92,13 @@ struct Target {
         w = width, h = height, samples = n;
         return true;
     }
-    // The blit of the renderbuffer form; false when the driver refused it.
-    bool Blit() const {
+    // The blit of the renderbuffer form (into the window, or a plain target of the same size);
+    // false when the driver refused it.
+    bool Blit(GLuint into = 0) const {
         while (glGetError() != GL_NO_ERROR) {
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return glGetError() == GL_NO_ERROR;
@@ -117,14 +124,22 @@ struct Renderer::Impl {
     std::string warnings;
     RendererInfo info;
     TextureCache textures;
+    ProgramCache programs;
+    std::string programFolder;
     ScenePass scene;
     Target target;
+    // A reduced-scale multisampled picture is resolved into this at its own size first, then
+    // stretched over the window.
+    Target resolved;
+    float requestedScale = 1, pixelDensity = 1;
     int requestedSamples = kDefaultSamples;
     int wantedSamples = 0;                      // what the context allows of the request
     Target::Kind kind = Target::Kind::Texture;  // the form tried next
     GLuint fullScreenVao = 0;
     GLuint resolveProgram = 0, copyProgram = 0;  // built when their form is first used
     GLint resolveSamplesLoc = -1;
+    GLuint upscaleProgram = 0;
+    GLint upscaleSizeLoc = -1;
     bool sceneCovered = false;  // the last frame's 3D was hidden and not drawn
 
     ImGuiContext* imgui = nullptr;
@@ -141,7 +156,16 @@ struct Renderer::Impl {
     void BuildUi(const RenderFrame& frame, int w, int h, size_t firstUi);
     void DrawOverlay(const RenderFrame& frame, int w, int h);
     bool Present(int w, int h);
+    bool PresentScaled(int w, int h);
+    bool DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture, int w, int h);
     bool BuildPresentProgram(bool resolve);
+    bool BuildUpscaleProgram();
+    // The 3D target's size for a window of w x h pixels.
+    void SceneSize(int w, int h, int& sw, int& sh) const {
+        const float s = CappedRenderScale(requestedScale, pixelDensity);
+        sw = std::max(1, static_cast<int>(static_cast<float>(w) * s + 0.5f));
+        sh = std::max(1, static_cast<int>(static_cast<float>(h) * s + 0.5f));
+    }
     void FallBack(const char* why);
     void ChooseSamples() {
         GLint maxSamples = 0;
@@ -152,6 +176,7 @@ struct Renderer::Impl {
                                  : Target::Kind::MultisampledTexture;
         info.samples = 0;
         target.Release();
+        resolved.Release();
     }
 };
 
@@ -184,6 +209,18 @@ void Renderer::SetMultisampling(int samples) {
     if (impl_->ready) impl_->ChooseSamples();
 }
 
+void Renderer::SetRenderScale(float scale) {
+    impl_->requestedScale = scale;
+}
+
+void Renderer::SetPixelDensity(float pixelsPerPoint) {
+    impl_->pixelDensity = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+}
+
+void Renderer::SetProgramCacheFolder(const std::string& folder) {
+    impl_->programFolder = folder;
+}
+
 void Renderer::SetShadows(bool on) {
     impl_->scene.SetShadows(on);
 }
@@ -210,10 +247,20 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.ChooseSamples();
     glGenVertexArrays(1, &m.fullScreenVao);
 
-    if (!m.scene.Init(&m.textures, error)) return false;
-    if (!m.drawData.Init(error)) return false;
-    m.BuildPresentProgram(true);
-    m.BuildPresentProgram(false);
+    m.programs.Open(m.programFolder, ProgramCache::DriverKey());
+    {
+        ProgramCacheScope useCache(m.programs);
+        if (!m.scene.Init(&m.textures, error)) return false;
+        if (!m.drawData.Init(error)) return false;
+        m.BuildPresentProgram(true);
+        m.BuildPresentProgram(false);
+        m.BuildUpscaleProgram();
+    }
+    m.info.programsLoaded = m.programs.counts().loaded;
+    m.info.programsCompiled = m.programs.counts().compiled;
+    if (!m.programs.WriteProblem().empty())
+        m.warnings +=
+            "shaders are not kept for the next start: " + m.programs.WriteProblem() + "\n";
 
     IMGUI_CHECKVERSION();
     m.imgui = ImGui::CreateContext();
@@ -258,34 +305,79 @@ bool Renderer::Impl::BuildPresentProgram(bool resolve) {
     return true;
 }
 
-// Puts the target's picture into the window; false when this form cannot.
-bool Renderer::Impl::Present(int w, int h) {
-    if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
-    const bool resolve = target.kind == Target::Kind::MultisampledTexture;
-    if (!BuildPresentProgram(resolve)) return false;
-    GLuint program = resolve ? resolveProgram : copyProgram;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+bool Renderer::Impl::BuildUpscaleProgram() {
+    if (upscaleProgram) return true;
+    std::string ignored;
+    upscaleProgram = BuildProgram(shaders::kFullScreenVertex, shaders::kUpscaleFragment, &ignored);
+    if (!upscaleProgram) return false;
+    glUseProgram(upscaleProgram);
+    glUniform1i(glGetUniformLocation(upscaleProgram, "uImage"), 0);
+    upscaleSizeLoc = glGetUniformLocation(upscaleProgram, "uWindowSize");
+    glUseProgram(0);
+    return true;
+}
+
+// One triangle over the framebuffer bound for drawing, w x h pixels, reading `texture`.
+bool Renderer::Impl::DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture, int w,
+                                    int h) {
     glViewport(0, 0, w, h);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glUseProgram(program);
-    if (resolve) glUniform1i(resolveSamplesLoc, target.samples);
+    if (program == resolveProgram) glUniform1i(resolveSamplesLoc, target.samples);
+    if (program == upscaleProgram)
+        glUniform2f(upscaleSizeLoc, static_cast<float>(w), static_cast<float>(h));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color);
+    glBindTexture(textureKind, texture);
     glBindVertexArray(fullScreenVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
-    glBindTexture(resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, 0);
+    glBindTexture(textureKind, 0);
     return true;
 }
 
+// Puts the target's picture into the window; false when this form cannot.
+bool Renderer::Impl::Present(int w, int h) {
+    if (target.w != w || target.h != h) return PresentScaled(w, h);
+    if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
+    const bool resolve = target.kind == Target::Kind::MultisampledTexture;
+    if (!BuildPresentProgram(resolve)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return DrawFullScreen(resolve ? resolveProgram : copyProgram,
+                          resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color, w, h);
+}
+
+// A reduced-scale picture: multisampled forms are first resolved at their own size (a
+// multisampled resolve cannot stretch), then the plain picture is stretched with filtering.
+bool Renderer::Impl::PresentScaled(int w, int h) {
+    if (!BuildUpscaleProgram()) return false;
+    GLuint picture = target.color;
+    if (target.kind != Target::Kind::Texture) {
+        if (!resolved.Ensure(target.w, target.h, 0, Target::Kind::Texture)) return false;
+        if (target.kind == Target::Kind::MultisampledRenderbuffer) {
+            if (!target.Blit(resolved.fbo)) return false;
+        } else {
+            if (!BuildPresentProgram(true)) return false;
+            glBindFramebuffer(GL_FRAMEBUFFER, resolved.fbo);
+            DrawFullScreen(resolveProgram, GL_TEXTURE_2D_MULTISAMPLE, target.color, target.w,
+                           target.h);
+        }
+        picture = resolved.color;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return DrawFullScreen(upscaleProgram, GL_TEXTURE_2D, picture, w, h);
+}
+
 bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
-    while (!target.Ensure(w, h, wantedSamples, kind)) {
+    int sw = 0, sh = 0;
+    SceneSize(w, h, sw, sh);
+    while (!target.Ensure(sw, sh, wantedSamples, kind)) {
         if (kind == Target::Kind::Texture) return false;
         FallBack("multisampled target unavailable");
     }
     info.samples = target.samples;
-    scene.Draw(frame, w, h, target.fbo);
+    info.sceneWidth = sw, info.sceneHeight = sh;
+    scene.Draw(frame, sw, sh, target.fbo);
     // Leaving the target hands it to the driver, which can rasterise it while the UI is laid out.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
@@ -347,13 +439,13 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
     std::snprintf(line, sizeof line,
                   "\n%dx%d px, canvas scale %.3f, %zu UI commands\n"
                   "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s\n"
-                  "%s, MSAA %dx",
+                  "%s, MSAA %dx, 3D at %dx%d",
                   w, h, frame.ui.scale, frame.ui.cmds.size(), frame.items.size(), st.visible,
                   st.draws, st.culled,
                   !scene.Shadows()   ? "off"
                   : st.shadowRedrawn ? "redrawn"
                                      : "kept",
-                  info.glRenderer.c_str(), info.samples);
+                  info.glRenderer.c_str(), info.samples, info.sceneWidth, info.sceneHeight);
     overlayLines.assign(overlayText);
     overlayLines += line;
     // About 55 lines of overlay text fit the window's height, whatever its density.
@@ -433,7 +525,8 @@ void Renderer::Shutdown() {
     m.textures.Clear();
     m.scene.Shutdown();
     m.target.Release();
-    for (GLuint* p : {&m.resolveProgram, &m.copyProgram})
+    m.resolved.Release();
+    for (GLuint* p : {&m.resolveProgram, &m.copyProgram, &m.upscaleProgram})
         if (*p) glDeleteProgram(*p), *p = 0;
     if (m.fullScreenVao) glDeleteVertexArrays(1, &m.fullScreenVao);
     m.fullScreenVao = 0;

@@ -410,6 +410,8 @@ struct WindowRun {
         audioAttached = true;
 
         renderer.SetMultisampling(quality.Samples());
+        renderer.SetRenderScale(quality.Scale());
+        renderer.SetProgramCacheFolder(opt.cacheDir.empty() ? "" : opt.cacheDir + "/shaders");
         std::string initError;
         if (!renderer.Init(opt.dataDir, &initError))
             return Fail("cannot draw in this window: " + initError);
@@ -469,6 +471,7 @@ struct WindowRun {
             overlay += timing;
         }
         renderer.SetDeveloperOverlay(events.overlay, overlay);
+        renderer.SetPixelDensity(std::max(scale.x, scale.y));
         renderer.Draw(frame, drawW, drawH);
         if (renderer.Warnings().size() > warningsShown) {
             std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
@@ -487,8 +490,10 @@ struct WindowRun {
         SDL_GL_SwapWindow(s.window);
         // With vsync the swap waits for the display, which is no cost of the picture.
         const Uint64 workEnd = vsync ? beforeSwap : SDL_GetPerformanceCounter();
-        if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
+        if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond)) {
             renderer.SetMultisampling(quality.Samples());
+            renderer.SetRenderScale(quality.Scale());
+        }
         if (lastFrame || host.WantsQuit()) return false;
 #ifndef __EMSCRIPTEN__
         // Without vsync, pace to about 60 Hz rather than spin; fixed-step runs go flat out.
