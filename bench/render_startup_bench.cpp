@@ -19,6 +19,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/scene_read_job.h"
 #include "platform/sdl/sdl_loop.h"
 #include "startup/load_screen_control.h"
@@ -140,6 +141,44 @@ void BM_ReadEnvironmentSceneOnTheWorker(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadEnvironmentSceneOnTheWorker)->Unit(benchmark::kMillisecond);
+
+// The renderer's start alone, in a fresh window each time: its programs compiled, or loaded
+// from files emptied before each start (cold) or kept (warm). Arg as for the start above.
+void BM_RendererInit(benchmark::State& state) {
+    Log::SetQuiet(true);
+    const auto programs = static_cast<ProgramFiles>(state.range(0));
+    const std::string cacheDir =
+        (std::filesystem::temp_directory_path() / "openhouse-renderer-bench-cache").string();
+    std::error_code ec;
+    std::filesystem::remove_all(cacheDir, ec);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (programs == ProgramFiles::Cold) std::filesystem::remove_all(cacheDir, ec);
+        bench::Window win;
+        if (!win.Open(540, 960)) return state.SkipWithError("no display");
+        Renderer renderer;
+        if (programs != ProgramFiles::None) renderer.SetProgramCacheFolder(cacheDir);
+        state.ResumeTiming();
+        const Clock::time_point t0 = Clock::now();
+        std::string error;
+        if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
+        glFinish();
+        ms.push_back(MsSince(t0));
+        state.PauseTiming();
+        renderer.Shutdown();
+        state.ResumeTiming();
+    }
+    state.counters["init_ms"] = Median(ms);
+    std::filesystem::remove_all(cacheDir, ec);
+}
+BENCHMARK(BM_RendererInit)
+    ->ArgName("programs")
+    ->Arg(static_cast<int>(ProgramFiles::None))
+    ->Arg(static_cast<int>(ProgramFiles::Cold))
+    ->Arg(static_cast<int>(ProgramFiles::Warm))
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 // The floor: open a window, clear, present.
 void BM_BareWindowStartup(benchmark::State& state) {
