@@ -75,7 +75,7 @@ TEST(QualityGovernor, AFixedChoiceNeverChanges) {
         float scale;
     };
     for (const Case& c :
-         {Case{"low", QualityLevel::Low, 0, 0.7f}, Case{"medium", QualityLevel::Medium, 2, 0.85f},
+         {Case{"low", QualityLevel::Low, 0, 0.7f}, Case{"medium", QualityLevel::Medium, 2, 0.8f},
           Case{"high", QualityLevel::High, 4, 1.0f}}) {
         SCOPED_TRACE(c.text);
         QualityChoice choice = QualityChoice::Auto;

@@ -42,8 +42,8 @@ TEST(QualitySwitch, TheNextFrameDrawsAtTheNewSampleCountAndScale) {
             int sceneW, sceneH;
         };
         for (const Case& c :
-             {Case{QualityLevel::High, 1, 270, 480}, Case{QualityLevel::Medium, 1, 230, 408},
-              Case{QualityLevel::Low, 1, 189, 336}, Case{QualityLevel::Medium, 1, 230, 408},
+             {Case{QualityLevel::High, 1, 270, 480}, Case{QualityLevel::Medium, 1, 216, 384},
+              Case{QualityLevel::Low, 1, 189, 336}, Case{QualityLevel::Medium, 1, 216, 384},
               Case{QualityLevel::High, 1, 270, 480},
               // A dense screen draws the 3D at two pixels a point at most.
               Case{QualityLevel::High, 3, 180, 320}, Case{QualityLevel::Low, 3, 180, 320},

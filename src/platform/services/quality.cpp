@@ -66,7 +66,7 @@ float RenderScaleFor(QualityLevel level) {
         case QualityLevel::Low:
             return 0.7f;
         case QualityLevel::Medium:
-            return 0.85f;
+            return 0.8f;
         case QualityLevel::High:
             return 1.0f;
     }
