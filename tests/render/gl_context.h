@@ -1,6 +1,7 @@
-// A small window with an OpenGL 3.3 core context, current while it lives, for drawing tests.
+// A small window with an OpenGL 3.3 core context (or OpenGL ES 3.0, the browser's kind),
+// current while it lives, for drawing tests.
 //
-//   GlContext gl(270, 480);
+//   GlContext gl(270, 480);   // GlContext gl(270, 480, GlContext::Es3) for ES
 //   if (!gl.ok()) GTEST_SKIP() << gl.why();
 //   std::vector<unsigned char> rgba = ReadBackBuffer(270, 480);   // what was just drawn
 #pragma once
@@ -16,19 +17,24 @@ namespace openhouse {
 
 class GlContext {
 public:
-    GlContext(int w, int h) {
+    enum Kind { Core33, Es3 };
+    GlContext(int w, int h, Kind kind = Core33) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             why_ = SDL_GetError();
             return;
         }
         videoUp_ = true;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            kind == Es3 ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, kind == Es3 ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         window_ = SDL_CreateWindow("test", 0, 0, w, h, SDL_WINDOW_OPENGL);
         context_ = window_ ? SDL_GL_CreateContext(window_) : nullptr;
-        if (!context_) why_ = std::string("no OpenGL 3.3 context here: ") + SDL_GetError();
+        if (!context_)
+            why_ = std::string(kind == Es3 ? "no OpenGL ES 3 context here: "
+                                           : "no OpenGL 3.3 context here: ") +
+                   SDL_GetError();
     }
     ~GlContext() {
         if (context_) SDL_GL_DeleteContext(context_);

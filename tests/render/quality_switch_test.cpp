@@ -22,14 +22,19 @@ double MeanDifference(const std::vector<unsigned char>& a, const std::vector<uns
     return sum / static_cast<double>(a.size() / 4 * 3);
 }
 
-TEST(QualitySwitch, TheNextFrameDrawsAtTheNewSampleCountAndScale) {
+// Desktop GL resolves its multisampled texture with a program; ES blits a multisampled
+// renderbuffer, into a texture of its own first when the picture is to be stretched.
+class QualitySwitch : public ::testing::TestWithParam<GlContext::Kind> {};
+
+TEST_P(QualitySwitch, TheNextFrameDrawsAtTheNewSampleCountAndScale) {
     const int w = 270, h = 480;
-    GlContext gl(w, h);
+    GlContext gl(w, h, GetParam());
     if (!gl.ok()) GTEST_SKIP() << gl.why();
     {
         Renderer renderer;
         std::string error;
         ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
+        EXPECT_EQ(renderer.Info().gles, GetParam() == GlContext::Es3);
         harness::HarnessHost host;
         RenderFrame frame;
         host.Step(0);
@@ -68,6 +73,12 @@ TEST(QualitySwitch, TheNextFrameDrawsAtTheNewSampleCountAndScale) {
         renderer.Shutdown();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, QualitySwitch,
+                         ::testing::Values(GlContext::Core33, GlContext::Es3),
+                         [](const ::testing::TestParamInfo<GlContext::Kind>& info) {
+                             return info.param == GlContext::Es3 ? "Es3" : "Core33";
+                         });
 
 }  // namespace
 }  // namespace openhouse

@@ -40,9 +40,15 @@ struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0, samples = 0;
     Kind kind = Kind::Texture;
+    GLenum format = GL_RGBA8;
 
-    bool Ensure(int width, int height, int wantedSamples, Kind wanted) {
-        if (fbo && width == w && height == h && wanted == kind) return true;
+    // `textureFormat`: of the plain texture form, GL_RGBA8 or GL_RGB8 (a blit's resolve into it
+    // wants the multisampled side's format on GLES).
+    bool Ensure(int width, int height, int wantedSamples, Kind wanted,
+                GLenum textureFormat = GL_RGBA8) {
+        if (fbo && width == w && height == h && wanted == kind &&
+            (kind != Kind::Texture || format == textureFormat))
+            return true;
         Release();
         kind = wanted;
         const int n = kind == Kind::Texture ? 0 : wantedSamples;
@@ -51,6 +57,7 @@ struct Target {
         if (kind == Kind::MultisampledTexture) {
             glGenTextures(1, &color);
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
+            format = GL_RGBA8;
             glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, n, GL_RGBA8, width, height, GL_TRUE);
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE,
@@ -63,14 +70,15 @@ struct Target {
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
             glGenRenderbuffers(1, &color);
             glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, alphaBits > 0 ? GL_RGBA8 : GL_RGB8,
-                                             width, height);
+            format = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, format, width, height);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         } else {
             glGenTextures(1, &color);
             glBindTexture(GL_TEXTURE_2D, color);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         nullptr);
+            format = textureFormat;
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0,
+                         format == GL_RGB8 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             // Linear for the stretch of a reduced-scale picture; the copy at full size reads
             // exact texels and does not filter.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -353,7 +361,8 @@ bool Renderer::Impl::PresentScaled(int w, int h) {
     if (!BuildUpscaleProgram()) return false;
     GLuint picture = target.color;
     if (target.kind != Target::Kind::Texture) {
-        if (!resolved.Ensure(target.w, target.h, 0, Target::Kind::Texture)) return false;
+        if (!resolved.Ensure(target.w, target.h, 0, Target::Kind::Texture, target.format))
+            return false;
         if (target.kind == Target::Kind::MultisampledRenderbuffer) {
             if (!target.Blit(resolved.fbo)) return false;
         } else {
