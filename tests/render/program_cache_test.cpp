@@ -37,6 +37,15 @@ void WriteAll(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+int FilesIn(const std::string& folder) {
+    std::error_code ec;
+    int n = 0;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        ++n;
+    return n;
+}
+
 // A program that linked and still knows its uniform.
 void ExpectUsable(GLuint program) {
     ASSERT_NE(program, 0u);
@@ -60,6 +69,7 @@ Built Start(const std::string& folder, const std::string& driver) {
     GLuint program = BuildProgram(kVertex, kFragment, &error);
     EXPECT_EQ(error, "");
     ExpectUsable(program);
+    cache.WritePending();
     return {cache.counts(), cache.WriteProblem()};
 }
 
@@ -158,6 +168,12 @@ TEST_F(ProgramCacheTest, TheRendererStartsWarmAndDrawsTheSamePicture) {
         pictures[run] = ReadBackBuffer(w, h);
         loaded[run] = renderer.Info().programsLoaded;
         compiled[run] = renderer.Info().programsCompiled;
+        if (run == 0) {
+            // The first frame is not held up by the disk: the files follow on the next one.
+            EXPECT_EQ(FilesIn(folder_), 0);
+            renderer.Draw(frame, w, h);
+            EXPECT_EQ(FilesIn(folder_), compiled[0]);
+        }
         renderer.Shutdown();
     }
     EXPECT_EQ(loaded[0], 0);

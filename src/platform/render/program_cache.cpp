@@ -89,6 +89,7 @@ void ProgramCache::Open(const std::string& folder, const std::string& driverKey)
     driverKey_ = driverKey;
     counts_ = {};
     writeProblem_.clear();
+    pending_.clear();
     on_ = !folder.empty() && DriverOffersBinaries();
 }
 
@@ -176,19 +177,26 @@ void ProgramCache::Store(GLuint program, const std::string& path, unsigned long 
     Put<uint32_t>(out, n);
     Put<uint64_t>(out, Fnv1a(binary.data(), n));
     out.append(binary.data(), n);
-
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    std::string why;
-    if (ec) {
-        writeProblem_ = folder_ + ": " + ec.message();
-    } else if (!WriteFileDurably(path, out, why)) {
-        writeProblem_ = path + ": " + why;
-    } else {
-        ++counts_.stored;
-    }
+    pending_.push_back({path, std::move(out)});
 }
 #endif
+
+void ProgramCache::WritePending() {
+    if (pending_.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    for (const PendingFile& file : pending_) {
+        std::string why;
+        if (ec) {
+            writeProblem_ = folder_ + ": " + ec.message();
+        } else if (!WriteFileDurably(file.path, file.bytes, why)) {
+            writeProblem_ = file.path + ": " + why;
+        } else {
+            ++counts_.stored;
+        }
+    }
+    pending_.clear();
+}
 
 ProgramCacheScope::ProgramCacheScope(ProgramCache& cache) : previous_(g_current) {
     g_current = &cache;

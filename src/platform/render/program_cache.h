@@ -9,7 +9,9 @@
 // the driver's identity (GL_VENDOR, GL_RENDERER, GL_VERSION), the texts' hash, the binary's
 // format, length and checksum, then the binary. A file that is missing, short, corrupt, from
 // another driver or other shader texts, or that the driver refuses, is never trusted: the
-// program is compiled as usual and the file replaced durably. Off (everything compiles) when
+// program is compiled as usual and its file replaced durably by WritePending(), which the
+// renderer calls once the first frame is on screen (a durable write waits for the disk, and
+// the first start should not). Off (everything compiles) when
 // the folder is empty or the driver offers no binary formats (WebGL never does). Not here:
 // pruning files of programs the game no longer has (a handful of small files), thread safety.
 // Needs a current GL context for Open and Build.
@@ -20,6 +22,7 @@
 #endif
 
 #include <string>
+#include <vector>
 
 #include "platform/render/gl_api.h"
 
@@ -41,6 +44,9 @@ public:
     bool On() const { return on_; }
     // A linked program, 0 with `error` when its shaders do not build.
     GLuint Build(const char* vertexBody, const char* fragmentBody, std::string* error);
+    // Writes the files of programs compiled since the last call; `stored` counts them.
+    void WritePending();
+    bool HasPending() const { return !pending_.empty(); }
     const Counts& counts() const { return counts_; }
     // The file a program with these bodies is kept in (with the current context's prefix).
     std::string FileFor(const char* vertexBody, const char* fragmentBody) const;
@@ -55,6 +61,10 @@ private:
     GLuint Load(const std::string& path, unsigned long long sourceHash);
     void Store(GLuint program, const std::string& path, unsigned long long sourceHash);
 
+    struct PendingFile {
+        std::string path, bytes;
+    };
+    std::vector<PendingFile> pending_;
     bool on_ = false;
     std::string folder_, driverKey_, writeProblem_;
     Counts counts_;

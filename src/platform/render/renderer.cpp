@@ -134,6 +134,7 @@ struct Renderer::Impl {
     TextureCache textures;
     ProgramCache programs;
     std::string programFolder;
+    int framesDrawn = 0;  // since Init
     ScenePass scene;
     Target target;
     // A reduced-scale multisampled picture is resolved into this at its own size first, then
@@ -175,6 +176,12 @@ struct Renderer::Impl {
         sh = std::max(1, static_cast<int>(static_cast<float>(h) * s + 0.5f));
     }
     void FallBack(const char* why);
+    void KeepPrograms() {
+        programs.WritePending();
+        if (!programs.WriteProblem().empty())
+            warnings +=
+                "shaders are not kept for the next start: " + programs.WriteProblem() + "\n";
+    }
     void ChooseSamples() {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -266,9 +273,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     }
     m.info.programsLoaded = m.programs.counts().loaded;
     m.info.programsCompiled = m.programs.counts().compiled;
-    if (!m.programs.WriteProblem().empty())
-        m.warnings +=
-            "shaders are not kept for the next start: " + m.programs.WriteProblem() + "\n";
+    m.framesDrawn = 0;
 
     IMGUI_CHECKVERSION();
     m.imgui = ImGui::CreateContext();
@@ -404,6 +409,8 @@ bool Renderer::Impl::PresentScene(const RenderFrame& frame, int w, int h) {
 void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     Impl& m = *impl_;
     if (!m.ready || widthPx <= 0 || heightPx <= 0) return;
+    // After the first frame has been presented: the first start waits for no disk.
+    if (m.framesDrawn++ > 0 && m.programs.HasPending()) m.KeepPrograms();
     // Under an opaque full-window rect (the fade at its darkest) only what follows it shows.
     size_t firstUi = 0;
     const bool covered = UiDraw::CoveredBy(frame.ui, static_cast<float>(widthPx),
@@ -525,6 +532,7 @@ bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx
 
 void Renderer::Shutdown() {
     Impl& m = *impl_;
+    if (m.programs.HasPending()) m.KeepPrograms();
     if (m.imgui) {
         ImGui::DestroyContext(m.imgui);
         m.imgui = nullptr;
