@@ -158,7 +158,7 @@ void BM_RendererInit(benchmark::State& state) {
         bench::Window win;
         if (!win.Open(540, 960)) return state.SkipWithError("no display");
         Renderer renderer;
-        if (programs != ProgramFiles::None) renderer.SetProgramCacheFolder(cacheDir);
+        if (programs != ProgramFiles::None) renderer.SetCacheFolder(cacheDir);
         state.ResumeTiming();
         const Clock::time_point t0 = Clock::now();
         std::string error;

@@ -123,10 +123,9 @@ int main(int argc, char** argv) {
     loop.maxFrames = cl.frames;
     loop.screenshotPath = cl.screenshot;
     loop.dataDir = opt.dataDir;
+    loop.cacheDir = opt.saveDir.empty() ? std::string() : opt.saveDir + "/cache";
     loop.fixedStep = !cl.screenshot.empty();
     loop.quality = cl.quality;
-    // Beside the settings, when the save folder could be opened; none when they live in memory.
-    if (!Settings::Folder().empty()) loop.cacheDir = Settings::Folder() + "/cache";
     // A player who leaves pauses the level; the bot and screenshot runs never leave.
     loop.followFocus = !cl.autoplay && cl.screenshot.empty();
     int status = 0;

@@ -161,7 +161,7 @@ TEST_F(ProgramCacheTest, TheRendererStartsWarmAndDrawsTheSamePicture) {
     int loaded[2] = {}, compiled[2] = {};
     for (int run = 0; run < 2; ++run) {
         Renderer renderer;
-        renderer.SetProgramCacheFolder(folder_);
+        renderer.SetCacheFolder(root_ + "/cache");
         std::string error;
         ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
         renderer.Draw(frame, w, h);

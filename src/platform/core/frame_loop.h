@@ -41,6 +41,7 @@ struct LoopOptions {
     std::string screenshotPath;  // windowed: save frame maxFrames as PNG, then stop
     int windowWidth = 540, windowHeight = 960;
     std::string dataDir;     // fonts and pictures are found below it
+    std::string cacheDir;    // windowed: what the renderer keeps between starts; empty: nothing
     bool fixedStep = false;  // windowed: step 1/60 s per frame whatever the clock says
     // Windowed: tell AppFocus when the window loses focus or is minimised. Off for scripted
     // runs (the bot, screenshots, tests), whose windows share a display with other windows.
@@ -48,9 +49,6 @@ struct LoopOptions {
     // Windowed: the 3D picture's quality; auto follows the frame times, except in fixed-step
     // runs, which keep high so their frames match anywhere.
     QualityChoice quality = QualityChoice::Auto;
-    // Windowed: a folder for files that are rebuilt when lost (linked shader programs, in
-    // "shaders" below it); empty keeps none.
-    std::string cacheDir;
 };
 
 }  // namespace openhouse

@@ -133,7 +133,7 @@ struct Renderer::Impl {
     RendererInfo info;
     TextureCache textures;
     ProgramCache programs;
-    std::string programFolder;
+    std::string cacheDir;
     int framesDrawn = 0;  // since Init
     ScenePass scene;
     Target target;
@@ -232,8 +232,8 @@ void Renderer::SetPixelDensity(float pixelsPerPoint) {
     impl_->pixelDensity = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
 }
 
-void Renderer::SetProgramCacheFolder(const std::string& folder) {
-    impl_->programFolder = folder;
+void Renderer::SetCacheFolder(const std::string& dir) {
+    impl_->cacheDir = dir;
 }
 
 void Renderer::SetShadows(bool on) {
@@ -262,7 +262,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.ChooseSamples();
     glGenVertexArrays(1, &m.fullScreenVao);
 
-    m.programs.Open(m.programFolder, ProgramCache::DriverKey());
+    m.programs.Open(m.cacheDir.empty() ? "" : m.cacheDir + "/shaders", ProgramCache::DriverKey());
     {
         ProgramCacheScope useCache(m.programs);
         if (!m.scene.Init(&m.textures, error)) return false;

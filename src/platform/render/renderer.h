@@ -51,9 +51,6 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Where linked programs are kept between starts (platform/render/program_cache.h); call
-    // before Init. Empty (the default) compiles every start.
-    void SetProgramCacheFolder(const std::string& folder);
     bool Init(const std::string& dataDir, std::string* error);
     void Draw(const RenderFrame& frame, int widthPx, int heightPx);
     // Reads the back buffer just drawn and writes it as PNG (atomically: a temporary, then a
@@ -65,6 +62,11 @@ public:
     // the text of the frame it is drawn in.
     void SetDeveloperOverlay(bool visible, std::string_view text);
     bool DeveloperOverlayVisible() const;
+
+    // Where Init keeps what is costly to make at every start (linked shader programs, below
+    // shaders/: platform/render/program_cache.h); empty, as by default: nothing is kept. Takes
+    // effect at the next Init.
+    void SetCacheFolder(const std::string& dir);
 
     // Samples of the 3D target: 4 unless told otherwise; below 2 it draws without
     // antialiasing. Shadows are on unless turned off. For benchmarks and weak devices.

@@ -411,7 +411,7 @@ struct WindowRun {
 
         renderer.SetMultisampling(quality.Samples());
         renderer.SetRenderScale(quality.Scale());
-        renderer.SetProgramCacheFolder(opt.cacheDir.empty() ? "" : opt.cacheDir + "/shaders");
+        renderer.SetCacheFolder(opt.cacheDir);
         std::string initError;
         if (!renderer.Init(opt.dataDir, &initError))
             return Fail("cannot draw in this window: " + initError);

@@ -190,10 +190,6 @@ std::string Settings::FilePath() {
     return g_path;
 }
 
-std::string Settings::Folder() {
-    return g_path.empty() ? std::string() : g_dir;
-}
-
 bool Settings::InUseByAnotherGame() {
     return g_inUse;
 }

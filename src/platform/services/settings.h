@@ -33,7 +33,6 @@ public:
     static void SetInt(const std::string& key, int32_t value);
     static bool HasKey(const std::string& key);
     static std::string FilePath();  // empty in memory
-    static std::string Folder();    // the save folder in use; empty in memory
     static bool InUseByAnotherGame();
     // True while the latest change could not be written (a read-only or full save folder, or
     // no usable folder at all); false again after a write succeeds.
