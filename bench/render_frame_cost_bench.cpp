@@ -32,6 +32,7 @@
 #include "platform/scene/scene.h"
 #include "platform/services/app_focus.h"
 #include "platform/services/input.h"
+#include "platform/services/quality.h"
 #include "window_bench_support.h"
 
 namespace openhouse {
@@ -114,15 +115,17 @@ void WidenStreet(int copies) {
     }
 }
 
-// The game's own frame in a window: booted SampleScene, settled, then measured; `samples` is
-// the 3D target's multisampling; `paused`: the player left and came back, so the level waits
-// under its pause card.
-void RunGameFrames(benchmark::State& state, int streetCopies, int samples, bool paused = false) {
+// The game's own frame in a window: booted SampleScene, settled, then measured at a quality
+// level's multisampling and 3D render scale; `paused`: the player left and came back, so
+// the level waits under its pause card.
+void RunGameFrames(benchmark::State& state, int streetCopies, QualityLevel quality,
+                   bool paused = false) {
     Log::SetQuiet(true);
     Window win;
     if (!win.Open(kWidth, kHeight)) return state.SkipWithError("no display");
     Renderer renderer;
-    renderer.SetMultisampling(samples);
+    renderer.SetMultisampling(SamplesFor(quality));
+    renderer.SetRenderScale(RenderScaleFor(quality));
     std::string error;
     if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
     EngineOptions opt;
@@ -144,7 +147,8 @@ void RunGameFrames(benchmark::State& state, int streetCopies, int samples, bool 
         engine.Step(1.0f / 60.0f);
         engine.BuildRenderFrame(frame, size);
         const double judged = CpuMs(CLOCK_THREAD_CPUTIME_ID);
-        const bool draw = change.NeedsDraw(frame, {kWidth, kHeight, false, {}, samples}, false);
+        const bool draw =
+            change.NeedsDraw(frame, {kWidth, kHeight, false, {}, SamplesFor(quality)}, false);
         judgeMs += CpuMs(CLOCK_THREAD_CPUTIME_ID) - judged;
         if (draw) renderer.Draw(frame, kWidth, kHeight);
         engine.EndOfFrame();
@@ -181,23 +185,23 @@ void RunGameFrames(benchmark::State& state, int streetCopies, int samples, bool 
 }
 
 // Nobody touches the screen: the level waits for the player (the customer breathes, so every
-// frame is drawn), at the multisampling of each quality level (high 4, medium 2, low 0); and
+// frame is drawn), at each quality level (2 high: 4x, full scale; 1 medium; 0 low); and
 // paused, where nothing moves at all and the frames after the first are kept.
 void BM_StillScreenFrame(benchmark::State& state) {
-    RunGameFrames(state, 1, static_cast<int>(state.range(0)), state.range(1) != 0);
+    RunGameFrames(state, 1, static_cast<QualityLevel>(state.range(0)), state.range(1) != 0);
 }
 BENCHMARK(BM_StillScreenFrame)
-    ->ArgNames({"samples", "paused"})
-    ->Args({4, 0})
-    ->Args({2, 0})
-    ->Args({0, 0})
-    ->Args({4, 1})
+    ->ArgNames({"quality", "paused"})
+    ->Args({static_cast<int>(QualityLevel::High), 0})
+    ->Args({static_cast<int>(QualityLevel::Medium), 0})
+    ->Args({static_cast<int>(QualityLevel::Low), 0})
+    ->Args({static_cast<int>(QualityLevel::High), 1})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 
 // The same frame with the street's drawn objects multiplied, 1x and 16x, at high quality.
 void BM_StreetFrame(benchmark::State& state) {
-    RunGameFrames(state, static_cast<int>(state.range(0)), 4);
+    RunGameFrames(state, static_cast<int>(state.range(0)), QualityLevel::High);
 }
 BENCHMARK(BM_StreetFrame)
     ->ArgName("x")

@@ -299,13 +299,18 @@ void BM_GamePeakMemoryOneLevel(benchmark::State& state) {
 BENCHMARK(BM_GamePeakMemoryOneLevel)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // The whole process to its exit after one frame, beside a bare window process doing the same:
-// start-up as a player waits for it, loading of the libraries included.
+// start-up as a player waits for it, loading of the libraries included. Arg 0: a fresh save
+// folder each time (the first launch: shaders compiled, their files written at exit); 1: one
+// save folder kept from launch to launch, as a player's is (shaders loaded from its cache).
 void BM_ProcessToFirstFrameAndExit(benchmark::State& state) {
+    const bool kept = state.range(0) != 0;
+    const std::string keptSave = kept ? FreshSaveDir() : std::string();
+    if (kept) RunChild({g_gameBinary, "--frames", "1", "--seed", "1", "--save-dir", keptSave});
     std::vector<double> game, bare, gameRss, bareRss;
     for (auto _ : state) {
-        const std::string save = FreshSaveDir();
+        const std::string save = kept ? keptSave : FreshSaveDir();
         ChildRun g = RunChild({g_gameBinary, "--frames", "1", "--seed", "1", "--save-dir", save});
-        std::filesystem::remove_all(save);
+        if (!kept) std::filesystem::remove_all(save);
         ChildRun b = RunChild({g_selfBinary, "--bare-window", "1"});
         if (!g.ok || !b.ok) return state.SkipWithError("a child run failed");
         game.push_back(g.wallMs), bare.push_back(b.wallMs);
@@ -316,8 +321,14 @@ void BM_ProcessToFirstFrameAndExit(benchmark::State& state) {
     state.counters["ratio"] = Median(game) / std::max(1e-3, Median(bare));
     state.counters["game_rss_mb"] = Median(gameRss);
     state.counters["bare_rss_mb"] = Median(bareRss);
+    if (kept) std::filesystem::remove_all(keptSave);
 }
-BENCHMARK(BM_ProcessToFirstFrameAndExit)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessToFirstFrameAndExit)
+    ->ArgName("kept_save")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 
 // A bare window process presenting `frames` cleared frames: the memory and time floor.
 int BareWindow(int frames) {

@@ -4,6 +4,7 @@
 //
 //   cmake --build build --target bench_render_startup_bench -j8
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_startup_bench
+//   (with MESA_SHADER_CACHE_DISABLE=true in front, Mesa's own shader cache is cold too)
 //
 // Counters: first_frame_ms and interactive_ms (medians of the iterations), frames (how many
 // frames the interactive start took); the worker's read of SampleScene is timed on its own. The
@@ -13,12 +14,12 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/scene_read_job.h"
 #include "platform/sdl/sdl_loop.h"
 #include "startup/load_screen_control.h"
@@ -62,12 +63,26 @@ private:
     bool untilInteractive_;
 };
 
-// `cacheDir` empty: nothing kept between starts, as in the first start after an install.
-void RunStart(benchmark::State& state, bool untilInteractive, const std::string& cacheDir = {}) {
+// Where the starts keep what the renderer caches (linked shader programs, the text atlas):
+// none, a folder emptied before each start (the first launch), or one kept from start to start
+// (every launch after it).
+enum class CacheFiles { None, Cold, Warm };
+
+void RunStart(benchmark::State& state, bool untilInteractive,
+              CacheFiles programs = CacheFiles::Warm) {
     Log::SetQuiet(true);
     std::vector<double> ms;
     int64_t frames = 0;
+    const std::string cacheDir =
+        (std::filesystem::temp_directory_path() / "openhouse-startup-bench-cache").string();
+    std::error_code ec;
+    std::filesystem::remove_all(cacheDir, ec);
     for (auto _ : state) {
+        if (programs == CacheFiles::Cold) {
+            state.PauseTiming();
+            std::filesystem::remove_all(cacheDir, ec);
+            state.ResumeTiming();
+        }
         SceneLoadManager::ResetClassState();
         LoadScreenControl::ResetClassState();
         SDKIntegration::ResetClassState();
@@ -82,7 +97,7 @@ void RunStart(benchmark::State& state, bool untilInteractive, const std::string&
         StartHost host(engine, t0, untilInteractive);
         LoopOptions loop;
         loop.dataDir = kDataDir;
-        loop.cacheDir = cacheDir;
+        if (programs != CacheFiles::None) loop.cacheDir = cacheDir;
         std::string error;
         if (RunWindowed(host, loop, &error) != 0) return state.SkipWithError(error.c_str());
         ms.push_back(host.doneMs);
@@ -90,24 +105,20 @@ void RunStart(benchmark::State& state, bool untilInteractive, const std::string&
     }
     state.counters[untilInteractive ? "interactive_ms" : "first_frame_ms"] = Median(ms);
     state.counters["frames"] = static_cast<double>(frames);
+    std::filesystem::remove_all(cacheDir, ec);
 }
 
+// Arg: 0 without cache files, 1 cold (emptied before each start), 2 warm.
 void BM_StartupToFirstFrame(benchmark::State& state) {
-    RunStart(state, false);
+    RunStart(state, false, static_cast<CacheFiles>(state.range(0)));
 }
-BENCHMARK(BM_StartupToFirstFrame)->Iterations(7)->Unit(benchmark::kMillisecond);
-
-// Every later start: what the renderer keeps (the text atlas) is read back. The first
-// iteration fills the cache; the median is of the starts that read it.
-void BM_StartupToFirstFrameWithCache(benchmark::State& state) {
-    std::random_device rd;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("openhouse-start-cache-" + std::to_string(rd()));
-    RunStart(state, false, dir.string());
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
-BENCHMARK(BM_StartupToFirstFrameWithCache)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrame)
+    ->ArgName("cache")
+    ->Arg(static_cast<int>(CacheFiles::None))
+    ->Arg(static_cast<int>(CacheFiles::Cold))
+    ->Arg(static_cast<int>(CacheFiles::Warm))
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_StartupToFirstInteractiveFrame(benchmark::State& state) {
     RunStart(state, true);
@@ -131,6 +142,44 @@ void BM_ReadEnvironmentSceneOnTheWorker(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadEnvironmentSceneOnTheWorker)->Unit(benchmark::kMillisecond);
+
+// The renderer's start alone, in a fresh window each time: its programs compiled, or loaded
+// from files emptied before each start (cold) or kept (warm). Arg as for the start above.
+void BM_RendererInit(benchmark::State& state) {
+    Log::SetQuiet(true);
+    const auto programs = static_cast<CacheFiles>(state.range(0));
+    const std::string cacheDir =
+        (std::filesystem::temp_directory_path() / "openhouse-renderer-bench-cache").string();
+    std::error_code ec;
+    std::filesystem::remove_all(cacheDir, ec);
+    std::vector<double> ms;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (programs == CacheFiles::Cold) std::filesystem::remove_all(cacheDir, ec);
+        bench::Window win;
+        if (!win.Open(540, 960)) return state.SkipWithError("no display");
+        Renderer renderer;
+        if (programs != CacheFiles::None) renderer.SetCacheFolder(cacheDir);
+        state.ResumeTiming();
+        const Clock::time_point t0 = Clock::now();
+        std::string error;
+        if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
+        glFinish();
+        ms.push_back(MsSince(t0));
+        state.PauseTiming();
+        renderer.Shutdown();
+        state.ResumeTiming();
+    }
+    state.counters["init_ms"] = Median(ms);
+    std::filesystem::remove_all(cacheDir, ec);
+}
+BENCHMARK(BM_RendererInit)
+    ->ArgName("cache")
+    ->Arg(static_cast<int>(CacheFiles::None))
+    ->Arg(static_cast<int>(CacheFiles::Cold))
+    ->Arg(static_cast<int>(CacheFiles::Warm))
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
 
 // The floor: open a window, clear, present.
 void BM_BareWindowStartup(benchmark::State& state) {

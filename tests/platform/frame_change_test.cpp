@@ -77,6 +77,7 @@ TEST(FrameDigest, AnyChangeToWhatIsDrawnChangesIt) {
         {"the fade", [](auto& s, auto&) { s.frame.fadeOverlay.a = 0.1f; }},
         {"the window's size", [](auto&, auto& a) { a.heightPx = 1000; }},
         {"the multisampling", [](auto&, auto& a) { a.samples = 0; }},
+        {"the 3D render scale", [](auto&, auto& a) { a.renderScale = 0.8f; }},
         {"the overlay opens", [](auto&, auto& a) { a.overlayOpen = true; }},
     };
     SampleFrame base;

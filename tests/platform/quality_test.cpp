@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace openhouse {
 namespace {
 
@@ -23,12 +25,16 @@ TEST(QualityGovernor, DropsWhenFramesRunLongAndComesBackWhenThereIsRoom) {
     EXPECT_FALSE(Feed(q, kSteady, 5));  // within the budget, without room to spare: stays
     EXPECT_EQ(q.level(), QualityLevel::High);
 
+    EXPECT_EQ(q.Scale(), 1.0f);
     EXPECT_TRUE(Feed(q, kSlow, 1));
     EXPECT_EQ(q.level(), QualityLevel::Medium);
     EXPECT_EQ(q.Samples(), 2);
+    EXPECT_LT(q.Scale(), 1.0f);
+    const float mediumScale = q.Scale();
     Feed(q, kSlow, 1);
     EXPECT_EQ(q.level(), QualityLevel::Low);
     EXPECT_EQ(q.Samples(), 0);
+    EXPECT_LT(q.Scale(), mediumScale);
     EXPECT_FALSE(Feed(q, kSlow, 2));  // nothing lower to go to
     EXPECT_EQ(q.level(), QualityLevel::Low);
 
@@ -39,8 +45,10 @@ TEST(QualityGovernor, DropsWhenFramesRunLongAndComesBackWhenThereIsRoom) {
     EXPECT_EQ(q.level(), QualityLevel::Low);
     Feed(q, kFast, 1);
     EXPECT_EQ(q.level(), QualityLevel::Medium);
+    EXPECT_EQ(q.Scale(), mediumScale);
     Feed(q, kFast, 3);
     EXPECT_EQ(q.level(), QualityLevel::High);
+    EXPECT_EQ(q.Scale(), 1.0f);
     EXPECT_FALSE(Feed(q, kFast, 6));  // nothing higher
 }
 
@@ -64,10 +72,11 @@ TEST(QualityGovernor, AFixedChoiceNeverChanges) {
         const char* text;
         QualityLevel level;
         int samples;
+        float scale;
     };
     for (const Case& c :
-         {Case{"low", QualityLevel::Low, 0}, Case{"medium", QualityLevel::Medium, 2},
-          Case{"high", QualityLevel::High, 4}}) {
+         {Case{"low", QualityLevel::Low, 0, 0.7f}, Case{"medium", QualityLevel::Medium, 2, 0.8f},
+          Case{"high", QualityLevel::High, 4, 1.0f}}) {
         SCOPED_TRACE(c.text);
         QualityChoice choice = QualityChoice::Auto;
         ASSERT_TRUE(ParseQualityChoice(c.text, choice));
@@ -77,6 +86,7 @@ TEST(QualityGovernor, AFixedChoiceNeverChanges) {
         EXPECT_FALSE(Feed(q, kFast, 6));
         EXPECT_EQ(q.level(), c.level);
         EXPECT_EQ(q.Samples(), c.samples);
+        EXPECT_EQ(q.Scale(), c.scale);
         EXPECT_STREQ(QualityLevelName(q.level()), c.text);
     }
     QualityChoice choice = QualityChoice::Low;
@@ -84,6 +94,20 @@ TEST(QualityGovernor, AFixedChoiceNeverChanges) {
     EXPECT_EQ(choice, QualityChoice::Auto);
     for (const char* bad : {"", "Low", "ultra", "high "})
         EXPECT_FALSE(ParseQualityChoice(bad, choice));
+}
+
+TEST(QualityGovernor, DenseScreensDrawTheSceneAtTwoPixelsAPointAtMost) {
+    struct Case {
+        float scale, pixelsPerPoint, drawn;
+    };
+    for (const Case& c :
+         {Case{1.0f, 1.0f, 1.0f}, Case{1.0f, 2.0f, 1.0f}, Case{1.0f, 3.0f, 2.0f / 3},
+          Case{1.0f, 4.0f, 0.5f}, Case{0.7f, 2.5f, 0.7f}, Case{0.7f, 4.0f, 0.5f},
+          // Nonsense from a window without size draws at full scale.
+          Case{0.0f, 1.0f, 1.0f}, Case{1.0f, 0.0f, 1.0f}}) {
+        SCOPED_TRACE(std::to_string(c.scale) + " at " + std::to_string(c.pixelsPerPoint));
+        EXPECT_FLOAT_EQ(CappedRenderScale(c.scale, c.pixelsPerPoint), c.drawn);
+    }
 }
 
 }  // namespace

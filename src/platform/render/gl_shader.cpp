@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "platform/render/program_cache.h"
+
 namespace openhouse {
 namespace {
 
@@ -45,6 +47,13 @@ std::string GlslPrefix() {
 }
 
 GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string* error) {
+    if (ProgramCache* cache = ProgramCache::Current())
+        return cache->Build(vertexBody, fragmentBody, error);
+    return CompileProgram(vertexBody, fragmentBody, false, error);
+}
+
+GLuint CompileProgram(const char* vertexBody, const char* fragmentBody, bool retrievable,
+                      std::string* error) {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertexBody, error);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentBody, error);
@@ -55,6 +64,11 @@ GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::strin
     GLuint prog = glCreateProgram();
     glAttachShader(prog, vs);
     glAttachShader(prog, fs);
+#ifndef __EMSCRIPTEN__
+    if (retrievable) glProgramParameteri(prog, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#else
+    (void)retrievable;
+#endif
     glLinkProgram(prog);
     glDeleteShader(vs);
     glDeleteShader(fs);

@@ -24,6 +24,10 @@ bool IsGles();
 const char* GlslVersionLine();
 // The version line plus the default precision an ES fragment shader needs.
 std::string GlslPrefix();
+// Through the program cache in use (platform/render/program_cache.h), when there is one.
 GLuint BuildProgram(const char* vertexBody, const char* fragmentBody, std::string* error);
+// Always compiles and links; `retrievable` asks the driver to keep the program's binary.
+GLuint CompileProgram(const char* vertexBody, const char* fragmentBody, bool retrievable,
+                      std::string* error);
 
 }  // namespace openhouse

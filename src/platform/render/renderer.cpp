@@ -16,11 +16,13 @@
 #include "platform/render/draw_data_renderer.h"
 #include "platform/render/gl_shader.h"
 #include "platform/render/gl_version.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/scene_pass.h"
 #include "platform/render/shader_sources.h"
 #include "platform/render/texture_cache.h"
 #include "platform/render/ui_draw.h"
 #include "platform/render/ui_lists.h"
+#include "platform/services/quality.h"
 
 namespace openhouse {
 namespace {
@@ -39,9 +41,15 @@ struct Target {
     GLuint fbo = 0, color = 0, depth = 0;
     int w = 0, h = 0, samples = 0;
     Kind kind = Kind::Texture;
+    GLenum format = GL_RGBA8;
 
-    bool Ensure(int width, int height, int wantedSamples, Kind wanted) {
-        if (fbo && width == w && height == h && wanted == kind) return true;
+    // `textureFormat`: of the plain texture form, GL_RGBA8 or GL_RGB8 (a blit's resolve into it
+    // wants the multisampled side's format on GLES).
+    bool Ensure(int width, int height, int wantedSamples, Kind wanted,
+                GLenum textureFormat = GL_RGBA8) {
+        if (fbo && width == w && height == h && wanted == kind &&
+            (kind != Kind::Texture || format == textureFormat))
+            return true;
         Release();
         kind = wanted;
         const int n = kind == Kind::Texture ? 0 : wantedSamples;
@@ -50,6 +58,7 @@ struct Target {
         if (kind == Kind::MultisampledTexture) {
             glGenTextures(1, &color);
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, color);
+            format = GL_RGBA8;
             glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, n, GL_RGBA8, width, height, GL_TRUE);
             glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE,
@@ -62,16 +71,21 @@ struct Target {
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
             glGenRenderbuffers(1, &color);
             glBindRenderbuffer(GL_RENDERBUFFER, color);
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, alphaBits > 0 ? GL_RGBA8 : GL_RGB8,
-                                             width, height);
+            format = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
+            glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, format, width, height);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
         } else {
             glGenTextures(1, &color);
             glBindTexture(GL_TEXTURE_2D, color);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            format = textureFormat;
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0,
+                         format == GL_RGB8 ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            // Linear for the stretch of a reduced-scale picture; the copy at full size reads
+            // exact texels and does not filter.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
         }
         glGenRenderbuffers(1, &depth);
@@ -87,12 +101,13 @@ struct Target {
         w = width, h = height, samples = n;
         return true;
     }
-    // The blit of the renderbuffer form; false when the driver refused it.
-    bool Blit() const {
+    // The blit of the renderbuffer form (into the window, or a plain target of the same size);
+    // false when the driver refused it.
+    bool Blit(GLuint into = 0) const {
         while (glGetError() != GL_NO_ERROR) {
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return glGetError() == GL_NO_ERROR;
@@ -118,17 +133,25 @@ struct Renderer::Impl {
     std::string warnings;
     RendererInfo info;
     TextureCache textures;
+    ProgramCache programs;
+    std::string cacheDir;
+    int framesDrawn = 0;  // since Init
     ScenePass scene;
     Target target;
+    // A reduced-scale multisampled picture is resolved into this at its own size first, then
+    // stretched over the window.
+    Target resolved;
+    float requestedScale = 1, pixelDensity = 1;
     int requestedSamples = kDefaultSamples;
     int wantedSamples = 0;                      // what the context allows of the request
     Target::Kind kind = Target::Kind::Texture;  // the form tried next
     GLuint fullScreenVao = 0;
     GLuint resolveProgram = 0, copyProgram = 0;  // built when their form is first used
     GLint resolveSamplesLoc = -1;
+    GLuint upscaleProgram = 0;
+    GLint upscaleSizeLoc = -1;
     bool sceneCovered = false;  // the last frame's 3D was hidden and not drawn
 
-    std::string cacheDir;
     std::unique_ptr<ImFontAtlas> atlas;
     UiLists lists;
     DrawDataRenderer drawData;
@@ -144,8 +167,23 @@ struct Renderer::Impl {
     void BuildUi(const RenderFrame& frame, int w, int h, size_t firstUi);
     void DrawOverlay(const RenderFrame& frame, int w, int h);
     bool Present(int w, int h);
+    bool PresentScaled(int w, int h);
+    bool DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture, int w, int h);
     bool BuildPresentProgram(bool resolve);
+    bool BuildUpscaleProgram();
+    // The 3D target's size for a window of w x h pixels.
+    void SceneSize(int w, int h, int& sw, int& sh) const {
+        const float s = CappedRenderScale(requestedScale, pixelDensity);
+        sw = std::max(1, static_cast<int>(static_cast<float>(w) * s + 0.5f));
+        sh = std::max(1, static_cast<int>(static_cast<float>(h) * s + 0.5f));
+    }
     void FallBack(const char* why);
+    void KeepPrograms() {
+        programs.WritePending();
+        if (!programs.WriteProblem().empty())
+            warnings +=
+                "shaders are not kept for the next start: " + programs.WriteProblem() + "\n";
+    }
     void ChooseSamples() {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -155,6 +193,7 @@ struct Renderer::Impl {
                                  : Target::Kind::MultisampledTexture;
         info.samples = 0;
         target.Release();
+        resolved.Release();
     }
 };
 
@@ -187,6 +226,14 @@ void Renderer::SetMultisampling(int samples) {
     if (impl_->ready) impl_->ChooseSamples();
 }
 
+void Renderer::SetRenderScale(float scale) {
+    impl_->requestedScale = scale;
+}
+
+void Renderer::SetPixelDensity(float pixelsPerPoint) {
+    impl_->pixelDensity = pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+}
+
 void Renderer::SetCacheFolder(const std::string& dir) {
     impl_->cacheDir = dir;
 }
@@ -217,10 +264,18 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
     m.ChooseSamples();
     glGenVertexArrays(1, &m.fullScreenVao);
 
-    if (!m.scene.Init(&m.textures, error)) return false;
-    if (!m.drawData.Init(error)) return false;
-    m.BuildPresentProgram(true);
-    m.BuildPresentProgram(false);
+    m.programs.Open(m.cacheDir.empty() ? "" : m.cacheDir + "/shaders", ProgramCache::DriverKey());
+    {
+        ProgramCacheScope useCache(m.programs);
+        if (!m.scene.Init(&m.textures, error)) return false;
+        if (!m.drawData.Init(error)) return false;
+        m.BuildPresentProgram(true);
+        m.BuildPresentProgram(false);
+        m.BuildUpscaleProgram();
+    }
+    m.info.programsLoaded = m.programs.counts().loaded;
+    m.info.programsCompiled = m.programs.counts().compiled;
+    m.framesDrawn = 0;
 
     m.atlas = std::make_unique<ImFontAtlas>();
     m.ui.BuildFonts(m.atlas.get(), dataDir, m.cacheDir.empty() ? "" : m.cacheDir + "/fonts",
@@ -260,34 +315,80 @@ bool Renderer::Impl::BuildPresentProgram(bool resolve) {
     return true;
 }
 
-// Puts the target's picture into the window; false when this form cannot.
-bool Renderer::Impl::Present(int w, int h) {
-    if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
-    const bool resolve = target.kind == Target::Kind::MultisampledTexture;
-    if (!BuildPresentProgram(resolve)) return false;
-    GLuint program = resolve ? resolveProgram : copyProgram;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+bool Renderer::Impl::BuildUpscaleProgram() {
+    if (upscaleProgram) return true;
+    std::string ignored;
+    upscaleProgram = BuildProgram(shaders::kFullScreenVertex, shaders::kUpscaleFragment, &ignored);
+    if (!upscaleProgram) return false;
+    glUseProgram(upscaleProgram);
+    glUniform1i(glGetUniformLocation(upscaleProgram, "uImage"), 0);
+    upscaleSizeLoc = glGetUniformLocation(upscaleProgram, "uWindowSize");
+    glUseProgram(0);
+    return true;
+}
+
+// One triangle over the framebuffer bound for drawing, w x h pixels, reading `texture`.
+bool Renderer::Impl::DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture, int w,
+                                    int h) {
     glViewport(0, 0, w, h);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glUseProgram(program);
-    if (resolve) glUniform1i(resolveSamplesLoc, target.samples);
+    if (program == resolveProgram) glUniform1i(resolveSamplesLoc, target.samples);
+    if (program == upscaleProgram)
+        glUniform2f(upscaleSizeLoc, static_cast<float>(w), static_cast<float>(h));
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color);
+    glBindTexture(textureKind, texture);
     glBindVertexArray(fullScreenVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
-    glBindTexture(resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, 0);
+    glBindTexture(textureKind, 0);
     return true;
 }
 
+// Puts the target's picture into the window; false when this form cannot.
+bool Renderer::Impl::Present(int w, int h) {
+    if (target.w != w || target.h != h) return PresentScaled(w, h);
+    if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
+    const bool resolve = target.kind == Target::Kind::MultisampledTexture;
+    if (!BuildPresentProgram(resolve)) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return DrawFullScreen(resolve ? resolveProgram : copyProgram,
+                          resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color, w, h);
+}
+
+// A reduced-scale picture: multisampled forms are first resolved at their own size (a
+// multisampled resolve cannot stretch), then the plain picture is stretched with filtering.
+bool Renderer::Impl::PresentScaled(int w, int h) {
+    if (!BuildUpscaleProgram()) return false;
+    GLuint picture = target.color;
+    if (target.kind != Target::Kind::Texture) {
+        if (!resolved.Ensure(target.w, target.h, 0, Target::Kind::Texture, target.format))
+            return false;
+        if (target.kind == Target::Kind::MultisampledRenderbuffer) {
+            if (!target.Blit(resolved.fbo)) return false;
+        } else {
+            if (!BuildPresentProgram(true)) return false;
+            glBindFramebuffer(GL_FRAMEBUFFER, resolved.fbo);
+            DrawFullScreen(resolveProgram, GL_TEXTURE_2D_MULTISAMPLE, target.color, target.w,
+                           target.h);
+        }
+        picture = resolved.color;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return DrawFullScreen(upscaleProgram, GL_TEXTURE_2D, picture, w, h);
+}
+
 bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
-    while (!target.Ensure(w, h, wantedSamples, kind)) {
+    int sw = 0, sh = 0;
+    SceneSize(w, h, sw, sh);
+    while (!target.Ensure(sw, sh, wantedSamples, kind)) {
         if (kind == Target::Kind::Texture) return false;
         FallBack("multisampled target unavailable");
     }
     info.samples = target.samples;
-    scene.Draw(frame, w, h, target.fbo);
+    info.sceneWidth = sw, info.sceneHeight = sh;
+    scene.Draw(frame, sw, sh, target.fbo);
     // Leaving the target hands it to the driver, which can rasterise it while the UI is laid out.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
@@ -305,6 +406,8 @@ bool Renderer::Impl::PresentScene(const RenderFrame& frame, int w, int h) {
 void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     Impl& m = *impl_;
     if (!m.ready || widthPx <= 0 || heightPx <= 0) return;
+    // After the first frame has been presented: the first start waits for no disk.
+    if (m.framesDrawn++ > 0 && m.programs.HasPending()) m.KeepPrograms();
     // Under an opaque full-window rect (the fade at its darkest) only what follows it shows.
     size_t firstUi = 0;
     const bool covered = UiDraw::CoveredBy(frame.ui, static_cast<float>(widthPx),
@@ -343,13 +446,13 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
     std::snprintf(line, sizeof line,
                   "\n%dx%d px, canvas scale %.3f, %zu UI commands\n"
                   "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s\n"
-                  "%s, MSAA %dx",
+                  "%s, MSAA %dx, 3D at %dx%d",
                   w, h, frame.ui.scale, frame.ui.cmds.size(), frame.items.size(), st.visible,
                   st.draws, st.culled,
                   !scene.Shadows()   ? "off"
                   : st.shadowRedrawn ? "redrawn"
                                      : "kept",
-                  info.glRenderer.c_str(), info.samples);
+                  info.glRenderer.c_str(), info.samples, info.sceneWidth, info.sceneHeight);
     overlayLines.assign(overlayText);
     overlayLines += line;
     // About 55 lines of overlay text fit the window's height, whatever its density.
@@ -420,13 +523,15 @@ bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx
 
 void Renderer::Shutdown() {
     Impl& m = *impl_;
+    if (m.programs.HasPending()) m.KeepPrograms();
     m.drawData.Shutdown();
     m.atlas.reset();
     m.ui.Shutdown();
     m.textures.Clear();
     m.scene.Shutdown();
     m.target.Release();
-    for (GLuint* p : {&m.resolveProgram, &m.copyProgram})
+    m.resolved.Release();
+    for (GLuint* p : {&m.resolveProgram, &m.copyProgram, &m.upscaleProgram})
         if (*p) glDeleteProgram(*p), *p = 0;
     if (m.fullScreenVao) glDeleteVertexArrays(1, &m.fullScreenVao);
     m.fullScreenVao = 0;

@@ -6,11 +6,11 @@
 //
 // GL 3.3 core or GLES 3.0; every call stays within GLES 3.0 on a GLES context (desktop GL
 // resolves its multisampled texture with a program of its own). The 3D part is always drawn
-// into a multisampled target of the renderer's own and resolved into the window, so the
-// window needs neither multisampling nor a depth buffer. Programs and primitive meshes are
-// built in Init; pictures are loaded on first use and kept. Draw() only reads the frame and
-// does not allocate once the scene's pictures and the frame's sizes have been seen.
-// Not here: windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
+// into a multisampled target of the renderer's own, at the render scale, and resolved into
+// the window, so the window needs neither multisampling nor a depth buffer. Programs and primitive
+// meshes are built in Init; pictures are loaded on first use and kept. Draw() only reads the frame
+// and does not allocate once the scene's pictures and the frame's sizes have been seen. Not here:
+// windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
@@ -37,7 +37,11 @@ struct RenderStats {
 struct RendererInfo {
     std::string glVersion, glRenderer;
     bool gles = false;
-    int samples = 0;  // multisample count of the 3D target, 0 for none
+    int samples = 0;                      // multisample count of the 3D target, 0 for none
+    int sceneWidth = 0, sceneHeight = 0;  // pixels of the 3D target as last drawn
+    // Shader programs Init took from the program cache, and those it compiled (both 0 without
+    // a cache folder, or when the driver keeps no program binaries).
+    int programsLoaded = 0, programsCompiled = 0;
 };
 
 class Renderer {
@@ -59,13 +63,19 @@ public:
     void SetDeveloperOverlay(bool visible, std::string_view text);
     bool DeveloperOverlayVisible() const;
 
-    // Where Init keeps what is costly to make at every start (the text atlas, below fonts/);
-    // empty, as by default: nothing is kept. Takes effect at the next Init.
+    // Where Init keeps what is costly to make at every start (the text atlas below fonts/,
+    // linked shader programs below shaders/: platform/render/program_cache.h); empty, as by
+    // default: nothing is kept. Takes effect at the next Init.
     void SetCacheFolder(const std::string& dir);
 
     // Samples of the 3D target: 4 unless told otherwise; below 2 it draws without
     // antialiasing. Shadows are on unless turned off. For benchmarks and weak devices.
     void SetMultisampling(int samples);
+    // The 3D target's share of the window per side (1 unless told otherwise), stretched over
+    // the window with filtering when below 1; the UI is always drawn at full resolution. The
+    // window's pixels per point (drawable / window size) cap it at about 2 pixels per point.
+    void SetRenderScale(float scale);
+    void SetPixelDensity(float pixelsPerPoint);
     void SetShadows(bool on);
 
     const RendererInfo& Info() const;

@@ -128,6 +128,7 @@ uint64_t FrameDigest(const RenderFrame& frame, const FrameSurround& around) {
     d.Int(around.widthPx);
     d.Int(around.heightPx);
     d.Int(around.samples);
+    d.Of(around.renderScale);
     d.Word(around.overlayOpen);
     if (around.overlayOpen) d.Text(around.overlayText);
 

@@ -3,13 +3,15 @@
 //
 //   FrameChange change;
 //   // each frame, after BuildRenderFrame:
-//   if (change.NeedsDraw(frame, {widthPx, heightPx, overlayOpen, overlayText, samples}, input))
+//   if (change.NeedsDraw(frame, {widthPx, heightPx, overlayOpen, overlayText, samples, scale3d},
+//                        input))
 //       draw and present;   // else keep the picture and wait for input or about a frame
 //
 // A frame's look is a 64-bit digest of everything the renderer reads from it (the view, the
 // light, each item's shape, matrix and material colour, picture and lighting, each mesh's id,
 // revision and matrix, each UI command with its text and picture, the fade) and of what it
-// draws besides the frame (the drawable size, the developer overlay, the multisampling).
+// draws besides the frame (the drawable size, the developer overlay, the multisampling, the
+// 3D render scale).
 // Animations, camera blends, text reveals and fades change the frame, so they draw again
 // without anything kept dirty by hand. Pure logic: nothing here draws, waits or reads input.
 #pragma once
@@ -27,6 +29,7 @@ struct FrameSurround {
     bool overlayOpen = false;
     std::string_view overlayText;  // read only while overlayOpen
     int samples = 0;               // multisampling of the 3D picture
+    float renderScale = 1;         // the 3D picture's size as a share of the window's
 };
 
 // Equal digests mean equal pictures (up to a 2^-64 chance); a frame that differs from another

@@ -60,6 +60,26 @@ int SamplesFor(QualityLevel level) {
     return 4;
 }
 
+float RenderScaleFor(QualityLevel level) {
+    // Below about two thirds the street's windows and the furniture's edges smear.
+    switch (level) {
+        case QualityLevel::Low:
+            return 0.7f;
+        case QualityLevel::Medium:
+            return 0.8f;
+        case QualityLevel::High:
+            return 1.0f;
+    }
+    return 1.0f;
+}
+
+float CappedRenderScale(float scale, float pixelsPerPoint) {
+    if (!(scale > 0) || scale > 1) scale = 1;
+    if (pixelsPerPoint > kMaxScenePixelsPerPoint)
+        scale = std::min(scale, kMaxScenePixelsPerPoint / pixelsPerPoint);
+    return scale;
+}
+
 QualityGovernor::QualityGovernor(QualityChoice choice) {
     adapts_ = choice == QualityChoice::Auto;
     if (choice == QualityChoice::Low) level_ = QualityLevel::Low;

@@ -1,10 +1,10 @@
-// How much the 3D picture costs, fitted to the machine: the multisampling level chosen from
-// measured frame times, lowered when frames run long and raised again when there is room.
+// How much the 3D picture costs, fitted to the machine: the multisampling level and the 3D
+// render scale chosen together from measured frame times, lowered when frames run long and
+// raised again when there is room.
 //
 //   QualityGovernor quality(QualityChoice::Auto);
-//   renderer.SetMultisampling(quality.Samples());
-//   ... each frame:  if (quality.Observe(frameWorkSeconds))
-//   renderer.SetMultisampling(quality.Samples());
+//   renderer.SetMultisampling(quality.Samples());  renderer.SetRenderScale(quality.Scale());
+//   ... each frame:  if (quality.Observe(frameWorkSeconds)) set both again
 //
 // A fixed choice (low, medium, high) never changes. Auto starts at high and judges every
 // second of frames (the first second included) against a 60 Hz budget: a second whose slow
@@ -27,6 +27,14 @@ bool ParseQualityChoice(std::string_view text, QualityChoice& out);
 const char* QualityLevelName(QualityLevel level);
 // Multisampling samples of the 3D target at a level: 0, 2, 4.
 int SamplesFor(QualityLevel level);
+// The 3D target's size as a share of the drawable's, per side, at a level: 1 at high, less
+// below (the picture is upscaled with filtering; the UI always stays at full resolution).
+float RenderScaleFor(QualityLevel level);
+// The scale actually drawn at on a screen of `pixelsPerPoint` (drawable / window size): no
+// more than kMaxScenePixelsPerPoint pixels per point, since past that a phone's screen shows
+// no more detail and the cost grows with the square of the density.
+constexpr float kMaxScenePixelsPerPoint = 2.0f;
+float CappedRenderScale(float scale, float pixelsPerPoint);
 
 class QualityGovernor {
 public:
@@ -39,6 +47,7 @@ public:
     bool Observe(double frameSeconds);
     QualityLevel level() const { return level_; }
     int Samples() const { return SamplesFor(level_); }
+    float Scale() const { return RenderScaleFor(level_); }
     bool adapts() const { return adapts_; }
 
 private:

@@ -230,6 +230,7 @@ struct WindowRun::State {
         audioAttached = true;
 
         renderer.SetMultisampling(quality.Samples());
+        renderer.SetRenderScale(quality.Scale());
         renderer.SetCacheFolder(opt.cacheDir);
         std::string initError;
         if (!renderer.Init(opt.dataDir, &initError))
@@ -294,8 +295,11 @@ struct WindowRun::State {
         }
         // The saved frame is read back from the buffer just drawn, so it is always drawn.
         const bool shot = lastFrame && !opt.screenshotPath.empty();
+        const float density = std::max(scale.x, scale.y);
         const bool draw =
-            change.NeedsDraw(frame, {drawW, drawH, events.overlay, overlay, quality.Samples()},
+            change.NeedsDraw(frame,
+                             {drawW, drawH, events.overlay, overlay, quality.Samples(),
+                              CappedRenderScale(quality.Scale(), density)},
                              eventsArrived || shot);
         if (opt.tally) *opt.tally = {change.drawn(), change.kept()};
         if (draw) {
@@ -311,6 +315,7 @@ struct WindowRun::State {
                 overlay += timing;
             }
             renderer.SetDeveloperOverlay(events.overlay, overlay);
+            renderer.SetPixelDensity(density);
             renderer.Draw(frame, drawW, drawH);
             if (renderer.Warnings().size() > warningsShown) {
                 std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
@@ -332,8 +337,10 @@ struct WindowRun::State {
             window.Present();
             // With vsync the swap waits for the display, which is no cost of the picture.
             const uint64_t workEnd = vsync ? beforeSwap : window.Ticks();
-            if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond))
+            if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond)) {
                 renderer.SetMultisampling(quality.Samples());
+                renderer.SetRenderScale(quality.Scale());
+            }
         }
         if (lastFrame || host.WantsQuit()) return false;
         // Without vsync, or with nothing presented to wait on, pace to about 60 Hz rather than

@@ -1,0 +1,5 @@
+// The 3D picture drawn at a reduced scale, stretched over the window with bilinear filtering.
+uniform sampler2D uImage;
+uniform vec2 uWindowSize;  // pixels
+out vec4 outColor;
+void main() { outColor = texture(uImage, gl_FragCoord.xy / uWindowSize); }
