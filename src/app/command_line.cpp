@@ -46,7 +46,7 @@ const char* UsageText() {
            "  --levels N           stop after N completed levels\n"
            "  --seed N             seed every random source (default: time-based)\n"
            "  --trace FILE         one JSON line per level event\n"
-           "  --save-dir DIR       settings and analytics files\n"
+           "  --save-dir DIR       settings and analytics files, and cache/\n"
            "                       (default: $XDG_DATA_HOME/openhouse)\n"
            "  --data DIR           authored content (default: the built-in data/)\n"
            "  --dialogue panel|chat  which dialogue screen the level uses\n"
