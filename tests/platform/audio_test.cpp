@@ -110,8 +110,9 @@ TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
 TEST(AudioDecode, OggStreamsDecodeInBlocksToTheWholeStreamsSamples) {
     for (const char* name : {"music_loop", "button_press"}) {
         SCOPED_TRACE(name);
-        std::ifstream in(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (std::string(name) + ".ogg"),
-                         std::ios::binary);
+        std::ifstream in(
+            fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (std::string(name) + ".ogg"),
+            std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
         int channels = 0, rate = 0;

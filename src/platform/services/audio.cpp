@@ -236,10 +236,10 @@ int16_t ToSample16(float v) {
 bool DecodeOggMono16(const std::vector<uint8_t>& bytes, Samples& out, std::string& error) {
     out.clear();
     int fault = 0;
-    stb_vorbis* v = bytes.empty() ? nullptr
-                                  : stb_vorbis_open_memory(bytes.data(),
-                                                           static_cast<int>(bytes.size()),
-                                                           &fault, nullptr);
+    stb_vorbis* v =
+        bytes.empty()
+            ? nullptr
+            : stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &fault, nullptr);
     const stb_vorbis_info info = v ? stb_vorbis_get_info(v) : stb_vorbis_info{};
     if (!v || info.channels < 1 || info.sample_rate < 4000) {
         if (v) stb_vorbis_close(v);
@@ -255,8 +255,8 @@ bool DecodeOggMono16(const std::vector<uint8_t>& bytes, Samples& out, std::strin
     constexpr int kBlockFrames = 4096;
     std::vector<short> block(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
     for (;;) {
-        const int frames = stb_vorbis_get_samples_short_interleaved(
-            v, channels, block.data(), static_cast<int>(block.size()));
+        const int frames = stb_vorbis_get_samples_short_interleaved(v, channels, block.data(),
+                                                                    static_cast<int>(block.size()));
         if (frames <= 0) break;
         for (int i = 0; i < frames; ++i) {
             int sum = 0;
