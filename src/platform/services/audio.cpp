@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
@@ -111,16 +112,10 @@ uint32_t U32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Linear resampling of interleaved samples, channels averaged to mono.
-void ToMono(const std::vector<float>& interleaved, int channels, int rate,
-            std::vector<float>& out) {
-    const size_t frames = interleaved.size() / static_cast<size_t>(channels);
-    std::vector<float> mono(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-        mono[i] = sum / static_cast<float>(channels);
-    }
+// Mono samples at `rate` linearly resampled to the mix rate, into `out` (float or 16-bit).
+template <class T>
+void ToMixRate(std::vector<T>&& mono, int rate, std::vector<T>& out) {
+    const size_t frames = mono.size();
     if (rate == Audio::kSampleRate || frames == 0) {
         out = std::move(mono);
         return;
@@ -133,8 +128,26 @@ void ToMono(const std::vector<float>& interleaved, int channels, int rate,
         const size_t a = std::min(static_cast<size_t>(at), frames - 1);
         const size_t b = std::min(a + 1, frames - 1);
         const float t = static_cast<float>(at - static_cast<double>(a));
-        out[i] = mono[a] + (mono[b] - mono[a]) * t;
+        const float v = static_cast<float>(mono[a]) +
+                        (static_cast<float>(mono[b]) - static_cast<float>(mono[a])) * t;
+        if constexpr (std::is_integral_v<T>)
+            out[i] = static_cast<T>(std::lround(v));
+        else
+            out[i] = v;
     }
+}
+
+// Interleaved samples with their channels averaged to mono, at the mix rate.
+void ToMono(const std::vector<float>& interleaved, int channels, int rate,
+            std::vector<float>& out) {
+    const size_t frames = interleaved.size() / static_cast<size_t>(channels);
+    std::vector<float> mono(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+        mono[i] = sum / static_cast<float>(channels);
+    }
+    ToMixRate(std::move(mono), rate, out);
 }
 
 // Through the plain file reader: iostreams cost the web build about 30 KB of its download.
@@ -265,22 +278,7 @@ bool DecodeOggMono16(const std::vector<uint8_t>& bytes, Samples& out, std::strin
         }
     }
     stb_vorbis_close(v);
-    if (rate == Audio::kSampleRate || mono.empty()) {
-        out = std::move(mono);
-        return true;
-    }
-    // Linear resampling, as for WAV files.
-    const size_t frames = mono.size();
-    const double step = static_cast<double>(rate) / Audio::kSampleRate;
-    const size_t n = static_cast<size_t>(static_cast<double>(frames) / step);
-    out.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double at = static_cast<double>(i) * step;
-        const size_t a = std::min(static_cast<size_t>(at), frames - 1);
-        const size_t b = std::min(a + 1, frames - 1);
-        const double t = at - static_cast<double>(a);
-        out[i] = static_cast<int16_t>(std::lround(mono[a] + (mono[b] - mono[a]) * t));
-    }
+    ToMixRate(std::move(mono), rate, out);
     return true;
 }
 
