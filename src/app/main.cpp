@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
@@ -57,19 +58,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 #endif
-    if (!cl.headless && !WindowedAvailable(&error)) {
-        std::fprintf(stderr,
-                     "openhouse: no display to open a window on (%s).\n"
-                     "Run it without a window instead: openhouse --headless --autoplay\n",
-                     error.c_str());
-        return 3;
-    }
-
-    if (!cl.trace.empty() && !Trace::Open(cl.trace, &error)) {
-        std::fprintf(stderr, "openhouse: %s\n", error.c_str());
-        return 2;
-    }
-
     EngineOptions opt;
     opt.dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
     opt.saveDir = cl.saveDir.empty() ? DefaultSaveDir() : cl.saveDir;
@@ -82,7 +70,34 @@ int main(int argc, char** argv) {
 
     Engine engine(opt);
     std::vector<std::string> errors;
-    if (!engine.Boot(errors)) {
+    // A windowed start reads the game data on a worker while SDL's video starts here: the two
+    // share nothing, and they are the longest steps before the first frame. Headless and
+    // traced runs (a trace records the boot) boot after the display check, in order.
+    bool booted = false;
+    std::thread bootWorker;
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    if (!cl.headless && cl.trace.empty())
+        bootWorker = std::thread([&] { booted = engine.Boot(errors); });
+#endif
+    if (!cl.headless && !WindowedAvailable(&error)) {
+        if (bootWorker.joinable()) bootWorker.join();
+        std::fprintf(stderr,
+                     "openhouse: no display to open a window on (%s).\n"
+                     "Run it without a window instead: openhouse --headless --autoplay\n",
+                     error.c_str());
+        return 3;
+    }
+
+    if (!cl.trace.empty() && !Trace::Open(cl.trace, &error)) {
+        std::fprintf(stderr, "openhouse: %s\n", error.c_str());
+        return 2;
+    }
+
+    if (bootWorker.joinable())
+        bootWorker.join();
+    else
+        booted = engine.Boot(errors);
+    if (!booted) {
         for (auto& e : errors) std::fprintf(stderr, "openhouse: %s\n", e.c_str());
         if (Settings::InUseByAnotherGame()) return kExitSaveFolderInUse;
         std::fprintf(stderr, "openhouse: the game data has %zu fault%s; not starting.\n",

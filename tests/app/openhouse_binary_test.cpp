@@ -193,12 +193,18 @@ TEST_F(Binary, BrokenSceneStopsTheStartWithItsFault) {
     scene.replace(colon + 1, end - colon - 1, " \"fast\"");
     std::ofstream(scenePath) << scene;
 
-    RunResult r = RunGame("--headless --frames 5 --save-dir " + save + " --data " + data);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("SampleScene.json"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("transitionSpeed"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("expected a number"), std::string::npos) << r.output;
-    EXPECT_FALSE(fs::exists(save + "/settings.json"));  // nothing ran
+    // The windowed start reads the data while the window's video starts; it stops the same way.
+    std::vector<std::string> modes = {"--headless"};
+    if (std::getenv("DISPLAY")) modes.push_back("");
+    for (const std::string& mode : modes) {
+        SCOPED_TRACE(mode.empty() ? "windowed" : mode);
+        RunResult r = RunGame(mode + " --frames 5 --save-dir " + save + " --data " + data);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.output.find("SampleScene.json"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("transitionSpeed"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("expected a number"), std::string::npos) << r.output;
+        EXPECT_FALSE(fs::exists(save + "/settings.json"));  // nothing ran
+    }
 }
 
 TEST_F(Binary, CorruptSettingsAreKeptAsideAndTheGameStarts) {

@@ -2,11 +2,14 @@
 #include "platform/services/audio.h"
 
 #include <gtest/gtest.h>
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/services/settings.h"
 #include "support/engine_fixture.h"
@@ -99,6 +102,45 @@ TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
     std::vector<float> samples;
     std::string error;
     EXPECT_FALSE(Audio::DecodeOgg({'R', 'I', 'F', 'F', 0, 0}, samples, error));
+}
+
+// Decoded a block at a time to mono 16-bit and brought to the mix rate: the samples of the
+// whole stream decoded at once, its channels averaged and linearly resampled, to within the
+// rounding of the 16-bit steps. The game's sounds are 22.05 kHz, so the resampling is seen.
+TEST(AudioDecode, OggStreamsDecodeInBlocksToTheWholeStreamsSamples) {
+    for (const char* name : {"music_loop", "button_press"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(
+            fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (std::string(name) + ".ogg"),
+            std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+        int channels = 0, rate = 0;
+        short* whole = nullptr;
+        const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                    &channels, &rate, &whole);
+        ASSERT_GT(frames, 1);
+        std::vector<float> mono(static_cast<size_t>(frames));
+        for (size_t i = 0; i < mono.size(); ++i) {
+            for (int c = 0; c < channels; ++c) mono[i] += whole[i * channels + c] / 32768.0f;
+            mono[i] /= static_cast<float>(channels);
+        }
+        std::free(whole);
+        std::vector<float> samples;
+        std::string error;
+        ASSERT_TRUE(Audio::DecodeOgg(bytes, samples, error)) << error;
+        const double step = static_cast<double>(rate) / Audio::kSampleRate;
+        ASSERT_EQ(samples.size(), static_cast<size_t>(frames / step));
+        float worst = 0;
+        for (size_t i = 0; i < samples.size(); ++i) {
+            const double at = static_cast<double>(i) * step;
+            const size_t a = static_cast<size_t>(at);
+            const size_t b = std::min(a + 1, mono.size() - 1);
+            const float want = mono[a] + (mono[b] - mono[a]) * static_cast<float>(at - a);
+            worst = std::max(worst, std::fabs(samples[i] - want));
+        }
+        EXPECT_LE(worst, 2.0f / 32768.0f);
+    }
 }
 
 // The committed sounds: every one decodes, effects stay short and small, the music loops long.
@@ -270,6 +312,43 @@ TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
                       }));
     fs::remove_all(dir);
     Audio::Reset();
+}
+
+// The engine reads the sounds beside the scenes; a faulty sound is still reported first and
+// alone, and the scenes' own faults when the sounds are sound.
+TEST(AudioBoot, TheEngineReportsSoundFaultsAloneAndThenTheScenes) {
+    const fs::path dir = fs::path(testing::MakeTempDir("boot-sounds")) / "data";
+    fs::copy(OPENHOUSE_SOURCE_DIR "/tests/platform/data_scenes", dir, fs::copy_options::recursive);
+    fs::create_directories(dir / "sounds");
+    WriteFile(dir / "sounds" / "bad.ogg", {'n', 'o'});
+    std::ofstream(dir / "scenes" / "build.json", std::ios::app) << ",";
+    auto boot = [&](std::vector<std::string>& errors) {
+        testing::EngineFixture f;
+        f.options.dataDir = dir.string();
+        f.engine = std::make_unique<Engine>(f.options);
+        const bool ok = f.engine->Boot(errors);
+        const bool heard = Audio::Has("good");
+        f.engine.reset();
+        return ok && heard;
+    };
+    std::vector<std::string> errors;
+    EXPECT_FALSE(boot(errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "data/sounds/bad.ogg: not an Ogg Vorbis stream this decoder can read"}));
+
+    fs::remove(dir / "sounds" / "bad.ogg");
+    WriteFile(dir / "sounds" / "good.wav", Wav(1, 44100, 16, {1, 2}));
+    errors.clear();
+    EXPECT_FALSE(boot(errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("data/scenes/build.json: malformed JSON"), std::string::npos)
+        << errors[0];
+
+    fs::copy_file(OPENHOUSE_SOURCE_DIR "/tests/platform/data_scenes/scenes/build.json",
+                  dir / "scenes" / "build.json", fs::copy_options::overwrite_existing);
+    errors.clear();
+    EXPECT_TRUE(boot(errors)) << (errors.empty() ? "" : errors.front());
+    fs::remove_all(dir.parent_path());
 }
 
 }  // namespace

@@ -96,20 +96,28 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     // On the web the page may still be writing the level's files: what is there now is read
     // now (the loading screen), the rest when it has all arrived (ReadLateData).
     const bool whole = DataFolder::Complete();
-    if (!Audio::Boot(options_.dataDir + "/sounds", options_.mute, errors)) return false;
-
-    if (!SceneManager::Init(options_.dataDir, errors)) return false;
-    if (SceneManager::BuildList().empty()) {
-        errors.push_back(options_.dataDir + "/scenes/build.json: expected at least one scene");
-        return false;
-    }
-    if (!SceneLoader::LoadAllAssets(options_.dataDir, errors)) return false;
-    if (whole) {
-        if (!CheckLaterScenes(errors)) return false;
-    } else {
+    // The sounds decode on a worker while the scenes are read and checked here; they are in
+    // before the first scene is built, whose objects may play them.
+    SoundsRead sounds(options_.dataDir + "/sounds");
+    std::vector<std::string> sceneErrors;
+    auto readScenes = [&] {
+        if (!SceneManager::Init(options_.dataDir, sceneErrors)) return false;
+        if (SceneManager::BuildList().empty()) {
+            sceneErrors.push_back(options_.dataDir +
+                                  "/scenes/build.json: expected at least one scene");
+            return false;
+        }
+        if (!SceneLoader::LoadAllAssets(options_.dataDir, sceneErrors)) return false;
+        if (whole) return CheckLaterScenes(sceneErrors);
         DataFolder::DeferRead(true);
         lateRead_ = true;
-    }
+        return true;
+    };
+    const bool scenesOk = readScenes();
+    // Faulty sounds are reported alone, as the first thing read.
+    if (!Audio::Boot(sounds, options_.mute, errors)) return false;
+    errors.insert(errors.end(), sceneErrors.begin(), sceneErrors.end());
+    if (!scenesOk) return false;
 
     Scene* s = SceneManager::LoadSceneNow(FirstScene(), errors);
     if (!s) return false;

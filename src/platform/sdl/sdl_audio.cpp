@@ -8,6 +8,11 @@ namespace {
 
 constexpr int kDeviceFrames = 1024;  // about 23 ms a callback at 44.1 kHz
 
+// SDL's audio, once started, stays up until the process ends, as the video does: stopping it
+// waits for its device watcher (with ALSA up to 100 ms, on every exit), and a later window's
+// output would only start it again.
+bool g_audioKept = false;
+
 void Pull(void*, Uint8* stream, int bytes) {
     Audio::Mix(reinterpret_cast<float*>(stream), bytes / static_cast<int>(sizeof(float)));
 }
@@ -15,18 +20,18 @@ void Pull(void*, Uint8* stream, int bytes) {
 }  // namespace
 
 SdlAudioOutput::~SdlAudioOutput() {
+    // Closed here, so the device's thread stops pulling Audio::Mix before the mixer goes away.
     if (device_) SDL_CloseAudioDevice(device_);
-    if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlAudioOutput::Open(std::string* error) {
     if (device_) return true;
-    if (!subsystemUp_) {
+    if (!g_audioKept) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             if (error) *error = SDL_GetError();
             return false;
         }
-        subsystemUp_ = true;
+        g_audioKept = true;
     }
     SDL_AudioSpec want{};
     want.freq = Audio::kSampleRate;

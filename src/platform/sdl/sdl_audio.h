@@ -27,7 +27,6 @@ public:
 
 private:
     uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 while closed
-    bool subsystemUp_ = false;
 };
 
 }  // namespace openhouse

@@ -5,12 +5,15 @@
 #include <stb_vorbis.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <type_traits>
 
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
@@ -26,14 +29,19 @@ namespace {
 constexpr size_t kPlayedKept = 1024;
 const char* const kMuteKeys[2] = {"SoundMuted", "MusicMuted"};
 
+// Samples are kept as 16-bit: half the memory of floats (the music alone is megabytes), and
+// no loss the ear can tell at these levels.
+using Samples = std::vector<int16_t>;
+constexpr float kSampleScale = 1.0f / 32768.0f;
+
 struct Voice {
-    const std::vector<float>* samples = nullptr;
+    const Samples* samples = nullptr;
     size_t position = 0;
 };
 
 struct State {
     std::mutex lock;  // everything below; Mix() runs on the output's thread
-    std::map<std::string, std::vector<float>, std::less<>> sounds;
+    std::map<std::string, Samples, std::less<>> sounds;
     Voice voices[Audio::kMaxVoices];
     int nextVoice = 0;
     Voice music;
@@ -104,16 +112,10 @@ uint32_t U32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Linear resampling of interleaved samples, channels averaged to mono.
-void ToMono(const std::vector<float>& interleaved, int channels, int rate,
-            std::vector<float>& out) {
-    const size_t frames = interleaved.size() / static_cast<size_t>(channels);
-    std::vector<float> mono(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-        mono[i] = sum / static_cast<float>(channels);
-    }
+// Mono samples at `rate` linearly resampled to the mix rate, into `out` (float or 16-bit).
+template <class T>
+void ToMixRate(std::vector<T>&& mono, int rate, std::vector<T>& out) {
+    const size_t frames = mono.size();
     if (rate == Audio::kSampleRate || frames == 0) {
         out = std::move(mono);
         return;
@@ -126,8 +128,26 @@ void ToMono(const std::vector<float>& interleaved, int channels, int rate,
         const size_t a = std::min(static_cast<size_t>(at), frames - 1);
         const size_t b = std::min(a + 1, frames - 1);
         const float t = static_cast<float>(at - static_cast<double>(a));
-        out[i] = mono[a] + (mono[b] - mono[a]) * t;
+        const float v = static_cast<float>(mono[a]) +
+                        (static_cast<float>(mono[b]) - static_cast<float>(mono[a])) * t;
+        if constexpr (std::is_integral_v<T>)
+            out[i] = static_cast<T>(std::lround(v));
+        else
+            out[i] = v;
     }
+}
+
+// Interleaved samples with their channels averaged to mono, at the mix rate.
+void ToMono(const std::vector<float>& interleaved, int channels, int rate,
+            std::vector<float>& out) {
+    const size_t frames = interleaved.size() / static_cast<size_t>(channels);
+    std::vector<float> mono(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
+        mono[i] = sum / static_cast<float>(channels);
+    }
+    ToMixRate(std::move(mono), rate, out);
 }
 
 // Through the plain file reader: iostreams cost the web build about 30 KB of its download.
@@ -217,29 +237,75 @@ bool Audio::DecodeWav(const std::vector<uint8_t>& bytes, std::vector<float>& sam
     return true;
 }
 
-bool Audio::DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
-                      std::string& error) {
-    samples.clear();
-    int channels = 0, rate = 0;
-    short* decoded = nullptr;
-    const int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()),
-                                                &channels, &rate, &decoded);
-    if (frames < 0 || !decoded || channels < 1 || rate < 4000) {
-        std::free(decoded);
+namespace {
+
+int16_t ToSample16(float v) {
+    const float scaled = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
+    return static_cast<int16_t>(scaled < 0 ? scaled - 0.5f : scaled + 0.5f);
+}
+
+// Ogg Vorbis straight to mono 16-bit at the mix rate, a block at a time: the whole stream is
+// never held interleaved or as floats, which for the music was several times its final size.
+bool DecodeOggMono16(const std::vector<uint8_t>& bytes, Samples& out, std::string& error) {
+    out.clear();
+    int fault = 0;
+    stb_vorbis* v =
+        bytes.empty()
+            ? nullptr
+            : stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &fault, nullptr);
+    const stb_vorbis_info info = v ? stb_vorbis_get_info(v) : stb_vorbis_info{};
+    if (!v || info.channels < 1 || info.sample_rate < 4000) {
+        if (v) stb_vorbis_close(v);
         error = "not an Ogg Vorbis stream this decoder can read";
         return false;
     }
-    std::vector<float> interleaved(static_cast<size_t>(frames) * static_cast<size_t>(channels));
-    for (size_t i = 0; i < interleaved.size(); ++i)
-        interleaved[i] = static_cast<float>(decoded[i]) / 32768.0f;
-    std::free(decoded);
-    ToMono(interleaved, channels, rate, samples);
+    const int channels = info.channels;
+    const int rate = static_cast<int>(info.sample_rate);
+    Samples mono;
+    const unsigned length = stb_vorbis_stream_length_in_samples(v);
+    // The length is the file's own claim: trusted for reserving only up to ten minutes.
+    if (length > 0 && length <= static_cast<unsigned>(rate) * 600u) mono.reserve(length);
+    constexpr int kBlockFrames = 4096;
+    std::vector<short> block(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
+    for (;;) {
+        const int frames = stb_vorbis_get_samples_short_interleaved(v, channels, block.data(),
+                                                                    static_cast<int>(block.size()));
+        if (frames <= 0) break;
+        for (int i = 0; i < frames; ++i) {
+            int sum = 0;
+            for (int c = 0; c < channels; ++c) sum += block[static_cast<size_t>(i * channels + c)];
+            mono.push_back(static_cast<int16_t>(sum / channels));
+        }
+    }
+    stb_vorbis_close(v);
+    ToMixRate(std::move(mono), rate, out);
+    return true;
+}
+
+}  // namespace
+
+bool Audio::DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
+                      std::string& error) {
+    samples.clear();
+    Samples decoded;
+    if (!DecodeOggMono16(bytes, decoded, error)) return false;
+    samples.resize(decoded.size());
+    for (size_t i = 0; i < decoded.size(); ++i)
+        samples[i] = static_cast<float>(decoded[i]) * kSampleScale;
     return true;
 }
 
 namespace {
 
-using SoundMap = std::map<std::string, std::vector<float>, std::less<>>;
+using SoundMap = std::map<std::string, Samples, std::less<>>;
+
+bool DecodeWav16(const std::vector<uint8_t>& bytes, Samples& out, std::string& error) {
+    std::vector<float> samples;
+    if (!Audio::DecodeWav(bytes, samples, error)) return false;
+    out.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) out[i] = ToSample16(samples[i]);
+    return true;
+}
 
 // Every sound file below soundsDir into `loaded`; an id already in `known` or `loaded` is a
 // fault. False with one message per file that cannot be used.
@@ -259,12 +325,12 @@ bool ReadSounds(const std::string& soundsDir, const SoundMap& known, SoundMap& l
             const std::string label = "data/sounds/" + f.filename().string();
             const std::string id = f.stem().string();
             std::vector<uint8_t> bytes;
-            std::vector<float> samples;
+            Samples samples;
             std::string error;
             if (!ReadBytes(f, bytes)) {
                 error = "cannot be read";
-            } else if (!(ext == ".wav" ? Audio::DecodeWav(bytes, samples, error)
-                                       : Audio::DecodeOgg(bytes, samples, error))) {
+            } else if (!(ext == ".wav" ? DecodeWav16(bytes, samples, error)
+                                       : DecodeOggMono16(bytes, samples, error))) {
             } else if (loaded.count(id) || known.count(id)) {
                 error = "a second sound with the id '" + id + "'";
             } else if (samples.empty()) {
@@ -283,9 +349,46 @@ bool ReadSounds(const std::string& soundsDir, const SoundMap& known, SoundMap& l
 
 }  // namespace
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define OPENHOUSE_SOUNDS_READ_INLINE 1
+#endif
+
+struct SoundsRead::Impl {
+    std::string dir;
+    SoundMap loaded;  // the worker's until it is joined
+    std::vector<std::string> errors;
+    bool ok = false;
+    std::thread worker;
+    void Run() { ok = ReadSounds(dir, SoundMap{}, loaded, errors); }
+    void Wait() {
+        if (worker.joinable()) worker.join();
+    }
+};
+
+SoundsRead::SoundsRead(std::string soundsDir) : impl_(std::make_unique<Impl>()) {
+    impl_->dir = std::move(soundsDir);
+#ifdef OPENHOUSE_SOUNDS_READ_INLINE
+    impl_->Run();
+#else
+    Impl* m = impl_.get();
+    impl_->worker = std::thread([m] { m->Run(); });
+#endif
+}
+
+SoundsRead::~SoundsRead() {
+    impl_->Wait();
+}
+
 bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::string>& errors) {
-    SoundMap loaded;
-    const bool ok = ReadSounds(soundsDir, SoundMap{}, loaded, errors);
+    SoundsRead read(soundsDir);
+    return Boot(read, mute, errors);
+}
+
+bool Audio::Boot(SoundsRead& read, bool mute, std::vector<std::string>& errors) {
+    SoundsRead::Impl& r = *read.impl_;
+    r.Wait();
+    errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+    r.errors.clear();
     State& s = S();
     {
         std::lock_guard<std::mutex> g(s.lock);
@@ -293,10 +396,11 @@ bool Audio::Boot(const std::string& soundsDir, bool mute, std::vector<std::strin
         StopEffects(s);
         s.music = Voice{};
         s.musicId.clear();
-        s.sounds = std::move(loaded);
+        s.sounds = std::move(r.loaded);
+        r.loaded.clear();
         for (int c = 0; c < 2; ++c) s.muted[c] = mute || Settings::GetInt(kMuteKeys[c], 0) != 0;
     }
-    return ok;
+    return r.ok;
 }
 
 bool Audio::AddSounds(const std::string& soundsDir, std::vector<std::string>& errors) {
@@ -457,7 +561,8 @@ void Audio::Mix(float* out, int frames) {
     if (s.held) return;
     auto add = [&](Voice& v, float gain, bool loop) {
         if (!v.samples || v.samples->empty()) return;
-        const std::vector<float>& src = *v.samples;
+        const Samples& src = *v.samples;
+        const float scale = gain * kSampleScale;
         for (size_t i = 0; i < n; ++i) {
             if (v.position >= src.size()) {
                 if (!loop) {
@@ -466,7 +571,7 @@ void Audio::Mix(float* out, int frames) {
                 }
                 v.position = 0;
             }
-            out[i] += src[v.position++] * gain;
+            out[i] += static_cast<float>(src[v.position++]) * scale;
         }
     };
     if (!s.muted[0])

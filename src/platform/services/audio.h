@@ -4,7 +4,8 @@
 //   Audio::PlayMusic("music_loop");               // loops; the same id again keeps playing
 //   Audio::SetMuted(AudioChannel::Music, true);   // remembered in the settings store
 //
-// Sounds are the files of data/sounds/ (WAV PCM or Ogg Vorbis), read at boot; a sound's id is
+// Sounds are the files of data/sounds/ (WAV PCM or Ogg Vorbis), read at boot (kept as 16-bit
+// samples; the engine decodes them on a worker while it reads the scenes); a sound's id is
 // its file name without the extension. Every Play of a known id is recorded (Played()) and
 // written to the trace as a `sound` event whether or not anything is heard: muting silences
 // the output, not the record, and the headless frame loop attaches no output at all, so tests
@@ -17,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,22 @@ public:
     virtual void SetPaused(bool paused) = 0;
 };
 
+// The sounds below a folder read and decoded on a worker thread, started at construction, so
+// that start-up can do other work meanwhile; Audio::Boot(read, ...) waits for it. Without
+// threads (a browser build without them) the constructor does the work itself.
+class SoundsRead {
+public:
+    explicit SoundsRead(std::string soundsDir);
+    ~SoundsRead();  // waits for the worker
+    SoundsRead(const SoundsRead&) = delete;
+    SoundsRead& operator=(const SoundsRead&) = delete;
+
+private:
+    friend class Audio;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 class Audio {
 public:
     static constexpr int kSampleRate = 44100;  // Hz, mono
@@ -44,6 +62,8 @@ public:
     // switches from the settings store (open it first). `mute` silences both channels for
     // this run without changing what is stored. False with one message per unreadable file.
     static bool Boot(const std::string& soundsDir, bool mute, std::vector<std::string>& errors);
+    // The same with the sounds of a read started earlier; waits for it to end.
+    static bool Boot(SoundsRead& read, bool mute, std::vector<std::string>& errors);
     // Adds the sounds below soundsDir to those read at boot, for files that arrive later (the
     // web page's late data); nothing playing stops. An id read already is a fault.
     static bool AddSounds(const std::string& soundsDir, std::vector<std::string>& errors);

@@ -226,8 +226,6 @@ struct WindowRun::State {
         if (std::string why; !window.Open(opt, &why)) return Fail(why);
 
         vsync = window.Vsync();
-        Audio::AttachOutput(&window.AudioOut());
-        audioAttached = true;
 
         renderer.SetMultisampling(quality.Samples());
         renderer.SetRenderScale(quality.Scale());
@@ -341,6 +339,13 @@ struct WindowRun::State {
                 renderer.SetMultisampling(quality.Samples());
                 renderer.SetRenderScale(quality.Scale());
             }
+        }
+        // The sound device opens once the first picture is up: the loading screen plays
+        // nothing, and a device can take tens of milliseconds to open. What was asked for
+        // meanwhile is recorded and, when it is still playing, heard from here on.
+        if (!audioAttached) {
+            Audio::AttachOutput(&window.AudioOut());
+            audioAttached = true;
         }
         if (lastFrame || host.WantsQuit()) return false;
         // Without vsync, or with nothing presented to wait on, pace to about 60 Hz rather than
