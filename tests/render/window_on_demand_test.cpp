@@ -21,6 +21,7 @@ public:
     Color panel{0.2f, 0.4f, 0.8f, 1};
     const DrawTally* tally = nullptr;
     std::vector<bool> drawn;  // per frame
+    std::vector<bool> asked;  // per frame: input or the window asked for a draw
     double steppedSeconds = 0;
 
     void BeforeInput() override {
@@ -42,7 +43,9 @@ public:
     // The tally is brought up to date before the end of the frame.
     void EndOfFrame() override {
         drawn.push_back(tally->drawn > drawnBefore_);
+        asked.push_back(tally->asked > askedBefore_);
         drawnBefore_ = tally->drawn;
+        askedBefore_ = tally->asked;
     }
     bool WantsQuit() const override { return false; }
     int64_t FrameCount() const override { return frames_; }
@@ -50,6 +53,7 @@ public:
 private:
     int64_t frames_ = 0;
     int64_t drawnBefore_ = 0;
+    int64_t askedBefore_ = 0;
 };
 
 void PushKey(SDL_Keycode key, Uint32 type) {
@@ -57,6 +61,14 @@ void PushKey(SDL_Keycode key, Uint32 type) {
     e.key.type = type;
     e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.sym = key;
+    SDL_PushEvent(&e);
+}
+
+// What the window system sends when another window no longer covers this one.
+void PushExposed() {
+    SDL_Event e{};
+    e.window.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
     SDL_PushEvent(&e);
 }
 
@@ -89,15 +101,21 @@ TEST_F(WindowOnDemand, KeepsAStillScreenAndDrawsForAKeyAndForAChange) {
     PanelHost host;
     host.script = [&host](int64_t frame) {
         if (frame == 60) PushKey(SDLK_SPACE, SDL_KEYDOWN), PushKey(SDLK_SPACE, SDL_KEYUP);
+        if (frame == 75) PushExposed();
         if (frame == 90) host.panel = Color{0.9f, 0.3f, 0.1f, 1};
     };
     const DrawTally tally = Run(host, 120, true);
     ASSERT_EQ(host.drawn.size(), 120u);
     EXPECT_TRUE(host.drawn[0]);
-    // The window's own first events have long been handled by frame 30.
-    for (int f = 30; f < 120; ++f) EXPECT_EQ(host.drawn[f], f == 60 || f == 90) << "frame " << f;
+    // The window's own first events have long been handled by frame 30. The display is shared
+    // with other windows, which may cover this one (it must then be drawn again) or move the
+    // real pointer over it: such frames draw, and say so.
+    for (int f = 30; f < 120; ++f)
+        EXPECT_EQ(host.drawn[f], f == 60 || f == 90 || host.asked[f]) << "frame " << f;
+    EXPECT_TRUE(host.asked[60]) << "the key press asked for the draw";
+    EXPECT_TRUE(host.drawn[75]) << "a window uncovered draws its picture again";
     EXPECT_EQ(tally.drawn + tally.kept, 120);
-    EXPECT_GE(tally.kept, 88);
+    EXPECT_GE(tally.kept, 87);
     EXPECT_NEAR(host.steppedSeconds, 2.0, 1e-3) << "the game's time ran on through kept frames";
 }
 

@@ -38,9 +38,10 @@ public:
 };
 
 // What a windowed run did with its frames: drawn and presented, or kept (nothing on screen
-// would have changed, so the picture stayed and nothing was drawn).
+// would have changed, so the picture stayed and nothing was drawn); `asked`: frames that had to
+// be drawn whatever they looked like (input arrived, or the window was resized or uncovered).
 struct DrawTally {
-    int64_t drawn = 0, kept = 0;
+    int64_t drawn = 0, kept = 0, asked = 0;
 };
 
 struct LoopOptions {

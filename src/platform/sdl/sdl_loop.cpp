@@ -164,6 +164,9 @@ private:
                     case SDL_WINDOWEVENT_RESIZED:
                         out.kind = WindowEvent::Kind::Resized;
                         return true;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        out.kind = WindowEvent::Kind::Exposed;
+                        return true;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                     case SDL_WINDOWEVENT_MINIMIZED:
                         out.kind = WindowEvent::Kind::FocusLost;

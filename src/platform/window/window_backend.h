@@ -26,7 +26,18 @@
 namespace openhouse {
 
 struct WindowEvent {
-    enum class Kind : uint8_t { Quit, Resized, FocusLost, FocusGained, Key, Button, Motion, Touch };
+    // Exposed: what was on screen was lost (another window covered it) and must be drawn again.
+    enum class Kind : uint8_t {
+        Quit,
+        Resized,
+        Exposed,
+        FocusLost,
+        FocusGained,
+        Key,
+        Button,
+        Motion,
+        Touch
+    };
     Kind kind = Kind::Quit;
     bool down = false;     // Key, Button: pressed rather than released
     bool driven = false;   // Button, Motion: pushed for the player bot, not the real pointer's

@@ -107,6 +107,7 @@ void Translate(const WindowEvent& e, const PixelScale& scale, int drawW, int dra
             st.quit = true;
             break;
         case WindowEvent::Kind::Resized:
+        case WindowEvent::Kind::Exposed:
             break;
         case WindowEvent::Kind::FocusLost:
             if (st.followFocus) AppFocus::SetAway(true);
@@ -186,7 +187,8 @@ struct WindowRun::State {
     QualityGovernor quality{
         opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality};
     RenderFrame frame;
-    FrameChange change;  // draws only frames that look different, or answer input
+    FrameChange change;      // draws only frames that look different, or answer input
+    int64_t askedDraws = 0;  // frames drawn for input or the window's sake
     EventState events;
     CursorState cursor;
     PointerDriver driver;
@@ -253,9 +255,28 @@ struct WindowRun::State {
         host.BeforeInput();
         events.onlyDrivenPointer = driver.moved;
         WindowEvent e;
-        bool eventsArrived = false;
+        // What asks for a draw even when the frame looks the same: input the game sees, and
+        // the window's own need (a new size, a picture lost under another window). Focus
+        // changes do not: what the game makes of them (the pause card) changes the frame.
+        bool inputArrived = false, windowAsked = false;
         while (window.Poll(e)) {
-            eventsArrived = true;
+            switch (e.kind) {
+                case WindowEvent::Kind::Resized:
+                case WindowEvent::Kind::Exposed:
+                    windowAsked = true;
+                    break;
+                case WindowEvent::Kind::FocusLost:
+                case WindowEvent::Kind::FocusGained:
+                    break;
+                case WindowEvent::Kind::Button:
+                case WindowEvent::Kind::Motion:
+                    // Ignored, as Translate ignores it, once the bot drives the pointer.
+                    if (!events.onlyDrivenPointer || e.driven) inputArrived = true;
+                    break;
+                default:
+                    inputArrived = true;
+                    break;
+            }
             // A resize counts from the event on, so this frame is laid out at the new size.
             if (e.kind == WindowEvent::Kind::Resized) {
                 size = window.Measure();
@@ -298,8 +319,9 @@ struct WindowRun::State {
             change.NeedsDraw(frame,
                              {drawW, drawH, events.overlay, overlay, quality.Samples(),
                               CappedRenderScale(quality.Scale(), density)},
-                             eventsArrived || shot);
-        if (opt.tally) *opt.tally = {change.drawn(), change.kept()};
+                             inputArrived || windowAsked || shot);
+        if (inputArrived || windowAsked) ++askedDraws;
+        if (opt.tally) *opt.tally = {change.drawn(), change.kept(), askedDraws};
         if (draw) {
             if (events.overlay) {
                 char timing[160];
