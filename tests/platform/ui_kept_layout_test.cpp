@@ -1,6 +1,7 @@
 // The kept layout places again only what changed (and what depends on it): after any run of
 // changes it must equal a layout made from nothing, on every canvas, through stacks that fit
-// their children to text, hug bubbles, scroll, clip and scale.
+// their children to text, hug bubbles, scroll, clip and scale, and as objects are shown and
+// hidden and components switched on and off.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -69,7 +70,7 @@ protected:
         fits.push_back(fit);
         GameObject* press = Element(row, {1, 0}, {1, 1}, {-90, 10}, {-10, -10});
         images.push_back(press->AddComponent<UIImage>());
-        press->AddComponent<UIButton>();
+        buttons.push_back(press->AddComponent<UIButton>());
     }
     void Build() {
         // Below: a scaled panel with a scrolling, clipping conversation and a plain corner.
@@ -85,7 +86,7 @@ protected:
             MessageRow(list, text);
         GameObject* corner = Element(panel, {0, 0.6f}, {0.5f, 1}, {}, {});
         images.push_back(corner->AddComponent<UIImage>());
-        corner->AddComponent<UIButton>();
+        buttons.push_back(corner->AddComponent<UIButton>());
         GameObject* cornerInner = Element(corner, {0.1f, 0.1f}, {0.9f, 0.9f}, {}, {});
         images.push_back(cornerInner->AddComponent<UIImage>());
         // Above: fixed-height rows, one holding a stack of its own.
@@ -95,7 +96,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             GameObject* item = Element(menu, {0, 0}, {1, 0}, {}, {});
             images.push_back(item->AddComponent<UIImage>());
-            item->AddComponent<UIButton>();
+            buttons.push_back(item->AddComponent<UIButton>());
         }
         GameObject* nested = Element(menu, {0, 0}, {1, 0}, {}, {});
         Stack(nested)->controlChildWidth = false;
@@ -136,6 +137,7 @@ protected:
     std::vector<UIImage*> images;
     std::vector<UILabel*> labels;
     std::vector<UIFitToText*> fits;
+    std::vector<UIButton*> buttons;
 };
 
 TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {
@@ -178,6 +180,12 @@ TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {
         [&] { stacks[pick(stacks.size())]->padding.y = amount(0, 60); },
         [&] { stacks[pick(stacks.size())]->scrollToEnd = rng() % 2 == 0; },
         [&] { stacks[pick(stacks.size())]->clipChildren = rng() % 2 == 0; },
+        // The hierarchy: objects shown and hidden, components switched on and off.
+        [&] { all[pick(all.size())]->SetActive(rng() % 3 != 0); },
+        [&] { images[pick(images.size())]->SetEnabled(rng() % 3 != 0); },
+        [&] { buttons[pick(buttons.size())]->SetEnabled(rng() % 3 != 0); },
+        [&] { stacks[pick(stacks.size())]->SetEnabled(rng() % 3 != 0); },
+        [&] { fits[pick(fits.size())]->SetEnabled(rng() % 3 != 0); },
     };
     Snapshot();
     for (int round = 0; round < 300; ++round) {

@@ -299,10 +299,12 @@ void BuildChildren(std::vector<Node>& nodes, size_t parentIndex) {
 // Lays out one node from its parent, which comes before it in the list.
 void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
     Node& n = nodes[index];
-    // Classified afresh: which graphics catch the pointer is one of the placed values.
-    n.rect = nullptr, n.button = nullptr, n.layout = nullptr, n.fit = nullptr;
-    n.hittable = false;
-    Classify(n);
+    // The components were classified with the list (they only change with the hierarchy);
+    // which graphics catch the pointer is one of the placed values.
+    const State& s = S();
+    n.hittable = n.button != nullptr;
+    for (size_t g = s.graphicsAt[index]; !n.hittable && g < s.graphicsAt[index + 1]; ++g)
+        n.hittable = s.graphics[g]->raycastTarget;
     if (n.parent == kNoParent) {
         n.local = n.world = {0, 0, canvasSize.x, canvasSize.y};
         n.map = {};
@@ -391,7 +393,8 @@ void BuildNodes() {
     }
     s.graphics.clear();
     s.graphicsAt.clear();
-    for (const Node& n : s.nodes) {
+    for (Node& n : s.nodes) {
+        Classify(n);
         s.graphicsAt.push_back(s.graphics.size());
         for (const auto& cp : n.go->components()) {
             const Component* c = cp.get();
