@@ -443,7 +443,8 @@ void PlaceChanged() {
     // A later node can widen to a stack above an earlier range: sort, then skip nested ones.
     std::sort(s.dirty.begin(), s.dirty.end());
     size_t covered = 0;
-    for (const auto& [begin, end] : s.dirty) {
+    for (const auto& range : s.dirty) {
+        const size_t begin = range.first, end = range.second;
         if (begin < covered) continue;
         covered = end;
         // The hugs measured in this range are measured again.
