@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/type_builder.h"
@@ -162,6 +163,14 @@ TEST_F(ObjectTest, HandlesReadEmptyOnceTheirTargetIsDestroyed) {
         }
         Destroy(root);
         f_.Frames(1);
+        // Still empty once the objects are freed; a handle moved from reads empty too.
+        EXPECT_EQ(hRoot.Get(), nullptr);
+        EXPECT_EQ(hChildProbe.Get(), nullptr);
+        Handle<GameObject> live = Make("Live");
+        Handle<GameObject> taken = std::move(live);
+        EXPECT_EQ(live.Get(), nullptr);  // NOLINT(bugprone-use-after-move): what is asked
+        EXPECT_NE(taken.Get(), nullptr);
+        Destroy(taken.Get());
     }
 }
 

@@ -66,11 +66,10 @@ public:
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Handle(const Handle<U>& o) : Handle(static_cast<T*>(o.Get())) {}
 
-    T* Get() const {
-        if (!ptr_) return nullptr;
-        auto l = life_.lock();
-        return (l && l->alive) ? ptr_ : nullptr;
-    }
+    // The token is shared, not watched: it outlives its object (whose destructor marks it
+    // dead) for as long as a handle holds it, so asking costs no reference counting. A
+    // moved-from handle keeps its pointer but no token.
+    T* Get() const { return (ptr_ && life_ && life_->alive) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     // True when this handle was ever set, even if the target is gone since.
@@ -81,7 +80,7 @@ public:
 
 private:
     T* ptr_ = nullptr;
-    std::weak_ptr<LifeToken> life_;
+    std::shared_ptr<LifeToken> life_;
 };
 
 struct Transform {

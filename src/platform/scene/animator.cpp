@@ -333,8 +333,7 @@ void Animator::EnterState(size_t layer, int32_t state, float time, bool applyAnd
     Bind(layer);
     if (!applyAndFire) return;
     const uint32_t generation = run.generation;
-    ApplyPose(layer);
-    if (!StillRunning(layer, generation)) return;
+    if (ApplyPose(layer) && !StillRunning(layer, generation)) return;
     FireEvents(layer, layers_[layer].time, layers_[layer].time, true);
 }
 
@@ -384,12 +383,13 @@ void Animator::Bind(size_t layer) {
     }
 }
 
-void Animator::ApplyPose(size_t layer) {
+bool Animator::ApplyPose(size_t layer) {
     const AnimatorController* built = builtFor_.Get();  // live: callers checked
     const LayerRun& run = layers_[layer];
-    if (run.state < 0) return;
+    if (run.state < 0) return false;
     const AnimatorState& s = built->layers[layer].states[run.state];
-    if (s.clip < 0) return;
+    if (s.clip < 0) return false;
+    bool ranCode = false;
     const AnimationClip& clip = built->clips[s.clip];
     const uint32_t generation = run.generation;
     const float t = run.time;
@@ -424,12 +424,14 @@ void Animator::ApplyPose(size_t layer) {
                 const bool shown = v[0] >= 0.5f;
                 if (go->activeSelf() == shown) break;
                 go->SetActive(shown);
+                ranCode = true;
                 // Showing or hiding runs other components' code, which may switch us off.
-                if (!StillRunning(layer, generation)) return;
+                if (!StillRunning(layer, generation)) return true;
                 break;
             }
         }
     }
+    return ranCode;
 }
 
 bool Animator::StillRunning(size_t layer, uint32_t generation) const {
@@ -452,8 +454,7 @@ bool Animator::TickLayer(size_t layer, float deltaTime) {
     const uint32_t generation = layers_[layer].generation;
     if (layers_[layer].entryPending) {
         layers_[layer].entryPending = false;
-        ApplyPose(layer);
-        if (!StillRunning(layer, generation)) return false;
+        if (ApplyPose(layer) && !StillRunning(layer, generation)) return false;
         const float t = layers_[layer].time;
         if (!FireEvents(layer, t, t, true)) return false;
     } else {
@@ -473,8 +474,7 @@ bool Animator::TickLayer(size_t layer, float deltaTime) {
         }
         const float to = run.time;
         // Game code may have written an animated property since the last frame; the clip wins.
-        ApplyPose(layer);
-        if (!StillRunning(layer, generation)) return false;
+        if (ApplyPose(layer) && !StillRunning(layer, generation)) return false;
         if (delta > 0 && duration > 0) {
             if (wraps == 0) {
                 if (!FireEvents(layer, from, to, false)) return false;

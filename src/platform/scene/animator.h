@@ -194,7 +194,8 @@ private:
     void RestartLayers();
     void EnterState(size_t layer, int32_t state, float time, bool applyAndFire);
     void Bind(size_t layer);
-    void ApplyPose(size_t layer);
+    // False when it only wrote values (no other code ran, so nothing else can have changed).
+    bool ApplyPose(size_t layer);
     bool TickLayer(size_t layer, float deltaTime);
     int32_t PickTransition(size_t layer) const;
     bool Holds(const AnimatorCondition& c) const;

@@ -80,10 +80,12 @@ struct Node {
     UIRectF clip;
 };
 
-// A rect that a UIFitToText narrows in this layout pass, by `narrower` canvas units.
+// A rect that a UIFitToText narrows in this layout pass, by `narrower` canvas units; `by` is the
+// node being placed when it was measured (a stack or its stacked child, above the rect).
 struct Hug {
     const UIRect* rect = nullptr;
     float narrower = 0;
+    size_t by = 0;
 };
 
 struct State {
@@ -97,9 +99,20 @@ struct State {
     float scale = 0.5f;
     Vec2 canvasSize{kRefWidth, kRefHeight};
     Handle<UIButton> held;
+    size_t placing = 0;  // the node Place is laying out (tags the hugs it measures)
     // The kept layout: what it was made from, and the controls a player could press in it.
     std::vector<size_t> buttonNodes;  // indices into nodes, draw order
+    // Per node, the end of its subtree in the list; and the enabled graphics of every node
+    // (node i's are graphics[graphicsAt[i]] up to graphicsAt[i + 1]), which only change with
+    // the hierarchy, as do the canvases' components.
+    std::vector<size_t> subtreeEnd;
+    std::vector<const UIGraphic*> graphics;
+    std::vector<size_t> graphicsAt;
+    std::vector<const UICanvas*> canvasComps;
+    // The inputs as words, and where each node's words start (one more: the end).
     std::vector<uint32_t> inputs, scratch;
+    std::vector<size_t> inputsAt, scratchAt;
+    std::vector<std::pair<size_t, size_t>> dirty;  // node ranges to place again
     std::vector<const Scene*> builtScenes;
     uint64_t builtVersion = 0;  // 0: nothing kept
     Vec2 builtWindow{0, 0};
@@ -189,7 +202,7 @@ float FittedHeight(GameObject* child, const UIFitToText& fit, float childWidth) 
         // A little slack so that rounding in the renderer never breaks the widest line again.
         constexpr float kSlack = 2;
         const float narrower = width - m.width - kSlack;
-        if (narrower > 0) s.hugs.push_back({fit.hug.Get(), narrower});
+        if (narrower > 0) s.hugs.push_back({fit.hug.Get(), narrower, s.placing});
     }
     const float height = m.height + fit.extraHeight;
     return height > fit.minHeight ? height : fit.minHeight;
@@ -286,10 +299,12 @@ void BuildChildren(std::vector<Node>& nodes, size_t parentIndex) {
 // Lays out one node from its parent, which comes before it in the list.
 void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
     Node& n = nodes[index];
-    // Classified afresh: which graphics catch the pointer is one of the placed values.
-    n.rect = nullptr, n.button = nullptr, n.layout = nullptr, n.fit = nullptr;
-    n.hittable = false;
-    Classify(n);
+    // The components were classified with the list (they only change with the hierarchy);
+    // which graphics catch the pointer is one of the placed values.
+    const State& s = S();
+    n.hittable = n.button != nullptr;
+    for (size_t g = s.graphicsAt[index]; !n.hittable && g < s.graphicsAt[index + 1]; ++g)
+        n.hittable = s.graphics[g]->raycastTarget;
     if (n.parent == kNoParent) {
         n.local = n.world = {0, 0, canvasSize.x, canvasSize.y};
         n.map = {};
@@ -360,12 +375,34 @@ void BuildNodes() {
             s.canvases[j] = s.canvases[j - 1];
         s.canvases[j] = go;
     }
+    s.canvasComps.clear();
     for (GameObject* go : s.canvases) {
+        s.canvasComps.push_back(CanvasOf(*go));
         Node n;
         n.go = go;
         s.nodes.push_back(n);
         BuildChildren(s.nodes, s.nodes.size() - 1);
     }
+    // Children follow their parent, so a node's subtree ends where the next node not below it
+    // starts: filled from the back, each node's end is the furthest of its children's.
+    s.subtreeEnd.assign(s.nodes.size(), 0);
+    for (size_t i = s.nodes.size(); i-- > 0;) {
+        if (s.subtreeEnd[i] < i + 1) s.subtreeEnd[i] = i + 1;
+        const size_t p = s.nodes[i].parent;
+        if (p != kNoParent && s.subtreeEnd[p] < s.subtreeEnd[i]) s.subtreeEnd[p] = s.subtreeEnd[i];
+    }
+    s.graphics.clear();
+    s.graphicsAt.clear();
+    for (Node& n : s.nodes) {
+        Classify(n);
+        s.graphicsAt.push_back(s.graphics.size());
+        for (const auto& cp : n.go->components()) {
+            const Component* c = cp.get();
+            if (c->IsAlive() && c->enabled() && c->IsA(UIGraphic::StaticType()))
+                s.graphics.push_back(static_cast<const UIGraphic*>(c));
+        }
+    }
+    s.graphicsAt.push_back(s.graphics.size());
 }
 
 // Every node placed again, parents before children.
@@ -377,9 +414,58 @@ void PlaceAll(Vec2 windowPixels) {
     s.hugs.clear();
     s.buttonNodes.clear();
     for (size_t i = 0; i < s.nodes.size(); ++i) {
+        s.placing = i;
         Place(s.nodes, i, s.canvasSize);
         if (s.nodes[i].button) s.buttonNodes.push_back(i);
     }
+}
+
+// Only the nodes whose inputs changed placed again, with what depends on them: a node's
+// subtree, widened to the parent while the parent is a stack (a child's height moves its
+// siblings and the stack's scrolled top). Everything else a full pass would place exactly as
+// before, so the result is the same.
+void PlaceChanged() {
+    State& s = S();
+    ++s.layouts;
+    s.dirty.clear();
+    const size_t count = s.nodes.size();
+    for (size_t i = 0; i < count; ++i) {
+        const size_t a = s.inputsAt[i], b = s.inputsAt[i + 1];
+        if (s.scratchAt[i] == a && s.scratchAt[i + 1] == b &&
+            std::equal(s.inputs.begin() + a, s.inputs.begin() + b, s.scratch.begin() + a))
+            continue;
+        size_t r = i;
+        while (s.nodes[r].parent != kNoParent && s.nodes[s.nodes[r].parent].layout)
+            r = s.nodes[r].parent;
+        s.dirty.emplace_back(r, s.subtreeEnd[r]);
+        i = s.subtreeEnd[r] - 1;  // the rest of that subtree is placed anyway
+    }
+    // A later node can widen to a stack above an earlier range: sort, then skip nested ones.
+    std::sort(s.dirty.begin(), s.dirty.end());
+    size_t covered = 0;
+    for (const auto& range : s.dirty) {
+        const size_t begin = range.first, end = range.second;
+        if (begin < covered) continue;
+        covered = end;
+        // The hugs measured in this range are measured again.
+        s.hugs.erase(std::remove_if(s.hugs.begin(), s.hugs.end(),
+                                    [&](const Hug& h) { return h.by >= begin && h.by < end; }),
+                     s.hugs.end());
+        for (size_t i = begin; i < end; ++i) {
+            s.placing = i;
+            Place(s.nodes, i, s.canvasSize);
+        }
+    }
+    // Back in placing order (insertion sort: stable, without allocating).
+    for (size_t i = 1; i < s.hugs.size(); ++i) {
+        const Hug h = s.hugs[i];
+        size_t j = i;
+        for (; j > 0 && s.hugs[j - 1].by > h.by; --j) s.hugs[j] = s.hugs[j - 1];
+        s.hugs[j] = h;
+    }
+    s.buttonNodes.clear();
+    for (size_t i = 0; i < count; ++i)
+        if (s.nodes[i].button) s.buttonNodes.push_back(i);
 }
 
 void Put(std::vector<uint32_t>& out, float v) {
@@ -437,11 +523,13 @@ void PutFit(std::vector<uint32_t>& out, const Node& n, const UIFitToText& fit) {
 // else it reads (which objects are shown, their components and enabled flags, parents,
 // scenes) only changes with HierarchyVersion(). Only called while the hierarchy is the one
 // the nodes were built from, so every pointer is alive.
-void ReadInputs(const State& s, std::vector<uint32_t>& out) {
+void ReadInputs(const State& s, std::vector<uint32_t>& out, std::vector<size_t>& at) {
     out.clear();
-    for (const GameObject* go : s.canvases)
-        out.push_back(static_cast<uint32_t>(CanvasOf(*go)->sortOrder));
-    for (const Node& n : s.nodes) {
+    at.clear();
+    for (const UICanvas* c : s.canvasComps) out.push_back(static_cast<uint32_t>(c->sortOrder));
+    for (size_t i = 0; i < s.nodes.size(); ++i) {
+        const Node& n = s.nodes[i];
+        at.push_back(out.size());
         const Transform& t = n.go->transform();
         Put(out, Vec2{t.localPosition.x, t.localPosition.y});
         Put(out, Vec2{t.localScale.x, t.localScale.y});
@@ -464,12 +552,10 @@ void ReadInputs(const State& s, std::vector<uint32_t>& out) {
         }
         if (n.fit) PutFit(out, n, *n.fit);
         // Whether a graphic catches the pointer is decided while laying out (Node::hittable).
-        for (const auto& cp : n.go->components()) {
-            const Component* c = cp.get();
-            if (c->IsAlive() && c->enabled() && c->IsA(UIGraphic::StaticType()))
-                Put(out, static_cast<const UIGraphic*>(c)->raycastTarget);
-        }
+        for (size_t g = s.graphicsAt[i]; g < s.graphicsAt[i + 1]; ++g)
+            Put(out, s.graphics[g]->raycastTarget);
     }
+    at.push_back(out.size());
 }
 
 // The layout for this window, redone only when something it is made from changed.
@@ -479,16 +565,26 @@ void LayoutAll(Vec2 windowPixels) {
     CollectScenes(s.scenes);
     const bool sameTree =
         s.builtVersion != 0 && s.builtVersion == HierarchyVersion() && s.builtScenes == s.scenes;
+    const size_t orders = s.canvases.size();
     if (sameTree) {
-        ReadInputs(s, s.scratch);
-        if (s.scratch == s.inputs && s.builtWindow == windowPixels) return;
+        ReadInputs(s, s.scratch, s.scratchAt);
+        if (s.builtWindow == windowPixels) {
+            if (s.scratch == s.inputs) return;
+            // Same tree, window and canvas order: only what changed is placed again, and the
+            // inputs just read are the ones it was made from (placing changes none of them).
+            if (std::equal(s.inputs.begin(), s.inputs.begin() + orders, s.scratch.begin())) {
+                PlaceChanged();
+                s.inputs.swap(s.scratch);
+                s.inputsAt.swap(s.scratchAt);
+                return;
+            }
+        }
     }
     // A canvas order or the tree changed: the list itself is rebuilt, else only placed again.
-    const size_t orders = s.canvases.size();
     if (!sameTree || !std::equal(s.inputs.begin(), s.inputs.begin() + orders, s.scratch.begin()))
         BuildNodes();
     PlaceAll(windowPixels);
-    ReadInputs(s, s.inputs);
+    ReadInputs(s, s.inputs, s.inputsAt);
     s.builtVersion = HierarchyVersion();
     s.builtWindow = windowPixels;
     s.builtScenes = s.scenes;
@@ -713,6 +809,12 @@ void UISystem::Reset() {
     s.hugs.clear();
     s.buttonNodes.clear();
     s.tints.clear();
+    s.subtreeEnd.clear();
+    s.graphics.clear();
+    s.graphicsAt.clear();
+    s.canvasComps.clear();
+    s.inputs.clear();
+    s.inputsAt.clear();
     s.builtVersion = 0;
 }
 
