@@ -21,9 +21,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "level_bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
@@ -128,15 +130,9 @@ void RunGameFrames(benchmark::State& state, int streetCopies, QualityLevel quali
     renderer.SetRenderScale(RenderScaleFor(quality));
     std::string error;
     if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
-    EngineOptions opt;
-    opt.dataDir = kDataDir;
-    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
-    opt.seeded = true;
-    opt.seed = 1;
-    Engine engine(opt);
-    std::vector<std::string> errors;
-    if (!engine.Boot(errors))
-        return state.SkipWithError(errors.empty() ? "boot failed" : errors.front().c_str());
+    const std::unique_ptr<Engine> level = BootSeededLevel(state);
+    if (!level) return;
+    Engine& engine = *level;
     RenderFrame frame;
     FrameChange change;
     double judgeMs = 0;  // main-thread CPU spent telling drawn frames from kept ones

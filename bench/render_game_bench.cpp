@@ -30,9 +30,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "level_bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
@@ -126,15 +128,9 @@ void BM_GameFrame540x960(benchmark::State& state) {
     renderer.SetShadows(state.range(1) != 0);
     std::string error;
     if (!renderer.Init(kDataDir, &error)) return state.SkipWithError(error.c_str());
-    EngineOptions opt;
-    opt.dataDir = kDataDir;
-    opt.firstScene = "SampleScene";  // the level itself, without the boot before it
-    opt.seeded = true;
-    opt.seed = 1;
-    Engine engine(opt);
-    std::vector<std::string> errors;
-    if (!engine.Boot(errors))
-        return state.SkipWithError(errors.empty() ? "boot failed" : errors.front().c_str());
+    const std::unique_ptr<Engine> level = BootSeededLevel(state);
+    if (!level) return;
+    Engine& engine = *level;
     WalkingBot bot;
     RenderFrame frame;
     const Vec2 size{540, 960};
