@@ -100,40 +100,43 @@ struct PointerDriverScope {
     PointerDriverScope& operator=(const PointerDriverScope&) = delete;
 };
 
-void Translate(const WindowEvent& e, const PixelScale& scale, int drawW, int drawH,
+// True when the event needs the frame drawn whatever it looks like: input the game takes, or
+// the window's own need (a new size, a picture lost under another window). Focus changes do
+// not: what the game makes of them (the pause card) changes the frame itself.
+bool Translate(const WindowEvent& e, const PixelScale& scale, int drawW, int drawH,
                EventState& st) {
     switch (e.kind) {
         case WindowEvent::Kind::Quit:
             st.quit = true;
-            break;
+            return false;
         case WindowEvent::Kind::Resized:
         case WindowEvent::Kind::Exposed:
-            break;
+            return true;
         case WindowEvent::Kind::FocusLost:
             if (st.followFocus) AppFocus::SetAway(true);
-            break;
+            return false;
         case WindowEvent::Kind::FocusGained:
             if (st.followFocus) AppFocus::SetAway(false);
-            break;
+            return false;
         case WindowEvent::Kind::Key:
             if (e.key == Key::F1 && e.down) {
                 st.overlay = !st.overlay;
                 DebugView::SetOverlayOpen(st.overlay);
             }
             Input::InjectKey(e.key, e.down);
-            break;
+            return true;
         case WindowEvent::Kind::Button: {
-            if (st.onlyDrivenPointer && !e.driven) break;
+            if (st.onlyDrivenPointer && !e.driven) return false;
             const Vec2 at = scale.Apply(e.x, e.y);
             Input::InjectPointer(at, e.down);
             if (e.down) st.PointerDown(at);
-            break;
+            return true;
         }
         case WindowEvent::Kind::Motion:
-            if (st.onlyDrivenPointer && !e.driven) break;
+            if (st.onlyDrivenPointer && !e.driven) return false;
             Input::InjectPointerMove(scale.Apply(e.x, e.y));
             Input::InjectMouseDelta(scale.Apply(e.dx, e.dy));
-            break;
+            return true;
         case WindowEvent::Kind::Touch: {
             TouchPoint t;
             t.id = e.touchId;
@@ -153,9 +156,10 @@ void Translate(const WindowEvent& e, const PixelScale& scale, int drawW, int dra
                     Input::InjectPointerMove(t.position);
                 }
             }
-            break;
+            return true;
         }
     }
+    return false;
 }
 
 // The screenshot is written beside its final name and renamed: both must be possible.
@@ -255,35 +259,15 @@ struct WindowRun::State {
         host.BeforeInput();
         events.onlyDrivenPointer = driver.moved;
         WindowEvent e;
-        // What asks for a draw even when the frame looks the same: input the game sees, and
-        // the window's own need (a new size, a picture lost under another window). Focus
-        // changes do not: what the game makes of them (the pause card) changes the frame.
-        bool inputArrived = false, windowAsked = false;
+        bool asked = false;  // some event needs this frame drawn, whatever it looks like
         while (window.Poll(e)) {
-            switch (e.kind) {
-                case WindowEvent::Kind::Resized:
-                case WindowEvent::Kind::Exposed:
-                    windowAsked = true;
-                    break;
-                case WindowEvent::Kind::FocusLost:
-                case WindowEvent::Kind::FocusGained:
-                    break;
-                case WindowEvent::Kind::Button:
-                case WindowEvent::Kind::Motion:
-                    // Ignored, as Translate ignores it, once the bot drives the pointer.
-                    if (!events.onlyDrivenPointer || e.driven) inputArrived = true;
-                    break;
-                default:
-                    inputArrived = true;
-                    break;
-            }
             // A resize counts from the event on, so this frame is laid out at the new size.
             if (e.kind == WindowEvent::Kind::Resized) {
                 size = window.Measure();
                 drawW = size.drawW, drawH = size.drawH;
                 driver.scale = scale = size.scale;
             }
-            Translate(e, scale, drawW, drawH, events);
+            if (Translate(e, scale, drawW, drawH, events)) asked = true;
         }
         if (events.quit) return false;
         if (events.pick) {
@@ -319,8 +303,8 @@ struct WindowRun::State {
             change.NeedsDraw(frame,
                              {drawW, drawH, events.overlay, overlay, quality.Samples(),
                               CappedRenderScale(quality.Scale(), density)},
-                             inputArrived || windowAsked || shot);
-        if (inputArrived || windowAsked) ++askedDraws;
+                             asked || shot);
+        if (asked) ++askedDraws;
         if (opt.tally) *opt.tally = {change.drawn(), change.kept(), askedDraws};
         if (draw) {
             if (events.overlay) {
