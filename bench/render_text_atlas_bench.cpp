@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 
+#include "platform/core/json_text.h"
 #include "platform/render/text_atlas.h"
 
 namespace openhouse {
@@ -20,8 +21,8 @@ namespace {
 const char* const kFont = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
 
 std::string Font() {
-    std::string bytes;
-    ReadWholeFile(kFont, bytes);
+    std::string bytes, why;
+    ReadRegularFile(kFont, kMaxDataFileBytes, bytes, why);  // empty when missing: skipped
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 // The text atlas's cache file: a hit restores the very atlas a build makes; a changed font,
 // a damaged or an unwritable file falls back to building, and a bad file is replaced.
 #include "platform/render/text_atlas.h"
+#include "platform/core/json_text.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -60,7 +61,8 @@ Snapshot Take(const ImFontAtlas& atlas) {
 class TextAtlasCache : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(ReadWholeFile(kFont, font_)) << kFont;
+        std::string why;
+        ASSERT_TRUE(ReadRegularFile(kFont, kMaxDataFileBytes, font_, why)) << kFont << ": " << why;
         dir_ = testing::MakeTempDir("atlas") + "/cache/fonts";
         path_ = TextAtlasCachePath(dir_, kSizes);
     }
@@ -121,7 +123,8 @@ TEST_P(TextAtlasDamagedCache, IsRebuiltAndReplaced) {
     ASSERT_EQ(Prepare(first, font_), AtlasOrigin::Built);
     const Snapshot reference = Take(first);
     std::string file;
-    ASSERT_TRUE(ReadWholeFile(path_, file));
+    std::string why;
+    ASSERT_TRUE(ReadRegularFile(path_, kMaxDataFileBytes, file, why)) << path_ << ": " << why;
     GetParam().apply(file);
     std::ofstream(path_, std::ios::binary | std::ios::trunc).write(file.data(), file.size());
 

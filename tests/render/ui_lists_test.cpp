@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/core/json_text.h"
 #include "platform/render/text_atlas.h"
 
 namespace openhouse {
@@ -72,7 +73,8 @@ class UiListsMatchImGui : public ::testing::TestWithParam<Case> {};
 
 TEST_P(UiListsMatchImGui, DrawnTheSameAsAnImGuiFrame) {
     std::string font;
-    ASSERT_TRUE(ReadWholeFile(kFont, font));
+    std::string why;
+    ASSERT_TRUE(ReadRegularFile(kFont, kMaxDataFileBytes, font, why)) << kFont << ": " << why;
     ImFontAtlas atlas;
     PrepareTextAtlas(atlas, font, 2, "", nullptr);
     atlas.SetTexID(Texture(7));

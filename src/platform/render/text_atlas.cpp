@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/core/json_text.h"
 #include "platform/services/durable_file.h"
 
 namespace openhouse {
@@ -259,24 +260,6 @@ bool Restore(const std::string& bytes, const std::string& key, size_t sizeCount,
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    char buf[1 << 16];
-    size_t n;
-    bool tooLarge = false;
-    while (!tooLarge && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.append(buf, n);
-        tooLarge = out.size() > kMaxPayload + (1u << 20);
-    }
-    // Half a file is never handed on: a font cut short would be read past its end.
-    const bool ok = !tooLarge && !std::ferror(f);
-    std::fclose(f);
-    if (!ok) out.clear();
-    return ok;
-}
-
 std::string TextAtlasCachePath(const std::string& cacheDir, size_t sizeCount) {
     return cacheDir + "/text-" + std::to_string(sizeCount) + ".atlas";
 }
@@ -298,7 +281,9 @@ AtlasOrigin PrepareTextAtlas(ImFontAtlas& atlas, std::string_view fontBytes, siz
     if (cached) {
         key = Key(fontBytes, sizeCount, atlas);
         path = TextAtlasCachePath(cacheDir, sizeCount);
-        if (ReadWholeFile(path, bytes) && Restore(bytes, key, sizeCount, atlas))
+        std::string why;  // a missing or unreadable file is built anew
+        if (ReadRegularFile(path, kMaxPayload + (1u << 20), bytes, why) &&
+            Restore(bytes, key, sizeCount, atlas))
             return AtlasOrigin::Cached;
     }
     Build(atlas, fontBytes, sizeCount);

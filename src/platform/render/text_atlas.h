@@ -43,9 +43,6 @@ enum class AtlasOrigin { Built, Cached };
 AtlasOrigin PrepareTextAtlas(ImFontAtlas& atlas, std::string_view fontBytes, size_t sizeCount,
                              const std::string& cacheDir, std::string* warning);
 
-// The whole file; false (and `bytes` empty) when it cannot be read or passes 257 MiB.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-
 // The cache file PrepareTextAtlas reads and writes for `sizeCount` sizes.
 std::string TextAtlasCachePath(const std::string& cacheDir, size_t sizeCount);
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/core/json_text.h"
 #include "platform/render/text_atlas.h"
 #include "platform/render/texture_cache.h"
 #include "platform/ui/text_metrics.h"
@@ -105,7 +106,10 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const st
     const std::string textPath = FindFont(kTextFontFiles, dataDir);
     std::string iconPath = FindFont(kIconFontFiles, dataDir);
     textBytes_.clear();
-    hasTextFont_ = !textPath.empty() && ReadWholeFile(textPath, textBytes_) && !textBytes_.empty();
+    std::string why;  // a font that cannot be read is warned of below, as a missing one
+    hasTextFont_ = !textPath.empty() &&
+                   ReadRegularFile(textPath, kMaxDataFileBytes, textBytes_, why) &&
+                   !textBytes_.empty();
     if (!hasTextFont_) textBytes_.clear();
     const bool icons = !iconPath.empty() && icons_.Load(iconPath);
     if (warnings) {
