@@ -10,9 +10,6 @@ if(NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/libimgui.a")
                       "scripts/web --build makes it")
 endif()
 
-# The data folder as the page sees it: packed into the .data file beside the .wasm.
-set(OPENHOUSE_DATA_DIR "/data")
-
 # No exceptions anywhere (JSON is parsed with the no-throw form); no tail calls either, so
 # browsers without WebAssembly tail calls run it.
 add_compile_options(-fno-exceptions)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace openhouse {
 
@@ -162,6 +163,33 @@ std::string DefaultSaveDir() {
     if (const char* h = std::getenv("HOME"); h && *h)
         return std::string(h) + "/.local/share/openhouse";
     return "openhouse-save";
+}
+
+std::string DefaultDataDir(std::string* looked) {
+#ifdef __EMSCRIPTEN__
+    // The page packs the data into its own file system.
+    (void)looked;
+    return "/data";
+#else
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        if (looked) *looked = "the program's own path (unreadable: " + ec.message() + ")";
+        return {};
+    }
+    const std::filesystem::path candidates[] = {
+        exe.parent_path() / "data",
+        exe.parent_path().parent_path() / "share" / "openhouse" / "data",
+    };
+    std::string tried;
+    for (const auto& dir : candidates) {
+        if (std::filesystem::is_regular_file(dir / "scenes" / "build.json", ec))
+            return dir.lexically_normal().string();
+        tried += (tried.empty() ? "" : " and ") + dir.lexically_normal().string();
+    }
+    if (looked) *looked = tried;
+    return {};
+#endif
 }
 
 }  // namespace openhouse

@@ -41,5 +41,10 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::
 const char* UsageText();
 // $XDG_DATA_HOME/openhouse, else $HOME/.local/share/openhouse, else ./openhouse-save.
 std::string DefaultSaveDir();
+// The game's data folder found from where the program itself lies, never from where it was
+// built: <program's folder>/data (a build folder, moved or not, or an unpacked copy), then
+// <program's folder>/../share/openhouse/data (installed under a prefix). Empty, with the
+// places looked at in `looked`, when neither holds the game data.
+std::string DefaultDataDir(std::string* looked);
 
 }  // namespace openhouse

@@ -1,6 +1,5 @@
 // openhouse: parses the command line, boots the engine and runs a frame loop.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,22 +18,6 @@
 #include "presentation/ui_canvas_manager.h"
 
 using namespace openhouse;
-
-namespace {
-
-std::string DefaultDataDir() {
-    // An installed or copied build keeps data/ beside the executable; a build tree uses the
-    // source tree's.
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        auto beside = exe.parent_path() / "data";
-        if (std::filesystem::exists(beside / "scenes" / "build.json")) return beside.string();
-    }
-    return OPENHOUSE_DEFAULT_DATA_DIR;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine cl;
@@ -59,7 +42,18 @@ int main(int argc, char** argv) {
     }
 #endif
     EngineOptions opt;
-    opt.dataDir = cl.dataDir.empty() ? DefaultDataDir() : cl.dataDir;
+    opt.dataDir = cl.dataDir;
+    if (opt.dataDir.empty()) {
+        std::string looked;
+        opt.dataDir = DefaultDataDir(&looked);
+        if (opt.dataDir.empty()) {
+            std::fprintf(stderr,
+                         "openhouse: no game data beside the program (looked in %s); "
+                         "give its folder with --data DIR\n",
+                         looked.c_str());
+            return 1;
+        }
+    }
     opt.saveDir = cl.saveDir.empty() ? DefaultSaveDir() : cl.saveDir;
     opt.seeded = cl.seeded;
     opt.seed = cl.seed;
