@@ -73,6 +73,10 @@ settings_value() {  # the Level counter stored in the case's save folder
   sed -n 's/.*"Level": *\(-\{0,1\}[0-9]*\).*/\1/p' "$S/settings.json"
 }
 
+no_negative_seq() {
+  ! grep -q '"seq":-' "$S/analytics-queue.jsonl"
+}
+
 check() {  # check NAME CONDITION-TEXT COMMAND...: a condition on what the run left behind
   local name=$1 what=$2
   shift 2
@@ -181,6 +185,21 @@ run "unknown keys and 7.0 are kept" 0 "" --headless --autoplay --levels 1 --seed
   check "unknown keys and 7.0 are kept" "level $(settings_value), expected 8" \
     test "$(settings_value)" = 8
 
+# A wrong value costs its own key, reported and defaulted; the level counter is kept.
+for bad in '"SoundMuted": "yes"' '"MusicMuted": 1e300'; do
+  key=${bad%%\":*}
+  key=${key#\"}
+  fresh
+  echo "{ \"Level\": 50, $bad }" >"$S/settings.json"
+  run "settings $bad" 0 "\"$key\" is not a 32-bit whole number" --headless --autoplay \
+    --levels 1 --seed 1 --data "$D" --save-dir "$S" &&
+    check "settings $bad" "level $(settings_value), expected 51" test "$(settings_value)" = 51
+done
+fresh
+echo '{ "Level": 12, "Level": 3 }' >"$S/settings.json"
+run "settings key given twice" 0 "settings.json: /Level is given more than once" --headless \
+  --frames 30 --data "$D" --save-dir "$S"
+
 fresh
 mkfifo "$S/settings.json"
 run "settings file is a FIFO" 0 "settings.json is unreadable" --headless --frames 30 \
@@ -225,6 +244,43 @@ FILE_BLOCKS=1 run "disk full during an analytics append" 0 "analytics-queue.json
   check "disk full during an analytics append" "the queue ends in a torn line" \
     test "$(tail -c 1 "$S/analytics-queue.jsonl" | od -An -c | tr -d ' ')" = '\n'
 
+# The analytics queue as something no bounded read can take: reported, and play goes on.
+for make in "mkfifo" "ln -s /dev/zero"; do
+  fresh
+  echo '{ "Level": 3 }' >"$S/settings.json"
+  if [ "$make" = mkfifo ]; then
+    mkfifo "$S/analytics-queue.jsonl"
+  else
+    ln -s /dev/zero "$S/analytics-queue.jsonl"
+  fi
+  run "analytics queue made with $make" 0 "analytics-queue.jsonl" --headless --autoplay \
+    --levels 1 --seed 1 --data "$D" --save-dir "$S" &&
+    check "analytics queue made with $make" "level $(settings_value), expected 4" \
+      test "$(settings_value)" = 4
+done
+
+# A stored seq at the end of 64 bits: the numbers go on from the others, never negative.
+fresh
+printf '{"seq":1}\n{"seq":9223372036854775807}\n' >"$S/analytics-queue.jsonl"
+echo '{"seq":1}' >"$S/analytics-queue.jsonl.tmp"
+run "analytics seq at the end of 64 bits" 0 "" --headless --autoplay --levels 1 --seed 1 \
+  --data "$D" --save-dir "$S" &&
+  check "analytics seq at the end of 64 bits" "not numbered on from 1: $(sed -n 3p "$S/analytics-queue.jsonl")" \
+    grep -q '^{"seq":2,' "$S/analytics-queue.jsonl" &&
+  check "analytics seq at the end of 64 bits" "a negative number" no_negative_seq &&
+  check "analytics seq at the end of 64 bits" "the killed rewrite is still there" \
+    test ! -e "$S/analytics-queue.jsonl.tmp"
+
+# A lock that cannot be taken stops the game as a held one does; nothing is played or written.
+for make in "mkdir" "ln -s /nonexistent/openhouse/lock"; do
+  fresh
+  echo '{ "Level": 3 }' >"$S/settings.json"
+  $make "$S/settings.lock"
+  run "settings.lock made with $make" 5 "$S/settings.lock is" --headless --autoplay --levels 1 \
+    --seed 1 --data "$D" --save-dir "$S" &&
+    check "settings.lock made with $make" "the stored level changed" test "$(settings_value)" = 3
+done
+
 fresh
 timeout -k 5 "$limit" "$bin" --headless --autoplay --levels 1000000 --seed 1 --data "$D" \
   --save-dir "$S" >/dev/null 2>&1 &
@@ -243,6 +299,8 @@ wait "$first" 2>/dev/null
 fresh
 run "empty --save-dir" 2 "--save-dir expects a folder" --headless --frames 5 --save-dir ""
 run "empty --data" 2 "--data expects a folder" --headless --frames 5 --data ""
+run "headless levels nobody plays" 2 "--levels without --autoplay" --headless --levels 2 \
+  --data "$D" --save-dir "$S"
 if [ -n "${DISPLAY:-}" ]; then
   run "screenshot into a missing folder" 1 "$work/missing/shot.png: No such file or directory" \
     --frames 600 --screenshot "$work/missing/shot.png" --data "$D" --save-dir "$S"
