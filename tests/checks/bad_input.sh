@@ -69,6 +69,14 @@ data_fault() {
   run "$1" 1 "$2" --headless --frames 30 --data "$D" --save-dir "$S"
 }
 
+# data_fault_at NAME FILE WHAT: as data_fault, and the line that names FILE says WHAT.
+data_fault_at() {
+  data_fault "$1" "$2: " && check "$1" "no line of $2 says \"$3\"" line_says "$2: " "$3"
+}
+line_says() {
+  grep -F -- "$1" "$LOG" | grep -qF -- "$2"
+}
+
 settings_value() {  # the Level counter stored in the case's save folder
   sed -n 's/.*"Level": *\(-\{0,1\}[0-9]*\).*/\1/p' "$S/settings.json"
 }
@@ -124,6 +132,37 @@ awk 'BEGIN { printf "  { \"id\": \"chain0\" },\n";
 sed -i "/\"objects\": \[/r $work/chain.txt" "$D/scenes/SampleScene.json"
 data_fault "parent chain 100000 deep" "data/scenes/SampleScene.json: "
 
+# Values no float holds in vectors: the customer panel anchored at 1e39 would never draw.
+fresh
+perl -0pi -e 's/"anchorMin": \[\s*0,/"anchorMin": [ 1e39,/' "$D/prefabs/ui/customer_profile_panel.json"
+data_fault_at "panel anchor 1e39" data/prefabs/ui/customer_profile_panel.json \
+  "/anchorMin/0: expected a number a float can hold, found 1e+39"
+
+# Values the game cannot work with, refused at load rather than met in play.
+house=data/prefabs/houses/rose_cottage.json
+fresh
+sed -i '0,/"cost": 9000/s//"cost": -2147483648/' "$D/${house#data/}"
+data_fault_at "upgrade cost -2147483648" "$house" "/cost: expected at least 0, found -2147483648"
+fresh
+perl -0pi -e 's/"Parent": \{\s*"object": "[^"]*"\s*\}/"Parent": null/' "$D/${house#data/}"
+data_fault_at "Enable option with Parent null" "$house" \
+  "/Parent: required while slotAction is Enable"
+fresh
+sed -i 's/"Neighbors": 2/"Neighbors": -1/' "$D/assets/houses/rose_cottage.json"
+data_fault_at "negative Neighbors" data/assets/houses/rose_cottage.json \
+  "/fields/Neighbors: expected at least 0, found -1"
+for icon in -1 2147483647; do
+  fresh
+  sed -i "0,/\"DialogueIconSprite\": [0-9]*/s//\"DialogueIconSprite\": $icon/" \
+    "$D/assets/dialogue/options.json"
+  data_fault_at "DialogueIconSprite $icon" data/assets/dialogue/options.json \
+    "/DialogueIconSprite: expected at"
+done
+fresh
+sed -i '0,/"A big garden"/s//"A big\\u0000garden"/' "$D/assets/dialogue/options.json"
+data_fault_at "NUL inside a string" data/assets/dialogue/options.json \
+  "/CustomerDesireDescription: expected a string without NUL characters"
+
 fresh
 rm "$D/names/last_names.json"
 data_fault "name table missing" "names/last_names.json: cannot be read"
@@ -136,6 +175,10 @@ data_fault "name table malformed" "names/male_first_names.json: malformed JSON"
 fresh
 echo '["Ann", ""]' >"$D/names/male_first_names.json"
 data_fault "name table with a blank name" "names/male_first_names.json: /1: expected a non-empty"
+fresh
+echo '["Ann", "B\u0000o"]' >"$D/names/male_first_names.json"
+data_fault "name table with a NUL inside a name" \
+  "names/male_first_names.json: /1: expected a string without NUL characters"
 
 fresh
 echo '{ "scenes": ["SampleScene", 5] }' >"$D/scenes/build.json"
