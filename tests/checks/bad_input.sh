@@ -134,7 +134,8 @@ data_fault "parent chain 100000 deep" "data/scenes/SampleScene.json: "
 
 # Values no float holds in vectors: the customer panel anchored at 1e39 would never draw.
 fresh
-perl -0pi -e 's/"anchorMin": \[\s*0,/"anchorMin": [ 1e39,/' "$D/prefabs/ui/customer_profile_panel.json"
+perl -0pi -e 's/"anchorMin": \[\s*0,/"anchorMin": [ 1e39,/' \
+  "$D/prefabs/ui/customer_profile_panel.json"
 data_fault_at "panel anchor 1e39" data/prefabs/ui/customer_profile_panel.json \
   "/anchorMin/0: expected a number a float can hold, found 1e+39"
 
@@ -308,7 +309,7 @@ printf '{"seq":1}\n{"seq":9223372036854775807}\n' >"$S/analytics-queue.jsonl"
 echo '{"seq":1}' >"$S/analytics-queue.jsonl.tmp"
 run "analytics seq at the end of 64 bits" 0 "" --headless --autoplay --levels 1 --seed 1 \
   --data "$D" --save-dir "$S" &&
-  check "analytics seq at the end of 64 bits" "not numbered on from 1: $(sed -n 3p "$S/analytics-queue.jsonl")" \
+  check "analytics seq at the end of 64 bits" "the numbers did not go on from the others" \
     grep -q '^{"seq":2,' "$S/analytics-queue.jsonl" &&
   check "analytics seq at the end of 64 bits" "a negative number" no_negative_seq &&
   check "analytics seq at the end of 64 bits" "the killed rewrite is still there" \
