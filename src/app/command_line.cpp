@@ -40,7 +40,8 @@ bool ParseSeed(const char* text, uint64_t& out) {
 const char* UsageText() {
     return "usage: openhouse [options]\n"
            "  (no options)         play in a window (portrait, resizable)\n"
-           "  --headless           no window: fixed 60 Hz frames, nothing drawn\n"
+           "  --headless           no window: fixed 60 Hz frames, nothing drawn; with\n"
+           "                       --autoplay, --frames N or both\n"
            "  --frames N           stop after N frames\n"
            "  --screenshot FILE    save frame N (with --frames) as PNG and exit\n"
            "  --autoplay           a player bot presses the on-screen controls\n"
@@ -60,7 +61,7 @@ const char* UsageText() {
            "exit status: 0 done; 1 faulty game data, or the window or a screenshot failed;\n"
            "  2 bad command line; 3 no display (run with --headless); 4 a headless run ended\n"
            "  with progress not saved (read-only or full save folder); 5 the save folder is\n"
-           "  in use by another game\n";
+           "  in use by another game, or its lock (settings.lock) cannot be taken\n";
 }
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::string& error) {
@@ -153,6 +154,15 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
     }
     if (!cl.screenshot.empty() && cl.headless) {
         error = "--screenshot draws a window; it cannot be used with --headless";
+        return false;
+    }
+    // Headless, nobody presses the controls but the bot: without it and without a frame limit
+    // the run would wait on the first screen for ever.
+    if (cl.headless && !cl.autoplay && cl.frames < 0) {
+        error = cl.levels > 0 ? "--levels without --autoplay never ends headless: nobody plays "
+                                "the levels (add --autoplay, or --frames N)"
+                              : "--headless without --autoplay or --frames never ends: nobody "
+                                "presses the controls (add --autoplay, or --frames N)";
         return false;
     }
     return true;

@@ -35,7 +35,7 @@ struct CommandLine {
 // Exit statuses beside 0 (done), 1 (the game data or the window failed), 2 (bad command line)
 // and 3 (no display for a window).
 constexpr int kExitProgressNotSaved = 4;  // a headless run ended with progress not on disk
-constexpr int kExitSaveFolderInUse = 5;   // another game holds the save folder
+constexpr int kExitSaveFolderInUse = 5;   // another game holds the save folder, or none can
 
 bool ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string& error);
 const char* UsageText();

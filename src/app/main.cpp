@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         booted = engine.Boot(errors);
     if (!booted) {
         for (auto& e : errors) std::fprintf(stderr, "openhouse: %s\n", e.c_str());
-        if (Settings::InUseByAnotherGame()) return kExitSaveFolderInUse;
+        if (Settings::Refused()) return kExitSaveFolderInUse;
         std::fprintf(stderr, "openhouse: the game data has %zu fault%s; not starting.\n",
                      errors.size(), errors.size() == 1 ? "" : "s");
         return 1;

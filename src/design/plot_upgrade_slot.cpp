@@ -18,11 +18,10 @@ OPENHOUSE_REGISTER(PlotUpgradeSlot, Component) {
 }
 
 void PlotUpgradeSlot::Awake() {
-    // What the options' application relies on, reported where a designer can act on it.
+    // What the options' application relies on, reported where a designer can act on it (the
+    // loader refuses an Enable option without its Parent).
     const std::string where = "Upgrade location " + gameObject()->name + ": option ";
     for (const Slot& o : upgradeOptions) {
-        if (o.slotAction == SlotAction::Enable && !o.Parent.Get())
-            Log::Error(where + o.Name + " shows no object (Parent is not set)");
         if (o.slotAction != SlotAction::MaterialSwap) continue;
         if (!o.Material.Get() || o.Renderers.empty())
             Log::Error(where + o.Name + " needs a Material and Renderers to write it to");

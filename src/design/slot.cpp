@@ -22,9 +22,9 @@ OPENHOUSE_REGISTER_RECORD(Slot) {
     r.Field("AssociatedGroup", &Slot::AssociatedGroup);
     r.Field("slotAction", &Slot::slotAction);
     r.Field("displaySprite", &Slot::displaySprite);
-    r.Field("cost", &Slot::cost);
+    r.Field("cost", &Slot::cost).Range(0, 2147483647);
     r.Field("IsActive", &Slot::IsActive);
-    r.Field("Parent", &Slot::Parent);
+    r.Field("Parent", &Slot::Parent).RequiredWhile(&Slot::slotAction, SlotAction::Enable);
     r.Field("Animator", &Slot::Animator);
     r.Field("Material", &Slot::Material);
     r.Field("Renderers", &Slot::Renderers);

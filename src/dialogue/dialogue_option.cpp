@@ -7,7 +7,8 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(DialogueOption, Asset) {
-    r.Field("DialogueIconSprite", &DialogueOption::DialogueIconSprite);
+    // Font Awesome keeps its icons in the Private Use Area.
+    r.Field("DialogueIconSprite", &DialogueOption::DialogueIconSprite).Range(0xE000, 0xF8FF);
     r.Field("CustomerDesireDescription", &DialogueOption::CustomerDesireDescription);
     r.Field("CustomerDesireDescriptionLong", &DialogueOption::CustomerDesireDescriptionLong);
     r.Field("ConvincingDescription", &DialogueOption::ConvincingDescription);

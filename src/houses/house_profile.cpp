@@ -8,7 +8,7 @@ namespace openhouse {
 
 OPENHOUSE_REGISTER(HouseProfile, Asset) {
     r.Field("Name", &HouseProfile::Name);
-    r.Field("Neighbors", &HouseProfile::Neighbors);
+    r.Field("Neighbors", &HouseProfile::Neighbors).Range(0, 2147483647);
     r.Field("houseModel", &HouseProfile::houseModel);
 }
 

@@ -87,11 +87,12 @@ void UICanvasManager::DeactivateAllCanvas(const TypeInfo* ignoreType) {
 void UICanvasManager::Awake() {
     g_instance = this;
     RememberClasses();
-    // Unset, it behaves like a class with no canvas: every screen starts off.
+    // Unset, the customer profile panel's class: named, so the registry needs nothing of
+    // the customers' code.
     if (UICanvasElement* first = firstCanvas.Get())
         SetActiveCanvas(first->Type());
     else
-        DeactivateAllCanvas(nullptr);
+        SetActiveCanvas(kDefaultFirstCanvas);
 }
 
 }  // namespace openhouse

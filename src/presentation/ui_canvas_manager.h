@@ -21,9 +21,10 @@ class UICanvasManager final : public Component {
     OPENHOUSE_TYPE(UICanvasManager)
 public:
     std::vector<Handle<UICanvasElement>> allCanvases;
-    // The screen a scene load starts on (the customer profile panel): its class is made the
-    // active canvas at creation.
+    // The screen a scene load starts on: its class is made the active canvas at creation.
+    // Unset, the class named kDefaultFirstCanvas is.
     Handle<UICanvasElement> firstCanvas;
+    static constexpr const char* kDefaultFirstCanvas = "CustomerProfilePanel";
 
     // The registered registry; when none is cached, the first one in the loaded scenes.
     static UICanvasManager* Instance();

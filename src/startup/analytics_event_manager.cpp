@@ -14,12 +14,10 @@ const char* const kAdSdkName = "//TANSYKIT";
 
 std::string AnalyticsEventManager::FormatLevel(int32_t level) {
     char buf[16];
-    if (level < 0) {
-        // Zero-padding counts the sign as a digit: -42 reads "-0042".
-        std::snprintf(buf, sizeof buf, "-%04lld", -static_cast<long long>(level));
-    } else {
-        std::snprintf(buf, sizeof buf, "%05d", level);
-    }
+    // Five digits after the sign: printf's own zero-padding would count the sign as one of
+    // them (-42 would read "-0042"). Widened first, as -INT32_MIN does not fit 32 bits.
+    const long long wide = level;
+    std::snprintf(buf, sizeof buf, "%s%05lld", wide < 0 ? "-" : "", wide < 0 ? -wide : wide);
     return buf;
 }
 

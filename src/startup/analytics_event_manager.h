@@ -26,7 +26,8 @@ public:
     static void InterstitialADClickedEvent(const std::string& placement);
     static void RewardedADShownEvent(const std::string& placement);
     static void RewardedADCompletedEvent(const std::string& placement);
-    // "00000" formatting: decimal digits, at least five, zero-padded.
+    // "00000" formatting: decimal digits, at least five after any sign, zero-padded
+    // (-42 reads "-00042").
     static std::string FormatLevel(int32_t level);
 };
 

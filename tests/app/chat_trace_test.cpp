@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
@@ -18,17 +18,17 @@ namespace {
 using Json = nlohmann::json;
 
 TEST(ChatDialogueTrace, TheBotFinishesTwoLevelsWithThreePicksEach) {
-    const std::string dir = testing::MakeTempDir("chat-trace");
+    const testing::ScopedTempDir tmp("chat-trace");
+    const std::string dir = tmp.path();
     const std::string trace = dir + "/trace.jsonl";
-    const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) +
-                            " --headless --autoplay --levels 2 --dialogue chat --seed 5 "
-                            "--save-dir " +
-                            dir + "/save --trace " + trace + " >" + dir + "/out.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const testing::RunResult run = testing::RunOpenhouse(
+        "--headless --autoplay --levels 2 --dialogue chat --seed 5 "
+        "--save-dir " +
+        dir + "/save --trace " + trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     std::vector<Json> lines;
     std::ifstream in(trace);
     for (std::string l; std::getline(in, l);) lines.push_back(Json::parse(l, nullptr, false));
-    std::filesystem::remove_all(dir);
 
     std::map<int, std::vector<int>> steps;
     std::map<int, bool> designed;

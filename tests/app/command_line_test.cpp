@@ -123,6 +123,12 @@ TEST(CommandLine, MistakesAreErrorsWithTheirReason) {
         {{"--screenshot", "shot.png"}, "--screenshot needs --frames N: the frame to save"},
         {{"--screenshot", "shot.png", "--frames", "5", "--headless"},
          "--screenshot draws a window; it cannot be used with --headless"},
+        {{"--headless"},
+         "--headless without --autoplay or --frames never ends: nobody presses the controls "
+         "(add --autoplay, or --frames N)"},
+        {{"--headless", "--levels", "2"},
+         "--levels without --autoplay never ends headless: nobody plays the levels (add "
+         "--autoplay, or --frames N)"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -168,12 +174,28 @@ TEST(CommandLine, DefaultSaveFolderFollowsTheEnvironment) {
     SetOrUnset("HOME", home ? oldHome.c_str() : nullptr);
 }
 
+// A headless run ends by its frame limit, by the bot's levels, or by the bot playing on.
+TEST(CommandLine, AHeadlessRunThatCanEndIsAccepted) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"--headless", "--autoplay"},
+        {"--headless", "--autoplay", "--levels", "2"},
+        {"--headless", "--frames", "30"},
+        {"--headless", "--frames", "30", "--levels", "2"},
+        {"--levels", "2"},  // in a window, the player plays them
+    };
+    for (const auto& args : cases) {
+        CommandLine cl;
+        std::string error;
+        EXPECT_TRUE(Parse(args, cl, error)) << error;
+    }
+}
+
 TEST(CommandLine, SocialOfflineIsASwitchThatTakesNoValue) {
     CommandLine cl;
     std::string error;
     ASSERT_TRUE(Parse({}, cl, error));
     EXPECT_FALSE(cl.socialOffline);
-    ASSERT_TRUE(Parse({"--social-offline", "--headless"}, cl, error)) << error;
+    ASSERT_TRUE(Parse({"--social-offline", "--headless", "--frames", "5"}, cl, error)) << error;
     EXPECT_TRUE(cl.socialOffline);
     EXPECT_TRUE(cl.headless);
 }

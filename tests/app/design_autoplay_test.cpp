@@ -1,21 +1,17 @@
 // The bot furnishes six houses through the real designer and rewards screens; the trace shows
 // the money add up and the customer's reaction follow the share spent.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Every house of the street has three upgrade locations (the street's generator makes them).
 constexpr int kLocationsPerHouse = 3;
@@ -30,13 +26,12 @@ struct Level {
 };
 
 TEST(DesignAutoplay, SixLevelsSpendTheBudgetAndReactToTheShare) {
-    const std::string save = testing::MakeTempDir("design-autoplay");
+    const testing::ScopedTempDir tmp("design-autoplay");
+    const std::string save = tmp.path();
     const std::string trace = save + "/trace.jsonl";
-    const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) +
-                            " --headless --autoplay --levels 6 --seed 7 --save-dir " + save +
-                            " --trace " + trace + " >" + save + "/out.txt 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const testing::RunResult run = testing::RunOpenhouse(
+        "--headless --autoplay --levels 6 --seed 7 --save-dir " + save + " --trace " + trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
 
     std::map<int64_t, Level> levels;
     std::ifstream in(trace);
@@ -78,7 +73,6 @@ TEST(DesignAutoplay, SixLevelsSpendTheBudgetAndReactToTheShare) {
     }
     EXPECT_GT(happy, 0);
     EXPECT_GT(angry, 0);
-    fs::remove_all(save);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // fixed seed, photographed while it furnishes the living room and on both kinds of ending.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
@@ -54,12 +53,10 @@ protected:
     Moment Find(int seed, const std::string& event, int nth = 1) {
         const std::string trace = dir + "/trace" + std::to_string(seed) + ".jsonl";
         fs::remove(trace);
-        const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) +
-                                " --headless --autoplay --levels 1 --seed " + std::to_string(seed) +
-                                " --trace " + trace + " --save-dir " + dir + "/trace-save" +
-                                std::to_string(seed) + " >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const testing::RunResult run = testing::RunOpenhouse(
+            "--headless --autoplay --levels 1 --seed " + std::to_string(seed) + " --trace " +
+            trace + " --save-dir " + dir + "/trace-save" + std::to_string(seed));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
         std::ifstream in(trace);
         const std::string tag = "\"event\":\"" + event + "\"";
         for (std::string line; std::getline(in, line);) {
@@ -73,12 +70,10 @@ protected:
     }
     Shot Take(int seed, long frames) {
         const std::string png = dir + "/shot" + std::to_string(frames) + ".png";
-        const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " --autoplay --seed " +
-                                std::to_string(seed) + " --frames " + std::to_string(frames) +
-                                " --screenshot " + png + " --save-dir " + dir + "/save" +
-                                std::to_string(frames) + " >" + dir + "/log.txt 2>&1";
-        const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const testing::RunResult run = testing::RunOpenhouse(
+            "--autoplay --seed " + std::to_string(seed) + " --frames " + std::to_string(frames) +
+            " --screenshot " + png + " --save-dir " + dir + "/save" + std::to_string(frames));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
         Shot s;
         int channels = 0;
         s.px.reset(stbi_load(png.c_str(), &s.w, &s.h, &channels, 3));

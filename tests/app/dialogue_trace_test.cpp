@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dialogue/dialogue_option.h"
-#include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
@@ -31,14 +31,13 @@ bool OneOf(const std::array<std::string, 3>& lines, const std::string& text) {
 }
 
 TEST(DialogueTrace, EveryLevelHasThreePicksInOrderAnsweredByTheRightKindOfLine) {
-    const std::string dir = testing::MakeTempDir("dialogue-trace");
+    const testing::ScopedTempDir tmp("dialogue-trace");
+    const std::string dir = tmp.path();
     const std::string trace = dir + "/trace.jsonl";
-    const std::string cmd = std::string(OPENHOUSE_TEST_BINARY) +
-                            " --headless --autoplay --levels 3 --seed 11 --save-dir " + dir +
-                            "/save --trace " + trace + " >" + dir + "/out.txt 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const testing::RunResult run = testing::RunOpenhouse(
+        "--headless --autoplay --levels 3 --seed 11 --save-dir " + dir + "/save --trace " + trace);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::vector<Json> lines = ReadTrace(trace);
-    std::filesystem::remove_all(dir);
 
     std::map<int, std::vector<Json>> picks;
     std::map<int, bool> reachedDesign;

@@ -1,6 +1,5 @@
 // The openhouse executable end to end: exit codes, bad data, the bot's levels, the save folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,30 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "support/engine_fixture.h"
+#include "support/run_binary.h"
 
 namespace openhouse {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr together
-};
+using testing::RunResult;
 
 RunResult RunGame(const std::string& args) {
-    std::string out = testing::MakeTempDir("out") + "/output.txt";
-    std::string cmd = std::string(OPENHOUSE_TEST_BINARY) + " " + args + " >" + out + " 2>&1";
-    int status = std::system(cmd.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(out);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.output = ss.str();
-    fs::remove_all(fs::path(out).parent_path());
-    return r;
+    return testing::RunOpenhouse(args);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -59,6 +45,14 @@ TEST_F(Binary, HelpAndBadOptions) {
     RunResult bad = RunGame("--headless --frames many");
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.output.find("--frames expects a whole number"), std::string::npos);
+}
+
+// Every run a test starts ends by its limit at the latest: a game that would play for ever
+// is stopped, and the stop reads as timeout's own status.
+TEST_F(Binary, ARunPastItsTimeLimitIsStopped) {
+    const std::string forever = "--headless --autoplay --seed 1 --save-dir " + save;
+    EXPECT_EQ(testing::RunOpenhouse(forever, "", 1).exitCode, 124);
+    EXPECT_EQ(testing::RunOpenhouseLogged(forever, save + "/log.txt", 1), 124);
 }
 
 TEST_F(Binary, AutoplayWalksTwoLevelsAndTheNextRunGoesOn) {

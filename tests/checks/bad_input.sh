@@ -69,8 +69,20 @@ data_fault() {
   run "$1" 1 "$2" --headless --frames 30 --data "$D" --save-dir "$S"
 }
 
+# data_fault_at NAME FILE WHAT: as data_fault, and the line that names FILE says WHAT.
+data_fault_at() {
+  data_fault "$1" "$2: " && check "$1" "no line of $2 says \"$3\"" line_says "$2: " "$3"
+}
+line_says() {
+  grep -F -- "$1" "$LOG" | grep -qF -- "$2"
+}
+
 settings_value() {  # the Level counter stored in the case's save folder
   sed -n 's/.*"Level": *\(-\{0,1\}[0-9]*\).*/\1/p' "$S/settings.json"
+}
+
+no_negative_seq() {
+  ! grep -q '"seq":-' "$S/analytics-queue.jsonl"
 }
 
 check() {  # check NAME CONDITION-TEXT COMMAND...: a condition on what the run left behind
@@ -120,6 +132,38 @@ awk 'BEGIN { printf "  { \"id\": \"chain0\" },\n";
 sed -i "/\"objects\": \[/r $work/chain.txt" "$D/scenes/SampleScene.json"
 data_fault "parent chain 100000 deep" "data/scenes/SampleScene.json: "
 
+# Values no float holds in vectors: the customer panel anchored at 1e39 would never draw.
+fresh
+perl -0pi -e 's/"anchorMin": \[\s*0,/"anchorMin": [ 1e39,/' \
+  "$D/prefabs/ui/customer_profile_panel.json"
+data_fault_at "panel anchor 1e39" data/prefabs/ui/customer_profile_panel.json \
+  "/anchorMin/0: expected a number a float can hold, found 1e+39"
+
+# Values the game cannot work with, refused at load rather than met in play.
+house=data/prefabs/houses/rose_cottage.json
+fresh
+sed -i '0,/"cost": 9000/s//"cost": -2147483648/' "$D/${house#data/}"
+data_fault_at "upgrade cost -2147483648" "$house" "/cost: expected at least 0, found -2147483648"
+fresh
+perl -0pi -e 's/"Parent": \{\s*"object": "[^"]*"\s*\}/"Parent": null/' "$D/${house#data/}"
+data_fault_at "Enable option with Parent null" "$house" \
+  "/Parent: required while slotAction is Enable"
+fresh
+sed -i 's/"Neighbors": 2/"Neighbors": -1/' "$D/assets/houses/rose_cottage.json"
+data_fault_at "negative Neighbors" data/assets/houses/rose_cottage.json \
+  "/fields/Neighbors: expected at least 0, found -1"
+for icon in -1 2147483647; do
+  fresh
+  sed -i "0,/\"DialogueIconSprite\": [0-9]*/s//\"DialogueIconSprite\": $icon/" \
+    "$D/assets/dialogue/options.json"
+  data_fault_at "DialogueIconSprite $icon" data/assets/dialogue/options.json \
+    "/DialogueIconSprite: expected at"
+done
+fresh
+sed -i '0,/"A big garden"/s//"A big\\u0000garden"/' "$D/assets/dialogue/options.json"
+data_fault_at "NUL inside a string" data/assets/dialogue/options.json \
+  "/CustomerDesireDescription: expected a string without NUL characters"
+
 fresh
 rm "$D/names/last_names.json"
 data_fault "name table missing" "names/last_names.json: cannot be read"
@@ -132,6 +176,10 @@ data_fault "name table malformed" "names/male_first_names.json: malformed JSON"
 fresh
 echo '["Ann", ""]' >"$D/names/male_first_names.json"
 data_fault "name table with a blank name" "names/male_first_names.json: /1: expected a non-empty"
+fresh
+echo '["Ann", "B\u0000o"]' >"$D/names/male_first_names.json"
+data_fault "name table with a NUL inside a name" \
+  "names/male_first_names.json: /1: expected a string without NUL characters"
 
 fresh
 echo '{ "scenes": ["SampleScene", 5] }' >"$D/scenes/build.json"
@@ -181,6 +229,21 @@ run "unknown keys and 7.0 are kept" 0 "" --headless --autoplay --levels 1 --seed
   check "unknown keys and 7.0 are kept" "level $(settings_value), expected 8" \
     test "$(settings_value)" = 8
 
+# A wrong value costs its own key, reported and defaulted; the level counter is kept.
+for bad in '"SoundMuted": "yes"' '"MusicMuted": 1e300'; do
+  key=${bad%%\":*}
+  key=${key#\"}
+  fresh
+  echo "{ \"Level\": 50, $bad }" >"$S/settings.json"
+  run "settings $bad" 0 "\"$key\" is not a 32-bit whole number" --headless --autoplay \
+    --levels 1 --seed 1 --data "$D" --save-dir "$S" &&
+    check "settings $bad" "level $(settings_value), expected 51" test "$(settings_value)" = 51
+done
+fresh
+echo '{ "Level": 12, "Level": 3 }' >"$S/settings.json"
+run "settings key given twice" 0 "settings.json: /Level is given more than once" --headless \
+  --frames 30 --data "$D" --save-dir "$S"
+
 fresh
 mkfifo "$S/settings.json"
 run "settings file is a FIFO" 0 "settings.json is unreadable" --headless --frames 30 \
@@ -225,6 +288,43 @@ FILE_BLOCKS=1 run "disk full during an analytics append" 0 "analytics-queue.json
   check "disk full during an analytics append" "the queue ends in a torn line" \
     test "$(tail -c 1 "$S/analytics-queue.jsonl" | od -An -c | tr -d ' ')" = '\n'
 
+# The analytics queue as something no bounded read can take: reported, and play goes on.
+for make in "mkfifo" "ln -s /dev/zero"; do
+  fresh
+  echo '{ "Level": 3 }' >"$S/settings.json"
+  if [ "$make" = mkfifo ]; then
+    mkfifo "$S/analytics-queue.jsonl"
+  else
+    ln -s /dev/zero "$S/analytics-queue.jsonl"
+  fi
+  run "analytics queue made with $make" 0 "analytics-queue.jsonl" --headless --autoplay \
+    --levels 1 --seed 1 --data "$D" --save-dir "$S" &&
+    check "analytics queue made with $make" "level $(settings_value), expected 4" \
+      test "$(settings_value)" = 4
+done
+
+# A stored seq at the end of 64 bits: the numbers go on from the others, never negative.
+fresh
+printf '{"seq":1}\n{"seq":9223372036854775807}\n' >"$S/analytics-queue.jsonl"
+echo '{"seq":1}' >"$S/analytics-queue.jsonl.tmp"
+run "analytics seq at the end of 64 bits" 0 "" --headless --autoplay --levels 1 --seed 1 \
+  --data "$D" --save-dir "$S" &&
+  check "analytics seq at the end of 64 bits" "the numbers did not go on from the others" \
+    grep -q '^{"seq":2,' "$S/analytics-queue.jsonl" &&
+  check "analytics seq at the end of 64 bits" "a negative number" no_negative_seq &&
+  check "analytics seq at the end of 64 bits" "the killed rewrite is still there" \
+    test ! -e "$S/analytics-queue.jsonl.tmp"
+
+# A lock that cannot be taken stops the game as a held one does; nothing is played or written.
+for make in "mkdir" "ln -s /nonexistent/openhouse/lock"; do
+  fresh
+  echo '{ "Level": 3 }' >"$S/settings.json"
+  $make "$S/settings.lock"
+  run "settings.lock made with $make" 5 "$S/settings.lock is" --headless --autoplay --levels 1 \
+    --seed 1 --data "$D" --save-dir "$S" &&
+    check "settings.lock made with $make" "the stored level changed" test "$(settings_value)" = 3
+done
+
 fresh
 timeout -k 5 "$limit" "$bin" --headless --autoplay --levels 1000000 --seed 1 --data "$D" \
   --save-dir "$S" >/dev/null 2>&1 &
@@ -243,6 +343,8 @@ wait "$first" 2>/dev/null
 fresh
 run "empty --save-dir" 2 "--save-dir expects a folder" --headless --frames 5 --save-dir ""
 run "empty --data" 2 "--data expects a folder" --headless --frames 5 --data ""
+run "headless levels nobody plays" 2 "--levels without --autoplay" --headless --levels 2 \
+  --data "$D" --save-dir "$S"
 if [ -n "${DISPLAY:-}" ]; then
   run "screenshot into a missing folder" 1 "$work/missing/shot.png: No such file or directory" \
     --frames 600 --screenshot "$work/missing/shot.png" --data "$D" --save-dir "$S"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -128,6 +129,68 @@ TEST_F(AnalyticsQueue, AFailedAppendLeavesTheFileAsItWas) {
     // Nothing was given out for the lost event: the next one follows on.
     AnalyticsClient::Design("third");
     EXPECT_EQ(Sequences(), (std::vector<int64_t>{1, 2}));
+}
+
+// Whatever stands in the queue's place, the start neither blocks (a FIFO) nor reads without
+// end (a device): it is reported, and the game plays on without queueing.
+TEST_F(AnalyticsQueue, AQueueThatIsNoRegularFileIsReportedAndNeverRead) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a link to /dev/zero",
+         [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"a folder", [](const std::string& p) { std::filesystem::create_directory(p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> errors;
+        auto sink = Log::AddSink([&errors](LogLevel l, const std::string& m) {
+            if (l == LogLevel::Error) errors.push_back(m);
+        });
+        c.make(Path());
+        AnalyticsClient::Reset();
+        AnalyticsClient::SetQueueFolder(dir);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(Path()), std::string::npos) << errors[0];
+        EXPECT_TRUE(AnalyticsClient::QueuePath().empty());
+        AnalyticsClient::Design("menu");  // traced, not queued, and nothing blocks
+        EXPECT_EQ(errors.size(), 1u);
+        std::filesystem::remove(Path());
+    }
+}
+
+TEST_F(AnalyticsQueue, NumbersPastWhatAQueueCanHoldAreLeftOutOfTheNumbering) {
+    const int64_t past = (int64_t{1} << 53) - 1;  // one more is past what a double holds exactly
+    struct Case {
+        int64_t stored;
+        int64_t next;  // after lines 1 and 2 and the stored one
+    };
+    const Case cases[] = {{INT64_MAX, 3}, {INT64_MAX - 1, 3}, {past + 1, 3}, {past - 1, past}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(Path(), std::ios::trunc)
+            << "{\"seq\":1}\n{\"seq\":" << c.stored << "}\n{\"seq\":2}\n";
+        AnalyticsClient::Reset();
+        AnalyticsClient::SetQueueFolder(dir);
+        EXPECT_EQ(AnalyticsClient::NextSequence(), c.next);
+        AnalyticsClient::Design("menu");
+        EXPECT_EQ(Sequences().back(), c.next);
+    }
+    // The last number a queue can give out is given once, and then no more.
+    AnalyticsClient::Design("after");
+    EXPECT_EQ(Sequences().back(), past);
+    EXPECT_EQ(AnalyticsClient::NextSequence(), past + 1);
+}
+
+TEST_F(AnalyticsQueue, ARewriteThatNeverReachedItsRenameIsRemoved) {
+    std::ofstream(Path()) << "{\"seq\":1}\n";
+    std::ofstream(Path() + ".tmp") << "{\"seq\":1}\n{\"seq";  // killed mid-rewrite
+    AnalyticsClient::SetQueueFolder(dir);
+    EXPECT_FALSE(std::filesystem::exists(Path() + ".tmp"));
+    EXPECT_EQ(AnalyticsClient::NextSequence(), 2);
 }
 
 TEST_F(AnalyticsQueue, WithoutAFolderEventsAreNotQueuedAnywhere) {

@@ -23,6 +23,13 @@ OPENHOUSE_REGISTER_ENUM(LoaderMood, "LoaderMood", {{"Happy", 0}, {"Calm", 1}, {"
 class LoaderProbe;
 class LoaderProfile;
 
+// An option that shows an object while its mood is Calm, the default.
+struct LoaderOption {
+    OPENHOUSE_RECORD(LoaderOption)
+    LoaderMood mood = LoaderMood::Calm;
+    Handle<GameObject> shown;
+};
+
 struct LoaderDetail {
     OPENHOUSE_RECORD(LoaderDetail)
     std::string name;
@@ -67,6 +74,7 @@ public:
     Handle<LoaderProfile> profile;
     std::vector<LoaderDetail> details;
     std::vector<int32_t> numbers;
+    std::vector<LoaderOption> options;
     int awakeCalls = 0;
     bool buddySetAtAwake = false;
     void Awake() override {
@@ -102,6 +110,11 @@ OPENHOUSE_REGISTER_RECORD(LoaderDetail) {
     r.Field("probe", &LoaderDetail::probe);
 }
 
+OPENHOUSE_REGISTER_RECORD(LoaderOption) {
+    r.Field("mood", &LoaderOption::mood);
+    r.Field("shown", &LoaderOption::shown).RequiredWhile(&LoaderOption::mood, LoaderMood::Calm);
+}
+
 OPENHOUSE_REGISTER(LoaderProfile, Asset) {
     r.Field("title", &LoaderProfile::title);
     r.Field("budget", &LoaderProfile::budget).Range(1, 1000000);
@@ -128,6 +141,7 @@ OPENHOUSE_REGISTER(LoaderProbe, Component) {
     r.Field("profile", &LoaderProbe::profile);
     r.Field("details", &LoaderProbe::details);
     r.Field("numbers", &LoaderProbe::numbers);
+    r.Field("options", &LoaderProbe::options);
 }
 
 OPENHOUSE_REGISTER(LoaderNeeds, Component) {
@@ -477,6 +491,32 @@ const BadFiles kBadFiles[] = {
      {{"prefabs/probe.json",
        R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "speed": 1e300 } } ] } ] })"}},
      "fields/speed: expected a number a float can hold, found 1e+300"},
+    {"vector entry a float cannot hold",
+     {{"prefabs/probe.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "offset": [1e39, 0] } } ] } ] })"}},
+     "fields/offset/0: expected a number a float can hold, found 1e+39"},
+    {"position a float cannot hold",
+     {{"prefabs/probe.json", R"({ "objects": [ { "id": "r", "position": [0, -1e39, 0] } ] })"}},
+     "prefabs/probe.json: /objects/0/position/1: expected a number a float can hold, found "
+     "-1e+39"},
+    {"string with a NUL inside",
+     {{"prefabs/probe.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "label": "Bo\u0000b" } } ] } ] })"}},
+     "fields/label: expected a string without NUL characters, found one at character 3"},
+    {"reference missing while its condition holds by default",
+     {{"prefabs/probe.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "options": [ { "mood": "Sad" }, {} ] } } ] } ] })"}},
+     "fields/options/1/shown: required field is missing while mood is Calm; expected an object "
+     "reference"},
+    {"reference null while its condition holds",
+     {{"prefabs/probe.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "options": [ { "mood": "Calm", "shown": null } ] } } ] } ] })"}},
+     "fields/options/0/shown: required while mood is Calm; expected an object reference { "
+     "\"object\": id }, found null"},
+    {"animator key a float cannot hold",
+     {{"animations/x.json",
+       R"({ "layers": [ { "name": "Base", "defaultState": "S", "states": [ { "name": "S", "clip": "c" } ] } ], "clips": [ { "name": "c", "duration": 1, "tracks": [ { "property": "scale", "keys": [ { "time": 0, "value": [1, 1e39, 1] } ] } ] } ] })"}},
+     "animations/x.json: /clips/0/tracks/0/keys/0/value: expected [x, y, z]"},
     {"animator number a double cannot hold",
      {{"animations/x.json",
        R"({ "parameters": [ { "name": "p", "type": "float", "default": -1e999 } ] })"}},

@@ -84,11 +84,6 @@ TEST_F(SettingsTest, UnreadableFileIsReportedKeptAsideAndDefaultsUsed) {
         {"cut short", "{\"Level\": 4"},
         {"empty", ""},
         {"not an object", "[1, 2, 3]"},
-        {"text value", "{\"Level\": \"four\"}"},
-        {"fraction", "{\"Level\": 4.5}"},
-        {"above 32 bits", "{\"Level\": 2147483648}"},
-        {"below 32 bits", "{\"Level\": -2147483649}"},
-        {"beyond signed 64 bits", "{\"Level\": 18446744073709551615}"},
         {"binary junk", std::string("\x00\xff{\x01", 4)},
     };
     int n = 0;
@@ -111,6 +106,59 @@ TEST_F(SettingsTest, UnreadableFileIsReportedKeptAsideAndDefaultsUsed) {
     ASSERT_TRUE(Settings::Open(dir_.string()));
     EXPECT_EQ(Settings::GetInt("Level", 1), 2);
     EXPECT_EQ(ReadAll(dir_ / "settings.json.corrupt-1"), cases[0].bytes);
+}
+
+// A damaged value costs its own key: the level counter beside it is kept, and so is the file.
+TEST_F(SettingsTest, AWrongValueCostsItsKeyAloneAndIsSaidOnce) {
+    struct Case {
+        const char* key;  // the damaged one; the other of Level and SoundMuted is sound
+        const char* value;
+    };
+    const Case cases[] = {
+        {"SoundMuted", "\"yes\""}, {"SoundMuted", "1e300"},
+        {"SoundMuted", "true"},    {"SoundMuted", "null"},
+        {"SoundMuted", "[1]"},     {"Level", "\"four\""},
+        {"Level", "4.5"},          {"Level", "2147483648"},
+        {"Level", "-2147483649"},  {"Level", "18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        errors_.clear();
+        const bool levelBad = std::string(c.key) == "Level";
+        const std::string text =
+            levelBad ? std::string("{\"Level\": ") + c.value + ", \"SoundMuted\": 1}"
+                     : std::string("{\"Level\": 50, \"SoundMuted\": ") + c.value + "}";
+        WriteAll(File(), text);
+        ASSERT_TRUE(Settings::Open(dir_.string()));
+        EXPECT_EQ(Settings::GetInt(c.key, 0), 0);
+        EXPECT_EQ(Settings::GetInt(c.key, 0), 0);
+        EXPECT_EQ(Settings::GetInt(levelBad ? "SoundMuted" : "Level", 0), levelBad ? 1 : 50);
+        ASSERT_EQ(errors_.size(), 1u) << "said once however often it is read";
+        EXPECT_NE(errors_[0].find(File().string()), std::string::npos) << errors_[0];
+        EXPECT_NE(errors_[0].find(std::string("\"") + c.key + "\""), std::string::npos)
+            << errors_[0];
+        EXPECT_EQ(ReadAll(File()), text) << "nothing set aside or rewritten by reading";
+        EXPECT_FALSE(fs::exists(dir_ / "settings.json.corrupt-1"));
+    }
+    // Setting the damaged key mends it; the other keys go on as they were.
+    WriteAll(File(), "{\"Level\": 50, \"SoundMuted\": \"yes\"}");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    Settings::SetInt("SoundMuted", 1);
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_EQ(Settings::GetInt("SoundMuted", 0), 1);
+    EXPECT_EQ(Settings::GetInt("Level", 0), 50);
+}
+
+TEST_F(SettingsTest, AKeyGivenTwiceIsReportedAndTheLastOneUsed) {
+    WriteAll(File(), R"({"Level": 12, "Level": 3, "Theme": {"a": 1, "a": 2}})");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_EQ(Settings::GetInt("Level", 0), 3);
+    ASSERT_EQ(errors_.size(), 2u);
+    EXPECT_NE(errors_[0].find(File().string() + ": /Level is given more than once"),
+              std::string::npos)
+        << errors_[0];
+    EXPECT_NE(errors_[1].find("/Theme/a is given more than once"), std::string::npos) << errors_[1];
+    EXPECT_FALSE(fs::exists(dir_ / "settings.json.corrupt-1"));
 }
 
 TEST_F(SettingsTest, LeftoverOfAKilledWriteIsRemovedAndTheOldValueKept) {
@@ -196,6 +244,7 @@ TEST_F(SettingsTest, ASaveFolderHeldByAnotherGameIsRefused) {
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_FALSE(Settings::Open(dir_.string()));
     EXPECT_TRUE(Settings::InUseByAnotherGame());
+    EXPECT_TRUE(Settings::Refused());
     ASSERT_EQ(errors_.size(), 1u);
     EXPECT_NE(errors_[0].find("is in use by another game"), std::string::npos) << errors_[0];
     ::close(other);
@@ -207,6 +256,44 @@ TEST_F(SettingsTest, ASaveFolderHeldByAnotherGameIsRefused) {
     ASSERT_GE(next, 0);
     EXPECT_NE(::flock(next, LOCK_EX | LOCK_NB), 0);
     ::close(next);
+}
+
+// No game can hold a folder whose lock file is something else: it is refused as a held one
+// is, rather than shared by every game that starts on it.
+TEST_F(SettingsTest, ALockThatCannotBeTakenRefusesTheFolder) {
+    struct Case {
+        const char* what;
+        void (*make)(const fs::path& lock);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& l) { fs::create_directory(l); }, "is a folder"},
+        {"a link that leads nowhere",
+         [](const fs::path& l) { fs::create_symlink("/nonexistent/openhouse/lock", l); },
+         "is a link that leads nowhere"},
+        {"a link to a folder", [](const fs::path& l) { fs::create_directory_symlink("/", l); },
+         "is a folder"},
+    };
+    const fs::path lock = dir_ / "settings.lock";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        errors_.clear();
+        WriteAll(File(), "{\"Level\": 9}");
+        c.make(lock);
+        EXPECT_FALSE(Settings::Open(dir_.string()));
+        EXPECT_TRUE(Settings::Refused());
+        EXPECT_FALSE(Settings::InUseByAnotherGame());
+        EXPECT_NE(Settings::RefusedWhy().find(lock.string() + " " + c.why), std::string::npos)
+            << Settings::RefusedWhy();
+        ASSERT_EQ(errors_.size(), 1u);
+        EXPECT_NE(errors_[0].find(lock.string()), std::string::npos) << errors_[0];
+        EXPECT_EQ(ReadAll(File()), "{\"Level\": 9}");
+        fs::remove(lock);
+    }
+    // Taken again once the way is clear.
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    EXPECT_FALSE(Settings::Refused());
+    EXPECT_EQ(Settings::GetInt("Level", 0), 9);
 }
 
 TEST_F(SettingsTest, AFailedSaveIsSaidOnceAndPlayGoesOnInMemory) {

@@ -19,7 +19,7 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 
 const MoneyCase kCases[] = {
-    // The reference table.
+    // Digits are cut, never rounded, and the decimals never take the last digit.
     {950, 1, "$950"},
     {1000, 1, "$1.0K"},
     {1000, 0, "$1K"},

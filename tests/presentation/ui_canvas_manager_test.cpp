@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "customers/customer_profile_panel.h"
 #include "platform/core/type_builder.h"
 #include "support/engine_fixture.h"
 
@@ -142,7 +143,7 @@ TEST_F(CanvasRegistry, InstanceFindsTheSceneRegistry) {
 }
 
 // The authored first screen's class is activated at creation, every other class goes off;
-// without one, every screen starts off.
+// without one, the customer profile panel is the first screen.
 TEST_F(CanvasRegistry, CreationActivatesTheAuthoredFirstCanvas) {
     PanelA* a = Add<PanelA>("a");
     PanelB* b = Add<PanelB>("b");
@@ -152,8 +153,11 @@ TEST_F(CanvasRegistry, CreationActivatesTheAuthoredFirstCanvas) {
     EXPECT_EQ(a->deactivations, 1);
     EXPECT_EQ(a->activations, 0);
 
+    auto* profile = Add<CustomerProfilePanel>("profile");
+    profile->gameObject()->SetActive(false);
     registry->firstCanvas = {};
     registry->Awake();
+    EXPECT_TRUE(profile->gameObject()->activeSelf());
     EXPECT_EQ(b->activations, 1);
     EXPECT_EQ(b->deactivations, 1);
     EXPECT_EQ(a->deactivations, 2);

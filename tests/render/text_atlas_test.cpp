@@ -63,13 +63,14 @@ protected:
     void SetUp() override {
         std::string why;
         ASSERT_TRUE(ReadRegularFile(kFont, kMaxDataFileBytes, font_, why)) << kFont << ": " << why;
-        dir_ = testing::MakeTempDir("atlas") + "/cache/fonts";
+        dir_ = root_.path() + "/cache/fonts";
         path_ = TextAtlasCachePath(dir_, kSizes);
     }
     AtlasOrigin Prepare(ImFontAtlas& atlas, const std::string& font, std::string* warning = nullptr,
                         const std::string& dir = {}) {
         return PrepareTextAtlas(atlas, font, kSizes, dir.empty() ? dir_ : dir, warning);
     }
+    testing::ScopedTempDir root_{"atlas"};
     std::string font_, dir_, path_;
 };
 
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Files, TextAtlasDamagedCache, ::testing::ValuesIn(kDama
                          [](const ::testing::TestParamInfo<Damage>& i) { return i.param.name; });
 
 TEST_F(TextAtlasCache, AFolderThatCannotBeMadeIsReportedAndTheAtlasStillBuilt) {
-    const std::string blocker = testing::MakeTempDir("atlas") + "/file";
+    const testing::ScopedTempDir root("atlas-blocked");
+    const std::string blocker = root.path() + "/file";
     std::ofstream(blocker) << "not a folder";
     ImFontAtlas atlas;
     std::string warning;

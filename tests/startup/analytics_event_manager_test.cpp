@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,8 +27,14 @@ std::vector<nlohmann::json> QueueLines() {
 }
 
 TEST(AnalyticsEventManager, LevelsAreWrittenWithAtLeastFiveDigits) {
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, "00000"}, {42, "00042"}, {123456, "123456"}, {-42, "-0042"}, {-123456, "-123456"}};
+    const std::pair<int32_t, const char*> cases[] = {{0, "00000"},
+                                                     {42, "00042"},
+                                                     {123456, "123456"},
+                                                     {-42, "-00042"},
+                                                     {-7, "-00007"},
+                                                     {-123456, "-123456"},
+                                                     {INT32_MAX, "2147483647"},
+                                                     {INT32_MIN, "-2147483648"}};
     for (auto& [level, text] : cases) EXPECT_EQ(AnalyticsEventManager::FormatLevel(level), text);
 }
 

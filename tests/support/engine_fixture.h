@@ -20,13 +20,51 @@
 
 namespace openhouse::testing {
 
+// Every folder MakeTempDir made in this program.
+inline std::vector<std::string>& MadeTempDirs() {
+    static std::vector<std::string> made;
+    return made;
+}
+
+// A test leaves nothing in the system's temporary folder: one of its folders still there when
+// the program ends fails the run (CTest runs each test in its own program).
+class TempDirsRemovedCheck : public ::testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ec;
+        for (const std::string& dir : MadeTempDirs())
+            if (std::filesystem::exists(std::filesystem::symlink_status(dir, ec)))
+                ADD_FAILURE() << dir << " is left in the temporary folder";
+    }
+};
+inline ::testing::Environment* const kTempDirsRemovedCheck =
+    ::testing::AddGlobalTestEnvironment(new TempDirsRemovedCheck);
+
+// A fresh folder below the system's temporary folder; the test removes it.
 inline std::string MakeTempDir(const std::string& tag) {
     std::random_device rd;
     auto dir = std::filesystem::temp_directory_path() /
                ("openhouse-" + tag + "-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(dir);
+    MadeTempDirs().push_back(dir.string());
     return dir.string();
 }
+
+// A MakeTempDir folder removed, with all it holds, when this goes: however the test ends.
+class ScopedTempDir {
+public:
+    explicit ScopedTempDir(const std::string& tag) : path_(MakeTempDir(tag)) {}
+    ~ScopedTempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScopedTempDir(const ScopedTempDir&) = delete;
+    ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 struct LogLine {
     LogLevel level;

@@ -84,9 +84,9 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     });
     if (options_.saveDir.empty()) {
         Settings::OpenInMemory();
-    } else if (!Settings::Open(options_.saveDir) && Settings::InUseByAnotherGame()) {
+    } else if (!Settings::Open(options_.saveDir) && Settings::Refused()) {
         // Two games on one folder would each rewrite the other's progress.
-        errors.push_back("save folder " + options_.saveDir + " is in use by another game");
+        errors.push_back(Settings::RefusedWhy());
         return false;
     }
     AnalyticsClient::Reset();

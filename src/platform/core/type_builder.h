@@ -145,6 +145,20 @@ public:
         if (f.minCount < n) f.minCount = n;
         return *this;
     }
+    // Marks the reference just added as required while the record's enum field `condition`
+    // (added before it) holds `value`: an option that shows an object must name it.
+    template <class E>
+    TypeBuilder& RequiredWhile(E T::*condition, E value) {
+        static_assert(std::is_enum_v<E> && !std::is_base_of_v<Object, T>,
+                      "a record's reference, conditioned on one of its enum fields");
+        T probe{};
+        FieldInfo& f = info_.fields.back();
+        for (const FieldInfo& other : info_.fields)
+            if (other.address(&probe) == &(probe.*condition)) f.requiredWhile = other.name;
+        f.requiredWhileValue = static_cast<int32_t>(value);
+        f.requiredWhileByDefault = probe.*condition == value;
+        return *this;
+    }
     TypeBuilder& NonEmpty() {
         info_.fields.back().minCount = 1;
         return *this;

@@ -72,6 +72,11 @@ struct FieldInfo {
     size_t minDistinct = 0;  // a list of references that must name this many different targets
     bool required = false;   // a reference that must be set
     size_t minCount = 0;     // a list that must hold at least this many entries
+    // A reference required only while the enum field of this name, in the same record, holds
+    // one value; empty for none.
+    std::string requiredWhile;
+    int32_t requiredWhileValue = 0;
+    bool requiredWhileByDefault = false;  // the record's own default holds that value
     // Int and Float fields: the values the game can work with, bounds included unless
     // `aboveMin` (a speed must be more than 0).
     bool ranged = false;

@@ -3,9 +3,10 @@
 
 #include <stb_image.h>
 
-#include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/core/log.h"
 
 namespace openhouse {
 namespace {
@@ -63,8 +64,8 @@ const GpuTexture& TextureCache::Get(const std::string& path) {
         tex.height = h;
         stbi_image_free(pixels);
     } else {
-        std::fprintf(stderr, "openhouse: cannot read picture %s (%s); drawing it plain\n",
-                     full.c_str(), stbi_failure_reason());
+        Log::Error("Cannot read picture " + full + " (" + stbi_failure_reason() +
+                   "); drawing it plain");
     }
     // A failed path is remembered too, so it is reported once and not retried every frame.
     auto& slot = textures_.emplace(path, tex).first->second;

@@ -4,7 +4,7 @@
 //   const GpuTexture& t = cache.Get("pictures/brick.png");   // relative to the data folder
 //   glBindTexture(GL_TEXTURE_2D, t.id);
 //
-// A picture that cannot be read is reported once on stderr and drawn as plain white, so the
+// A picture that cannot be read is reported once in the log and drawn as plain white, so the
 // material's colour still shows. Needs a current GL context; owns the GL textures it made.
 #pragma once
 

@@ -90,11 +90,12 @@ public:
             if (required) Fail(at + "/" + key, what);
             return !required;
         }
-        if (!it->is_number() || it->get<double>() < min || !std::isfinite(it->get<double>())) {
+        float v = 0;
+        if (!JsonToFloat(*it, v) || v < min) {
             Fail(at + "/" + key, what);
             return false;
         }
-        out = it->get<float>();
+        out = v;
         return true;
     }
 
@@ -149,10 +150,8 @@ bool ParseProperty(const std::string& name, AnimatedProperty& out) {
 
 bool NumberArray(const Json& v, size_t n, float* out) {
     if (!v.is_array() || v.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (!JsonToFloat(v[i], out[i])) return false;
     return true;
 }
 
@@ -176,10 +175,8 @@ bool KeyValue(const Json& v, AnimatedProperty p, float out[4], const char*& expe
         }
         case AnimatedProperty::Alpha:
         case AnimatedProperty::Field:
-            expected = "a number";
-            if (!v.is_number()) return false;
-            out[0] = v.get<float>();
-            return true;
+            expected = "a number a float can hold";
+            return JsonToFloat(v, out[0]);
         case AnimatedProperty::Shown:
             expected = "true or false";
             if (!v.is_boolean()) return false;
@@ -349,7 +346,11 @@ void ReadEvent(Reader& r, const Json& e, const std::string& at, float duration,
             event.asInt = i;
         else
             event.asInt = std::monostate{};
-        event.asFloat = a->get<float>();
+        float f = 0;
+        if (JsonToFloat(*a, f))
+            event.asFloat = f;
+        else
+            event.asFloat = std::monostate{};
         event.asBool = std::monostate{};
         event.asString = a->dump();
     } else if (a->is_string()) {

@@ -32,6 +32,11 @@ bool ReadStringList(const std::string& path, std::vector<std::string>& out, std:
             out.clear();
             return false;
         }
+        if (doc[i].get_ref<const std::string&>().find('\0') != std::string::npos) {
+            error = path + ": /" + std::to_string(i) + ": expected a string without NUL characters";
+            out.clear();
+            return false;
+        }
         out.push_back(doc[i].get<std::string>());
     }
     return true;

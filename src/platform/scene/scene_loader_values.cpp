@@ -61,9 +61,12 @@ bool ReadNumbers(const Json& j, size_t n, const std::string& expected, const std
         if (!j[i].is_number()) {
             cx.report.At(Child(path, i), "expected a number, found " + Found(j[i]));
             ok = false;
-            continue;
+        } else if (!JsonToFloat(j[i], out[i])) {
+            // A position or an anchor at infinity never draws, and nothing says why.
+            cx.report.At(Child(path, i),
+                         "expected a number a float can hold, found " + j[i].dump());
+            ok = false;
         }
-        out[i] = j[i].get<float>();
     }
     return ok;
 }
@@ -300,8 +303,7 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
             return CompileInt(j, path, cx, out.i) && InRange(f, out.i, j, path, cx);
         case FieldKind::Float:
             if (!j.is_number()) return wrong();
-            out.f = j.get<float>();
-            if (!std::isfinite(out.f)) {
+            if (!JsonToFloat(j, out.f)) {
                 cx.report.At(path, "expected a number a float can hold, found " + j.dump());
                 return false;
             }
@@ -309,6 +311,15 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
         case FieldKind::String:
             if (!j.is_string()) return wrong();
             out.s = j.get<std::string>();
+            // No authored text has a use for one, and wherever text meets C strings it would
+            // end there.
+            if (const size_t nul = out.s.find('\0'); nul != std::string::npos) {
+                cx.report.At(path,
+                             "expected a string without NUL characters, found one at "
+                             "character " +
+                                 std::to_string(nul + 1));
+                return false;
+            }
             return true;
         case FieldKind::Vec2:
         case FieldKind::Vec3:
@@ -361,6 +372,39 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
 // ---------------------------------------------------------------------------------------------
 // 4. The fields of a type
 
+namespace {
+const FieldValue* Compiled(const std::vector<FieldValue>& values, const std::string& name) {
+    for (const FieldValue& v : values)
+        if (v.field->name == name) return &v;
+    return nullptr;
+}
+
+// A reference the record needs while its condition field holds the value that asks for it
+// (an Enable option and the object it shows). A field that is authored but did not compile
+// has been reported already.
+bool CheckRequiredWhile(const TypeInfo& type, const FieldInfo& fi, const Json* j,
+                        const std::string& path, const std::vector<FieldValue>& values,
+                        ValueContext& cx) {
+    const FieldInfo* condition = type.FindField(fi.requiredWhile);
+    if (!condition) return true;
+    bool holds = fi.requiredWhileByDefault;
+    if (const FieldValue* c = Compiled(values, condition->name))
+        holds = c->value.i == fi.requiredWhileValue;
+    else if (j && j->contains(condition->name))
+        return true;
+    if (!holds) return true;
+    const FieldValue* ref = Compiled(values, fi.name);
+    if (ref && ref->value.ref.kind != RefValue::Kind::None) return true;
+    if (!ref && j && j->contains(fi.name) && !(*j)[fi.name].is_null()) return true;
+    const char* name = condition->enumInfo->NameOf(fi.requiredWhileValue);
+    cx.report.At(Child(path, fi.name), std::string(ref ? "required" : "required field is missing") +
+                                           " while " + condition->name + " is " +
+                                           (name ? name : "?") + "; expected " + Expected(fi) +
+                                           (ref ? ", found null" : ""));
+    return false;
+}
+}  // namespace
+
 // Compiles an object of field values. With checkMissing, fields the type requires and the
 // object leaves out are faults too (overrides only change what they name, so they don't).
 bool CompileFields(const TypeInfo& type, const Json* j, const std::string& path, ValueContext& cx,
@@ -401,6 +445,10 @@ bool CompileFields(const TypeInfo& type, const Json* j, const std::string& path,
                              "required field is missing; expected " + Expected(fi));
                 ok = false;
             }
+        });
+        type.ForEachField([&](const FieldInfo& fi) {
+            if (!fi.requiredWhile.empty())
+                ok = CheckRequiredWhile(type, fi, j, path, out, cx) && ok;
         });
     }
     return ok;

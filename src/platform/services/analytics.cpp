@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/json.h"
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/services/durable_file.h"
 #include "platform/services/trace.h"
@@ -19,6 +20,12 @@
 namespace openhouse {
 
 namespace {
+
+// The queue is kept near its size limit; a file far past it is not one of ours.
+constexpr size_t kMaxQueueFileBytes = size_t{64} << 20;
+// Numbers past this are not ours: no queue gives out that many, JSON readers that hold numbers
+// as doubles could no longer tell two apart, and one more would run past 64 bits.
+constexpr int64_t kMaxSequence = (int64_t{1} << 53) - 1;
 
 struct Queue {
     std::string folder;
@@ -73,16 +80,6 @@ int64_t NowMilliseconds() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool ReadWhole(const std::string& path, std::string& out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[64 * 1024];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    return n == 0;
-}
-
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -125,8 +122,17 @@ int64_t SequenceOf(std::string_view line) {
 // Drops a last line that a crash cut short and finds where the numbering goes on.
 void Recover() {
     Queue& q = Q();
-    std::string text;
-    if (!ReadWhole(q.path, text)) return;  // no queue yet
+    ::unlink((q.path + ".tmp").c_str());  // a rewrite that never reached its rename
+    struct stat st {};
+    if (::lstat(q.path.c_str(), &st) != 0 && errno == ENOENT) return;  // no queue yet
+    std::string text, why;
+    // Through the bounded reader: a FIFO or a device in its place neither blocks nor fills
+    // memory, and appending to it could block or write through to a device.
+    if (!ReadRegularFile(q.path, kMaxQueueFileBytes, text, why)) {
+        Log::Error("Could not read the analytics queue " + q.path + " (" + why + "); not queueing");
+        q.path.clear();
+        return;
+    }
     size_t whole = text.rfind('\n');
     whole = whole == std::string::npos ? 0 : whole + 1;
     if (whole < text.size()) {
@@ -147,21 +153,28 @@ void Recover() {
     }
     q.size = text.size();
     // The highest number in the file is the last one given out.
-    size_t begin = 0;
+    size_t begin = 0, pastTheEnd = 0;
     while (begin < text.size()) {
         size_t nl = text.find('\n', begin);
         int64_t seq = SequenceOf(std::string_view(text).substr(begin, nl - begin));
-        if (seq >= q.nextSeq) q.nextSeq = seq + 1;
+        if (seq > kMaxSequence)
+            ++pastTheEnd;
+        else if (seq >= q.nextSeq)
+            q.nextSeq = seq + 1;
         begin = nl + 1;
     }
+    if (pastTheEnd > 0)
+        Log::Error("Analytics queue " + q.path + ": " + std::to_string(pastTheEnd) +
+                   " line(s) numbered past " + std::to_string(kMaxSequence) +
+                   ", left out of the numbering");
 }
 
 // Keeps the newest whole lines of the file that leave room for `incoming` bytes and a quarter
 // of the limit more, so a full queue is rewritten once per many events, not for every one.
 bool RotateFor(size_t incoming) {
     Queue& q = Q();
-    std::string text;
-    if (!ReadWhole(q.path, text)) return false;
+    std::string text, why;
+    if (!ReadRegularFile(q.path, kMaxQueueFileBytes, text, why)) return false;
     const size_t keep = q.limit - q.limit / 4;
     size_t keepFrom = 0;
     while (keepFrom < text.size() && text.size() - keepFrom + incoming > keep) {
@@ -179,6 +192,13 @@ void Append(const char* kind, Json fields) {
     event["kind"] = kind;
     for (auto& [k, v] : fields.items()) event[k] = v;
     event["initialized"] = q.initialized;
+    if (q.nextSeq > kMaxSequence) {
+        // Unreachable but through a forged queue; the numbers must never repeat.
+        if (!q.appendFailing)
+            Log::Error("Analytics queue numbers have run out; not queueing any more events");
+        q.appendFailing = true;
+        return;
+    }
     if (q.path.empty()) {
         ++q.nextSeq;
         return;

@@ -31,8 +31,11 @@ bool WriteFileDurably(const std::string& path, const std::string& text, std::str
         }
         off += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        why = std::strerror(errno);
+    // Closed whatever the flush says, so a failing disk cannot use up the descriptors.
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (synced != 0 || closed != 0) {
+        why = std::strerror(synced != 0 ? synced : closed);
         ::unlink(tmp.c_str());
         return false;
     }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "platform/core/json.h"
 #include "platform/core/json_text.h"
@@ -30,8 +32,10 @@ std::string g_path;
 std::string g_dir;
 int g_lockFd = -1;
 bool g_inUse = false;
-bool g_memoryFallback = false;  // Open failed: what is set is lost at exit
-bool g_unsaved = false;         // the latest change is not on disk
+std::string g_refused;            // why Open refused the folder; empty when it did not
+std::set<std::string> g_badKeys;  // keys whose damaged value has been reported
+bool g_memoryFallback = false;    // Open failed: what is set is lost at exit
+bool g_unsaved = false;           // the latest change is not on disk
 std::string g_problem;
 
 void Save() {
@@ -96,15 +100,50 @@ void ReleaseLock() {
     g_lockFd = -1;
 }
 
-// False only when another game holds the folder. A folder where no lock file can be made
-// cannot be written by anyone either; the first failed save says so.
-bool TakeLock(const std::string& saveDir) {
-    std::string lock = (fs::path(saveDir) / "settings.lock").string();
+enum class Lock { Taken, Held, Broken };
+
+// Taken also when the folder refuses every new file (read-only, full): then nothing can be
+// written by anyone and nothing can be lost; the first failed save says so. Any other lock
+// that cannot be taken is Broken, with the reason in `why`: no game could hold the folder
+// alone, and two games would each rewrite the other's progress.
+Lock TakeLock(const std::string& saveDir, std::string& why) {
+    const std::string lock = (fs::path(saveDir) / "settings.lock").string();
+    std::error_code ec;
+    const fs::file_type own = fs::symlink_status(lock, ec).type();
+    const fs::file_type target = fs::status(lock, ec).type();  // through a link
+    // Opening through a link that leads nowhere would create a file wherever it points.
+    if (own != fs::file_type::not_found && target != fs::file_type::regular) {
+        why = lock +
+              (target == fs::file_type::directory   ? " is a folder"
+               : target == fs::file_type::not_found ? " is a link that leads nowhere"
+                                                    : " is not a regular file") +
+              ", not a lock file; remove it to play";
+        return Lock::Broken;
+    }
     g_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (g_lockFd < 0) return true;
-    if (::flock(g_lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+    // A lock file left in a folder that is read-only now still locks when opened to read.
+    if (g_lockFd < 0 && own != fs::file_type::not_found)
+        g_lockFd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (g_lockFd < 0) {
+        const int err = errno;
+        const bool unwritable = err == EACCES || err == EROFS || err == ENOSPC || err == EDQUOT;
+        if (own == fs::file_type::not_found && unwritable) return Lock::Taken;
+        why = "cannot open the lock file " + lock + ": " + std::strerror(err);
+        return Lock::Broken;
+    }
+    if (::flock(g_lockFd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    const int err = errno;
     ReleaseLock();
-    return errno != EWOULDBLOCK;
+    if (err == EWOULDBLOCK) return Lock::Held;
+    why = "cannot lock " + lock + ": " + std::strerror(err);
+    return Lock::Broken;
+}
+
+std::string Abbreviated(const Json& v) {
+    std::string text = v.dump();
+    constexpr size_t kShown = 40;  // enough to recognise; a damaged value can be long
+    if (text.size() > kShown) text = text.substr(0, kShown) + "...";
+    return text;
 }
 
 void Reset() {
@@ -113,6 +152,8 @@ void Reset() {
     g_path.clear();
     g_dir.clear();
     g_inUse = false;
+    g_refused.clear();
+    g_badKeys.clear();
     g_memoryFallback = false;
     g_unsaved = false;
     g_problem.clear();
@@ -131,10 +172,19 @@ bool Settings::Open(const std::string& saveDir) {
         g_problem = "Progress is not being saved: the save folder cannot be used";
         return false;
     }
-    if (!TakeLock(saveDir)) {
-        Log::Error("Save folder " + saveDir + " is in use by another game");
-        g_inUse = true;
-        return false;
+    std::string lockProblem;
+    switch (TakeLock(saveDir, lockProblem)) {
+        case Lock::Taken:
+            break;
+        case Lock::Held:
+            g_inUse = true;
+            g_refused = "save folder " + saveDir + " is in use by another game";
+            Log::Error("Save folder " + saveDir + " is in use by another game");
+            return false;
+        case Lock::Broken:
+            g_refused = "save folder " + saveDir + " cannot be held for one game: " + lockProblem;
+            Log::Error("Save folder " + saveDir + " cannot be held for one game: " + lockProblem);
+            return false;
     }
     g_dir = saveDir;
     g_path = (fs::path(saveDir) / "settings.json").string();
@@ -146,7 +196,8 @@ bool Settings::Open(const std::string& saveDir) {
         SetAside(g_path, why);
         return true;
     }
-    if (!CheckJsonText(text, why)) {
+    std::vector<std::string> repeated;
+    if (!CheckJsonText(text, why, &repeated)) {
         SetAside(g_path, "not valid JSON: " + why);
         return true;
     }
@@ -155,6 +206,10 @@ bool Settings::Open(const std::string& saveDir) {
         SetAside(g_path, "not a JSON object");
         return true;
     }
+    // The parser keeps the last of a key given twice; which one was meant cannot be known.
+    for (const std::string& pointer : repeated)
+        Log::Error("Settings file " + g_path + ": " + pointer +
+                   " is given more than once; the last one is used");
     // Every key is kept as it is, so a later version's settings survive this one's writes;
     // a key this game reads is checked when it is read.
     for (auto& [k, v] : j.items()) g_values[k] = v;
@@ -170,10 +225,12 @@ int32_t Settings::GetInt(const std::string& key, int32_t defaultValue) {
     if (it == g_values.end()) return defaultValue;
     int32_t v = 0;
     if (ToInt32(it->second, v)) return v;
-    // A value this game needs and cannot read: the file is damaged, as if unreadable.
-    const std::string reason = "value of \"" + key + "\" is not a 32-bit integer";
-    g_values.clear();
-    if (!g_path.empty()) SetAside(g_path, reason);
+    // A damaged value costs its own key, never the rest of the file (the level counter above
+    // all). It stays in the file until the game sets the key; said once a run.
+    if (g_badKeys.insert(key).second)
+        Log::Error("Settings file " + (g_path.empty() ? std::string("(in memory)") : g_path) +
+                   ": the value of \"" + key + "\" is not a 32-bit whole number (" +
+                   Abbreviated(it->second) + "); using " + std::to_string(defaultValue));
     return defaultValue;
 }
 
@@ -192,6 +249,14 @@ std::string Settings::FilePath() {
 
 bool Settings::InUseByAnotherGame() {
     return g_inUse;
+}
+
+bool Settings::Refused() {
+    return !g_refused.empty();
+}
+
+std::string Settings::RefusedWhy() {
+    return g_refused;
 }
 
 bool Settings::Unsaved() {

@@ -7,11 +7,13 @@
 // One JSON file, settings.json, in the save folder. Every write replaces the whole file
 // atomically (temporary file, flush, rename, directory flush), so a killed process leaves
 // either the old or the new file, never half of one. A file that cannot be read as settings
-// is reported, moved aside as settings.json.corrupt-<n>, and the store starts from defaults;
-// so is a file whose value for a key the game reads is not a 32-bit whole number (7 and 7.0
-// both are). Keys the game does not read are kept as they are. Only regular files up to 64 KiB
-// are read. One game at a time holds a save folder: Open takes an advisory lock on
-// settings.lock, dropped when the process ends, however it ends.
+// is reported, moved aside as settings.json.corrupt-<n>, and the store starts from defaults.
+// A key whose value is not a 32-bit whole number (7 and 7.0 both are) is reported once and
+// reads as its default; the other keys keep their values. A key given twice is reported and
+// its last value used. Keys the game does not read are kept as they are. Only regular files up
+// to 64 KiB are read. One game at a time holds a save folder: Open takes an advisory lock on
+// settings.lock, dropped when the process ends, however it ends; a lock that cannot be taken
+// (settings.lock a folder, a link that leads nowhere) refuses the folder as a held one does.
 // A failed write is said once (log and SaveProblem()); the game plays on with the values in
 // memory, and Unsaved() tells the caller that the latest change is not on disk.
 // Without Open() the store lives in memory only (tests).
@@ -25,8 +27,8 @@ namespace openhouse {
 class Settings {
 public:
     // Returns false (and logs why) when the folder cannot be used; the store then runs in
-    // memory so the game can still be played. Also false when another game holds the folder
-    // (InUseByAnotherGame()): the caller should stop rather than play on.
+    // memory so the game can still be played. Also false when the folder cannot be held for
+    // this game alone (Refused()): the caller should stop rather than play on.
     static bool Open(const std::string& saveDir);
     static void OpenInMemory();
     static int32_t GetInt(const std::string& key, int32_t defaultValue);
@@ -34,6 +36,9 @@ public:
     static bool HasKey(const std::string& key);
     static std::string FilePath();  // empty in memory
     static bool InUseByAnotherGame();
+    // Open refused the folder: another game holds it, or its lock cannot be taken. One line.
+    static bool Refused();
+    static std::string RefusedWhy();
     // True while the latest change could not be written (a read-only or full save folder, or
     // no usable folder at all); false again after a write succeeds.
     static bool Unsaved();
