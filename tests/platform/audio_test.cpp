@@ -155,7 +155,7 @@ TEST(AudioDecode, DamagedCutOrOverlongOggStreamsAreRefused) {
          "damaged: bytes that are not a whole Ogg page, or a page whose checksum is wrong"},
         {"bytes after its end", trailing, "cut short: the Ogg stream does not reach its end"},
         {"three minutes and a second",
-         ReadFile(OPENHOUSE_SOURCE_DIR "/tests/fuzz/corpus/ogg/silence_181s.ogg"),
+         ReadFile(OPENHOUSE_SOURCE_DIR "/tests/fuzz/corpus/ogg/too-long-181s.ogg"),
          "lasts more than 180 s; a sound may last at most 180 s"},
         {"an Ogg page of something else",
          {'O', 'g', 'g', 'S', 0, 2},
