@@ -2,6 +2,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <filesystem>
 #include <fstream>
@@ -425,6 +426,24 @@ std::string PngHeader(uint32_t width, uint32_t height) {
     return b + std::string("\x08\x06\0\0\0\0\0\0\0", 9);
 }
 
+// A whole PNG file of the given size, in one colour.
+std::string Png(int width, int height) {
+    const std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0x80);
+    std::string bytes;
+    stbi_write_png_to_func(
+        [](void* to, void* data, int size) {
+            static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                                  static_cast<size_t>(size));
+        },
+        &bytes, width, height, 4, rgba.data(), width * 4);
+    return bytes;
+}
+
+std::string Damaged(std::string bytes) {
+    bytes[bytes.size() / 2] ^= 0x55;
+    return bytes;
+}
+
 // One LoaderMedia with the given fields, in a prefab.
 std::string MediaPrefab(const std::string& fields) {
     return R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderMedia", "fields": )" +
@@ -539,6 +558,11 @@ const BadFiles kBadFiles[] = {
       {"prefabs/m.json", MediaPrefab(R"({ "picture": "pictures/huge.png" })")}},
      "fields/picture: 'pictures/huge.png': 21070 x 15220 pixels; a picture may be at most 2048 "
      "pixels a side"},
+    {"picture whose pixels are damaged",
+     {{"sounds/chime.wav", "RIFF"},
+      {"pictures/bad.png", Damaged(Png(16, 16))},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "pictures/bad.png" })")}},
+     "fields/picture: 'pictures/bad.png': damaged PNG file ("},
     {"picture named .png that is not one",
      {{"sounds/chime.wav", "RIFF"},
       {"pictures/tga.png", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\xf0\xf0\xf0\x0f\x18 ABCD", 22)},
@@ -601,7 +625,7 @@ TEST(SceneLoaderStartup, SoundsAndPicturesTheDataNamesAreFoundBelowIt) {
     const std::pair<std::string, std::string> files[] = {
         {"sounds/chime.wav", "RIFF"},
         {"sounds/ding.ogg", "OggS"},
-        {"pictures/ok.png", PngHeader(2048, 1)},
+        {"pictures/ok.png", Png(2048, 1)},
         {"prefabs/m.json", MediaPrefab(R"({ "sound": "ding", "picture": "pictures/ok.png" })")},
         {"animations/a.json",
          R"({ "layers": [ { "states": [ { "name": "C", "clip": "c" } ] } ],

@@ -1,4 +1,4 @@
-// Picture loading (libpng, through platform/scene/media_files.h) and upload with mipmaps.
+// Picture loading (libspng, through platform/scene/media_files.h) and upload with mipmaps.
 #include "platform/render/texture_cache.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
-// Checking the sound and picture files data names; decoding pictures with libpng.
+// Checking the sound and picture files data names; decoding pictures with libspng.
 #include "platform/scene/media_files.h"
 
-#include <png.h>
+#include <spng.h>
 
 #include <cstring>
 #include <filesystem>
@@ -73,12 +73,12 @@ bool CheckPictureFile(const std::string& dataDir, const std::string& path, std::
         return false;
     }
     std::string bytes, reason;
-    int width = 0, height = 0;
     if (!ReadRegularFile(dataDir + "/" + path, kMaxPictureFileBytes, bytes, reason)) {
         why = "'" + path + "' cannot be read (" + reason + ")";
         return false;
     }
-    if (!ReadPictureHeader(bytes, width, height, reason)) {
+    Picture picture;
+    if (!DecodePicture(bytes, picture, reason)) {
         why = "'" + path + "': " + reason;
         return false;
     }
@@ -89,26 +89,28 @@ bool DecodePicture(const std::string& bytes, Picture& out, std::string& why) {
     out = Picture{};
     int width = 0, height = 0;
     if (!ReadPictureHeader(bytes, width, height, why)) return false;
-    // libpng's simplified reader keeps its error handling (setjmp) inside the library.
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        why = std::string("not a PNG file libpng can read (") + image.message + ")";
-        png_image_free(&image);
+    spng_ctx* png = spng_ctx_new(0);
+    if (!png) {
+        why = "no memory to decode it";
         return false;
     }
-    if (image.width != static_cast<png_uint_32>(width) ||
-        image.height != static_cast<png_uint_32>(height)) {
-        why = "not a PNG file libpng can read (its header is not the first chunk)";
-        png_image_free(&image);
-        return false;
+    // The same limits again inside the decoder, and a bound on what the chunks beside the
+    // pixels (text, colour profiles) may take: a small file cannot ask for much memory.
+    spng_set_image_limits(png, kMaxPictureSide, kMaxPictureSide);
+    spng_set_chunk_limits(png, kMaxPictureFileBytes, kMaxPictureFileBytes);
+    size_t size = 0;
+    int fault = spng_set_png_buffer(png, bytes.data(), bytes.size());
+    if (!fault) fault = spng_decoded_image_size(png, SPNG_FMT_RGBA8, &size);
+    if (fault) {
+        why = std::string("not a PNG file this decoder can read (") + spng_strerror(fault) + ")";
+    } else {
+        out.rgba.resize(size);
+        fault = spng_decode_image(png, out.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+        if (fault) why = std::string("damaged PNG file (") + spng_strerror(fault) + ")";
     }
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr)) {
-        why = std::string("damaged PNG file (") + image.message + ")";
-        png_image_free(&image);
+    spng_ctx_free(png);
+    if (fault || size != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+        if (!fault) why = "not a PNG file this decoder can read (its size is not its header's)";
         out = Picture{};
         return false;
     }

@@ -8,10 +8,9 @@
 //
 // A sound id names data/sounds/<id>.wav or .ogg; whether that file decodes is the audio
 // service's check (Audio::Boot reads them all). A picture is a PNG file below the data folder,
-// at most kMaxPictureSide pixels a side: the check reads its signature and header, not its
-// pixels; LoadPicture decodes it with libpng, which is made to face malformed files, and
-// refuses the same files the check does before it allocates the pixels. Nothing is kept; any
-// thread.
+// at most kMaxPictureSide pixels a side, decoded with libspng (made to face malformed files,
+// with limits of its own) both by the check and by LoadPicture; the size in its header is
+// checked before the pixels are allocated. Nothing is kept; any thread.
 #pragma once
 
 #include <cstddef>

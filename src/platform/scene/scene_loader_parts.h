@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,10 @@ struct AssetSource {
     std::function<Object*(const std::string& id)> find;
     std::function<std::vector<std::string>()> ids;
     std::string dataDir;  // where the sounds and pictures that fields name are looked for
+    // Pictures checked in this load, with why each is faulty (empty: sound): many options show
+    // the same picture, which is decoded once.
+    std::shared_ptr<std::map<std::string, std::string>> pictures =
+        std::make_shared<std::map<std::string, std::string>>();
 };
 
 struct ValueContext {

@@ -301,10 +301,13 @@ bool CheckText(const FieldInfo& f, const std::string& text, const std::string& p
         cx.report.At(path, why);
         return false;
     }
-    if (f.role == TextRole::Picture && !text.empty() &&
-        !CheckPictureFile(cx.assets.dataDir, text, why)) {
-        cx.report.At(path, why);
-        return false;
+    if (f.role == TextRole::Picture && !text.empty()) {
+        auto [it, first] = cx.assets.pictures->try_emplace(text);
+        if (first && !CheckPictureFile(cx.assets.dataDir, text, why)) it->second = why;
+        if (!it->second.empty()) {
+            cx.report.At(path, it->second);
+            return false;
+        }
     }
     return true;
 }
