@@ -1,14 +1,17 @@
 # The web build's dependencies, as the imported targets the desktop build gets from pkg-config:
-# Dear ImGui built for WebAssembly by scripts/web into OPENHOUSE_WEB_PREFIX, GL from the GLES 3
+# Dear ImGui and the sound and picture decoders (libvorbisfile, libspng) built for WebAssembly by
+# scripts/web into OPENHOUSE_WEB_PREFIX, GL from the GLES 3
 # headers (WebGL 2), the header-only libraries from Debian's own folders. No SDL2: the window
 # is the page's canvas through emscripten's own HTML5 API (src/platform/web/).
 # Configure with:  emcmake cmake -S . -B build-web -DOPENHOUSE_WEB_PREFIX=<prefix>
 set(OPENHOUSE_WEB_PREFIX "${CMAKE_SOURCE_DIR}/build-web-deps/prefix" CACHE PATH
     "Dear ImGui built for the web (scripts/web builds it)")
-if(NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/libimgui.a")
-  message(FATAL_ERROR "No web build of Dear ImGui in ${OPENHOUSE_WEB_PREFIX}; "
-                      "scripts/web --build makes it")
-endif()
+foreach(lib imgui vorbis ogg spng z)
+  if(NOT EXISTS "${OPENHOUSE_WEB_PREFIX}/lib/lib${lib}.a")
+    message(FATAL_ERROR "No web build of lib${lib} in ${OPENHOUSE_WEB_PREFIX}; "
+                        "scripts/web --build makes it")
+  endif()
+endforeach()
 
 # No exceptions anywhere (JSON is parsed with the no-throw form); no tail calls either, so
 # browsers without WebAssembly tail calls run it.
@@ -44,6 +47,15 @@ add_library(PkgConfig::IMGUI INTERFACE IMPORTED)
 set_target_properties(PkgConfig::IMGUI PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_PREFIX}/include/imgui"
   INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_PREFIX}/lib/libimgui.a")
+add_library(PkgConfig::VORBISFILE INTERFACE IMPORTED)
+set_target_properties(PkgConfig::VORBISFILE PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_PREFIX}/include"
+  INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_PREFIX}/lib/libvorbis.a;${OPENHOUSE_WEB_PREFIX}/lib/libogg.a")
+add_library(PkgConfig::SPNG INTERFACE IMPORTED)
+set_target_properties(PkgConfig::SPNG PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${OPENHOUSE_WEB_PREFIX}/include"
+  INTERFACE_COMPILE_DEFINITIONS SPNG_STATIC
+  INTERFACE_LINK_LIBRARIES "${OPENHOUSE_WEB_PREFIX}/lib/libspng.a;${OPENHOUSE_WEB_PREFIX}/lib/libz.a")
 add_library(PkgConfig::STB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "/usr/include/stb")
 # GL is linked in by emscripten itself (platform/render/gl_api.h).

@@ -19,6 +19,7 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(InteriorDesignManager, Component) {
+    r.PlaysSound("checkout");
     r.Field("houseSelect", &InteriorDesignManager::houseSelect).Required();
     r.Field("upgradeDictionary", &InteriorDesignManager::upgradeDictionary);
     r.Field("startingBudget", &InteriorDesignManager::startingBudget);

@@ -13,6 +13,7 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(RewardsCanvas, UICanvasElement) {
+    r.PlaysSound("rewards");
     r.Field("anim", &RewardsCanvas::anim).Required();
     r.Field("titleText", &RewardsCanvas::titleText);
     r.Field("shareText", &RewardsCanvas::shareText);

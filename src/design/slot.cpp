@@ -21,7 +21,7 @@ OPENHOUSE_REGISTER_RECORD(RendererIndex) {
 OPENHOUSE_REGISTER_RECORD(Slot) {
     r.Field("AssociatedGroup", &Slot::AssociatedGroup);
     r.Field("slotAction", &Slot::slotAction);
-    r.Field("displaySprite", &Slot::displaySprite);
+    r.Field("displaySprite", &Slot::displaySprite).PicturePath();
     r.Field("cost", &Slot::cost).Range(0, 2147483647);
     r.Field("IsActive", &Slot::IsActive);
     r.Field("Parent", &Slot::Parent).RequiredWhile(&Slot::slotAction, SlotAction::Enable);

@@ -10,6 +10,7 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(DialogueActor, Component) {
+    r.PlaysSound("reaction_happy").PlaysSound("reaction_angry");
     r.Field("anim", &DialogueActor::anim);
     r.Operation("Clear", &DialogueActor::Clear);
 }

@@ -19,6 +19,7 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(DialoguePanel, UICanvasElement) {
+    r.PlaysSound("dialogue_right").PlaysSound("dialogue_wrong");
     r.Field("dialogueOptionSet", &DialoguePanel::dialogueOptionSet).Required();
     r.Field("perks", &DialoguePanel::perks).Required().MinDistinct(3);
     r.Field("progressBar", &DialoguePanel::progressBar).Required();

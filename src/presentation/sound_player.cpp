@@ -8,15 +8,16 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(PlaySoundOnPress, Component) {
-    r.Field("sound", &PlaySoundOnPress::sound);
+    // The default sound too, for the buttons that leave the field out.
+    r.Field("sound", &PlaySoundOnPress::sound).SoundId().PlaysSound("button_press");
 }
 
 OPENHOUSE_REGISTER(SoundPlayer, Component) {
-    r.Operation("PlaySound", &SoundPlayer::PlaySound);
+    r.Operation("PlaySound", &SoundPlayer::PlaySound).SoundArgument();
 }
 
 OPENHOUSE_REGISTER(MusicPlayer, Component) {
-    r.Field("track", &MusicPlayer::track);
+    r.Field("track", &MusicPlayer::track).SoundId();
     r.Field("volume", &MusicPlayer::volume);
 }
 

@@ -6,7 +6,8 @@
 //
 // Code plays a sound with Audio::Play("id") (platform/services/audio.h); these components are
 // for what designers place in scenes, prefabs and clips. A sound id that data/sounds/ does not
-// hold is reported when the component wakes, and playing it does nothing.
+// hold stops the start when the data loads; one that code sets is reported when the component
+// wakes, and playing it does nothing.
 #pragma once
 
 #include <string>

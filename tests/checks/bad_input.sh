@@ -202,6 +202,66 @@ fresh
 printf '{ "objects": [ { "id": "a", } ] }' >"$D/prefabs/broken.json"
 data_fault "malformed prefab" "data/prefabs/broken.json: malformed JSON at line 1"
 
+# --- Sounds, pictures and text: refused at load with the file named, never a signal ---------
+
+corpus=$(cd "$(dirname "$0")/../fuzz/corpus" && pwd)
+# A RIFF WAVE header for 16-bit stereo at 44.1 kHz with a data chunk of $1 bytes.
+wav_header() {
+  local n=$1
+  le32() { printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $((($1 >> 8) & 255)) \
+    $((($1 >> 16) & 255)) $((($1 >> 24) & 255)); }
+  printf "RIFF$(le32 $((n + 36)))WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0data$(le32 "$n")"
+}
+
+for f in "$corpus"/ogg/*.ogg; do
+  case $(basename "$f") in ok-*) continue ;; esac
+  fresh
+  cp "$f" "$D/sounds/music_loop.ogg"
+  data_fault "sound $(basename "$f")" "data/sounds/music_loop.ogg: "
+done
+fresh
+head -c $(($(wc -c <"$D/sounds/music_loop.ogg") / 2)) "$data/sounds/music_loop.ogg" >"$D/sounds/music_loop.ogg"
+data_fault "music cut in half" "data/sounds/music_loop.ogg: cut short"
+fresh
+{ wav_header 66060288; head -c 66060288 /dev/zero; } >"$D/sounds/long.wav"  # 63 MiB: 374 s
+data_fault "63 MiB WAV" "data/sounds/long.wav: lasts 374.5 s; a sound may last at most 180 s"
+fresh
+cp "$corpus/wav/nan-samples.wav" "$D/sounds/nan.wav"
+data_fault "WAV of NaN samples" "data/sounds/nan.wav: sample 0 is not a finite number"
+fresh
+mkfifo "$D/sounds/extra.ogg"
+data_fault "sound that is a FIFO" "data/sounds/extra.ogg: cannot be read (not a regular file)"
+fresh
+ln -s /dev/zero "$D/sounds/zero.wav"
+data_fault "sound that links to /dev/zero" "data/sounds/zero.wav: cannot be read (not a regular file)"
+for id in button_press checkout profile_reveal music_loop; do
+  fresh
+  rm "$D/sounds/$id.ogg"
+  data_fault "sound $id missing" "no sound '$id' in data/sounds"
+done
+
+for f in "$corpus"/png/*.png; do
+  case $(basename "$f") in ok-*) continue ;; esac
+  fresh
+  cp "$f" "$D/pictures/design/blue_sofa.png"
+  data_fault "picture $(basename "$f")" "'pictures/design/blue_sofa.png': "
+done
+fresh
+rm "$D/pictures/design/blue_sofa.png" && mkfifo "$D/pictures/design/blue_sofa.png"
+data_fault "picture that is a FIFO" "'pictures/design/blue_sofa.png' cannot be read (not a regular file)"
+
+fresh
+{
+  printf '{ "type": "HouseProfile", "fields": { "Name": "'
+  head -c 10485760 /dev/zero | tr '\0' 'a'
+  printf '", "Neighbors": 2, "houseModel": { "asset": "prefabs/houses/rose_cottage" } } }\n'
+} >"$D/assets/houses/rose_cottage.json"
+data_fault "10 MB house name" \
+  "data/assets/houses/rose_cottage.json: /fields/Name: a string of 10485760 bytes; authored text may be at most 1000 bytes long"
+fresh
+{ printf '["Ann", "'; head -c 10485760 /dev/zero | tr '\0' 'b'; printf '"]\n'; } >"$D/names/last_names.json"
+data_fault "10 MB surname" "names/last_names.json: /1: expected a string of at most 1000 bytes"
+
 # --- Settings and the save folder: nothing lost, nothing silently reset ---------------------
 
 fresh

@@ -5,10 +5,13 @@
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 
 #include "platform/services/settings.h"
@@ -54,6 +57,23 @@ int32_t FloatBits(float f) {
     return i;
 }
 
+std::vector<uint8_t> ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> GameSound(const char* name) {
+    return ReadFile(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (std::string(name) + ".ogg"));
+}
+
+// Where the last Ogg page of a stream begins.
+size_t LastPageStart(const std::vector<uint8_t>& b) {
+    for (size_t at = b.size() - 4; at > 0; --at)
+        if (std::memcmp(b.data() + at, "OggS", 4) == 0) return at;
+    return 0;
+}
+
 TEST(AudioDecode, WavFormatsBecomeMonoAtTheMixRate) {
     struct Case {
         const char* what;
@@ -82,6 +102,8 @@ TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
     cut.resize(cut.size() - 4);
     std::vector<uint8_t> noData = Wav(1, 44100, 16, {});
     noData.resize(36);  // the fmt chunk only
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case {
         std::vector<uint8_t> file;
         const char* reason;
@@ -91,6 +113,12 @@ TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
         {Wav(0, 44100, 16, {}), "expected 1 to 8 channels at 4000 to 192000 Hz"},
         {cut, "a chunk runs past the end of the file"},
         {noData, "no data chunk"},
+        {Wav(1, 44100, 32, {FloatBits(0.5f), FloatBits(nan)}, 3),
+         "sample 1 is not a finite number"},
+        {Wav(2, 44100, 32, {FloatBits(inf), 0}, 3), "sample 0 is not a finite number"},
+        // Three minutes and a second, the shortest a file can be at the lowest rate.
+        {Wav(1, 4000, 8, std::vector<int32_t>(4000 * 181, 128)),
+         "lasts 181.0 s; a sound may last at most 180 s"},
     };
     for (const Case& c : cases) {
         std::vector<float> samples;
@@ -102,6 +130,45 @@ TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
     std::vector<float> samples;
     std::string error;
     EXPECT_FALSE(Audio::DecodeOgg({'R', 'I', 'F', 'F', 0, 0}, samples, error));
+}
+
+// What the Vorbis decoder would play without a word (a stream cut short, a page damaged) or
+// what would cost minutes of memory is refused with the reason.
+TEST(AudioDecode, DamagedCutOrOverlongOggStreamsAreRefused) {
+    const std::vector<uint8_t> music = GameSound("music_loop");
+    ASSERT_GT(music.size(), 10000u);
+    std::vector<uint8_t> half(music.begin(), music.begin() + music.size() / 2);
+    std::vector<uint8_t> lastPageGone(music.begin(), music.begin() + LastPageStart(music));
+    std::vector<uint8_t> flipped = music;
+    flipped[music.size() / 2] ^= 0x40;
+    std::vector<uint8_t> trailing = GameSound("button_press");
+    trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        const char* reason;
+    } cases[] = {
+        {"cut in half", half, "cut short: the Ogg stream does not reach its end"},
+        {"cut before its last page", lastPageGone,
+         "cut short: the Ogg stream does not reach its end"},
+        {"a byte changed", flipped,
+         "damaged: bytes that are not a whole Ogg page, or a page whose checksum is wrong"},
+        {"bytes after its end", trailing, "cut short: the Ogg stream does not reach its end"},
+        {"three minutes and a second",
+         ReadFile(OPENHOUSE_SOURCE_DIR "/tests/fuzz/corpus/ogg/too-long-181s.ogg"),
+         "lasts more than 180 s; a sound may last at most 180 s"},
+        {"an Ogg page of something else",
+         {'O', 'g', 'g', 'S', 0, 2},
+         "cut short: the Ogg stream does not reach its end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> samples;
+        std::string error;
+        EXPECT_FALSE(Audio::DecodeOgg(c.file, samples, error));
+        EXPECT_EQ(error, c.reason);
+        EXPECT_TRUE(samples.empty());
+    }
 }
 
 // Decoded a block at a time to mono 16-bit and brought to the mix rate: the samples of the
@@ -310,6 +377,28 @@ TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
                           "data/sounds/empty.wav: holds no samples",
                           "data/sounds/good.ogg: not an Ogg Vorbis stream this decoder can read",
                       }));
+    fs::remove_all(dir);
+    Audio::Reset();
+}
+
+// Anything named like a sound is read as one: a FIFO would block the start, a link to
+// /dev/zero read without end, a folder or a dangling link be passed over and fail when played.
+TEST(AudioBoot, SoundNamesThatAreNotFilesStopTheBoot) {
+    const fs::path dir = testing::MakeTempDir("oddsounds");
+    WriteFile(dir / "good.wav", Wav(1, 44100, 16, {1, 2}));
+    ASSERT_EQ(::mkfifo((dir / "fifo.ogg").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.wav");
+    fs::create_symlink(dir / "gone.ogg", dir / "dangling.ogg");
+    fs::create_directory(dir / "folder.wav");
+    std::vector<std::string> errors;
+    EXPECT_FALSE(Audio::Boot(dir.string(), false, errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "data/sounds/dangling.ogg: cannot be read (No such file or directory)",
+                          "data/sounds/fifo.ogg: cannot be read (not a regular file)",
+                          "data/sounds/folder.wav: cannot be read (not a regular file)",
+                          "data/sounds/zero.wav: cannot be read (not a regular file)",
+                      }));
+    EXPECT_TRUE(Audio::Has("good"));
     fs::remove_all(dir);
     Audio::Reset();
 }

@@ -2,6 +2,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <filesystem>
 #include <fstream>
@@ -147,6 +148,22 @@ OPENHOUSE_REGISTER(LoaderProbe, Component) {
 OPENHOUSE_REGISTER(LoaderNeeds, Component) {
     r.Field("probe", &LoaderNeeds::probe).Required();
     r.Field("items", &LoaderNeeds::items).NonEmpty();
+}
+
+// Names a sound and a picture, plays one by its code, and takes a sound id in clip events.
+class LoaderMedia final : public Component {
+    OPENHOUSE_TYPE(LoaderMedia)
+public:
+    std::string sound;
+    std::string picture;
+    void Chime(std::string) {}
+};
+
+OPENHOUSE_REGISTER(LoaderMedia, Component) {
+    r.Field("sound", &LoaderMedia::sound).SoundId();
+    r.Field("picture", &LoaderMedia::picture).PicturePath();
+    r.Operation("Chime", &LoaderMedia::Chime).SoundArgument();
+    r.PlaysSound("chime");
 }
 
 OPENHOUSE_REGISTER(LoaderShape, Component) {}
@@ -415,6 +432,38 @@ std::string ParentChain(int depth) {
     return text + " ] }";
 }
 
+// A PNG file's signature and header chunk, which is all the load reads of a picture.
+std::string PngHeader(uint32_t width, uint32_t height) {
+    std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) b += static_cast<char>((v >> shift) & 0xff);
+    return b + std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+}
+
+// A whole PNG file of the given size, in one colour.
+std::string Png(int width, int height) {
+    const std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 0x80);
+    std::string bytes;
+    stbi_write_png_to_func(
+        [](void* to, void* data, int size) {
+            static_cast<std::string*>(to)->append(static_cast<const char*>(data),
+                                                  static_cast<size_t>(size));
+        },
+        &bytes, width, height, 4, rgba.data(), width * 4);
+    return bytes;
+}
+
+std::string Damaged(std::string bytes) {
+    bytes[bytes.size() / 2] ^= 0x55;
+    return bytes;
+}
+
+// One LoaderMedia with the given fields, in a prefab.
+std::string MediaPrefab(const std::string& fields) {
+    return R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderMedia", "fields": )" +
+           fields + " } ] } ] }";
+}
+
 const char* const kGoodProfile =
     R"({ "type": "LoaderProfile", "fields": { "model": { "asset": "prefabs/one" } } })";
 const char* const kOneObject = R"({ "objects": [ { "id": "one" } ] })";
@@ -521,6 +570,57 @@ const BadFiles kBadFiles[] = {
      {{"animations/x.json",
        R"({ "parameters": [ { "name": "p", "type": "float", "default": -1e999 } ] })"}},
      "animations/x.json: /: expected valid JSON (malformed JSON at line 1, column"},
+    {"string past the text limit",
+     {{"prefabs/probe.json",
+       R"({ "objects": [ { "id": "r", "components": [ { "type": "LoaderProbe", "fields": { "label": ")" +
+           std::string(1001, 'x') + R"(" } } ] } ] })"}},
+     "prefabs/probe.json: /objects/0/components/0/fields/label: a string of 1001 bytes; authored "
+     "text may be at most 1000 bytes long"},
+    {"sound that data/sounds does not hold",
+     {{"sounds/chime.wav", "RIFF"}, {"prefabs/m.json", MediaPrefab(R"({ "sound": "gone" })")}},
+     "prefabs/m.json: /objects/0/components/0/fields/sound: no sound 'gone' in data/sounds (a "
+     "file gone.ogg or gone.wav)"},
+    {"sound id that leaves data/sounds",
+     {{"sounds/chime.wav", "RIFF"},
+      {"prefabs/m.json", MediaPrefab(R"({ "sound": "../sounds/chime" })")}},
+     "fields/sound: no sound '../sounds/chime' in data/sounds"},
+    {"sound the component's code plays",
+     {{"prefabs/m.json", MediaPrefab("{}")}},
+     "prefabs/m.json: /objects/0/components/0/fields: LoaderMedia plays the sound 'chime': no "
+     "sound 'chime' in data/sounds"},
+    {"picture that is not there",
+     {{"sounds/chime.wav", "RIFF"},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "pictures/gone.png" })")}},
+     "fields/picture: 'pictures/gone.png' cannot be read (No such file or directory)"},
+    {"picture too large",
+     {{"sounds/chime.wav", "RIFF"},
+      {"pictures/huge.png", PngHeader(21070, 15220)},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "pictures/huge.png" })")}},
+     "fields/picture: 'pictures/huge.png': 21070 x 15220 pixels; a picture may be at most 2048 "
+     "pixels a side"},
+    {"picture whose pixels are damaged",
+     {{"sounds/chime.wav", "RIFF"},
+      {"pictures/bad.png", Damaged(Png(16, 16))},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "pictures/bad.png" })")}},
+     "fields/picture: 'pictures/bad.png': damaged PNG file ("},
+    {"picture named .png that is not one",
+     {{"sounds/chime.wav", "RIFF"},
+      {"pictures/tga.png", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\xf0\xf0\xf0\x0f\x18 ABCD", 22)},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "pictures/tga.png" })")}},
+     "fields/picture: 'pictures/tga.png': not a PNG file (it does not begin as one)"},
+    {"picture of another format",
+     {{"sounds/chime.wav", "RIFF"},
+      {"pictures/photo.jpg", PngHeader(8, 8)},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "pictures/photo.jpg" })")}},
+     "fields/picture: 'pictures/photo.jpg': expected a PNG picture (a .png file)"},
+    {"picture outside the data folder",
+     {{"sounds/chime.wav", "RIFF"},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "../outside.png" })")}},
+     "fields/picture: '../outside.png': expected a path below the data folder"},
+    {"picture a FIFO could stand for",
+     {{"sounds/chime.wav", "RIFF"},
+      {"prefabs/m.json", MediaPrefab(R"({ "picture": "/dev/zero" })")}},
+     "fields/picture: '/dev/zero': expected a path below the data folder"},
     {"named assets in a file",
      {{"assets/x.json", R"({ "assets": { "a": { "type": "LoaderProfile", "feilds": {} } } })"}},
      "assets/x.json: /assets/a/feilds: unknown key \"feilds\" of an asset"},
@@ -551,6 +651,40 @@ TEST(SceneLoaderStartup, BrokenAssetsAndPrefabsReportOneFaultAndLoadNothing) {
         EXPECT_EQ(Assets::FindAny("prefabs/one"), nullptr);
         fs::remove_all(dir.parent_path());
     }
+    Assets::Clear();
+}
+
+// What the data names is found below the data folder; clip events are checked on their own,
+// once every file is there.
+TEST(SceneLoaderStartup, SoundsAndPicturesTheDataNamesAreFoundBelowIt) {
+    namespace fs = std::filesystem;
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() /
+                         ("openhouse-media-" + std::to_string(rd()) + std::to_string(rd())) /
+                         "data";
+    const std::pair<std::string, std::string> files[] = {
+        {"sounds/chime.wav", "RIFF"},
+        {"sounds/ding.ogg", "OggS"},
+        {"pictures/ok.png", Png(2048, 1)},
+        {"prefabs/m.json", MediaPrefab(R"({ "sound": "ding", "picture": "pictures/ok.png" })")},
+        {"animations/a.json",
+         R"({ "layers": [ { "states": [ { "name": "C", "clip": "c" } ] } ],
+              "clips": [ { "name": "c", "duration": 1, "events": [
+              { "time": 0, "operation": "Chime", "argument": "ding" },
+              { "time": 1, "operation": "Chime", "argument": "gone" } ] } ] })"},
+    };
+    for (auto& [path, text] : files) {
+        fs::create_directories((dir / path).parent_path());
+        std::ofstream(dir / path, std::ios::binary) << text;
+    }
+    Assets::Clear();
+    std::vector<std::string> errors;
+    EXPECT_TRUE(SceneLoader::LoadAllAssets(dir.string(), errors)) << Joined(errors);
+    EXPECT_FALSE(CheckClipEventSounds(dir.string(), errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "data/animations/a.json: /clips/0/events/1/argument: expected a sound "
+                          "id: no sound 'gone' in data/sounds (a file gone.ogg or gone.wav)"}));
+    fs::remove_all(dir.parent_path());
     Assets::Clear();
 }
 

@@ -132,6 +132,8 @@ std::string Engine::FirstScene() const {
 
 bool Engine::CheckLaterScenes(std::vector<std::string>& errors) {
     if (!CheckRequiredStringLists(options_.dataDir, errors)) return false;
+    // The sounds the animations play, now that every file is there (the web's come late).
+    if (!CheckClipEventSounds(options_.dataDir, errors)) return false;
     // Every other scene is checked now, so a load later in the run cannot fail on bad data;
     // the first one is checked by building it.
     const std::string first = FirstScene();

@@ -20,6 +20,9 @@
 namespace openhouse {
 
 constexpr size_t kMaxDataFileBytes = size_t{64} << 20;  // 64 MiB: far past any authored file
+// The longest string authored data may hold, in bytes (UTF-8): twelve times the longest line
+// the game shows; past it a name or a line could only slow every layout down.
+constexpr size_t kMaxTextBytes = 1000;
 constexpr int kMaxJsonDepth = 64;  // arrays and objects inside each other; data uses under 10
 
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& text, std::string& why);

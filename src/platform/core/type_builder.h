@@ -178,6 +178,27 @@ public:
         return *this;
     }
 
+    // A String field that holds a sound id, or a picture's path below the data folder: the
+    // loader checks that the file is there (and the picture within its limits).
+    TypeBuilder& SoundId() {
+        info_.fields.back().role = TextRole::Sound;
+        return *this;
+    }
+    TypeBuilder& PicturePath() {
+        info_.fields.back().role = TextRole::Picture;
+        return *this;
+    }
+    // A sound the type's code plays by id, so that data using the type cannot lack it.
+    TypeBuilder& PlaysSound(const char* id) {
+        info_.sounds.emplace_back(id);
+        return *this;
+    }
+    // The operation just added takes a sound id.
+    TypeBuilder& SoundArgument() {
+        info_.operations.back().soundArg = true;
+        return *this;
+    }
+
     TypeBuilder& Operation(const char* name, void (T::*fn)()) {
         detail::AddOperation(info_, name, FieldKind::List, false,
                              [fn](Object& self, const OpArg&) { (static_cast<T&>(self).*fn)(); });

@@ -45,6 +45,13 @@ enum class FieldKind : int32_t {
 
 const char* FieldKindName(FieldKind k);
 
+// What a String field holds, for the checks the loader makes on it.
+enum class TextRole : int32_t {
+    Text,     // anything, up to kMaxTextBytes
+    Sound,    // a sound id: data/sounds/<id>.ogg or .wav
+    Picture,  // a picture's path below the data folder, or empty for none
+};
+
 struct EnumInfo {
     std::string name;
     std::vector<std::pair<std::string, int32_t>> values;
@@ -83,6 +90,7 @@ struct FieldInfo {
     bool aboveMin = false;
     double min = 0;
     double max = 0;
+    TextRole role = TextRole::Text;  // String fields
 };
 
 using OpArg = std::variant<std::monostate, bool, int32_t, float, std::string>;
@@ -92,6 +100,7 @@ struct OperationInfo {
     // Kind of the single argument (Bool, Int, Float, String), or List for "no argument".
     FieldKind argKind = FieldKind::List;
     bool takesArg = false;
+    bool soundArg = false;  // the argument is a sound id, checked where data names one
     InlineFn<void(Object& self, const OpArg& arg)> call;
 };
 
@@ -108,6 +117,9 @@ struct TypeInfo {
     InlineFn<std::unique_ptr<Object>()> factory;  // components and assets, unless abstract
     std::vector<FieldInfo> fields;                // declared by this type, in order
     std::vector<OperationInfo> operations;        // declared by this type
+    // Sound ids the type's own code plays: data holding one of these components must hold
+    // them too, checked when the data is loaded (declared by this type; see PlaysSound).
+    std::vector<std::string> sounds;
 
     const TypeInfo* Base() const { return baseFn ? &baseFn() : nullptr; }
     bool IsA(const TypeInfo& other) const;

@@ -1,12 +1,10 @@
-// Picture loading with stb_image and upload with mipmaps.
+// Picture loading (libspng, through platform/scene/media_files.h) and upload with mipmaps.
 #include "platform/render/texture_cache.h"
 
-#include <stb_image.h>
-
-#include <cstring>
-#include <vector>
+#include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/scene/media_files.h"
 
 namespace openhouse {
 namespace {
@@ -44,28 +42,22 @@ const GpuTexture& TextureCache::Get(const std::string& path) {
     std::string full = path;
     if (!path.empty() && path[0] != '/')
         full = (root_.empty() ? std::string(".") : root_) + "/" + path;
-    int w = 0, h = 0, channels = 0;
-    unsigned char* pixels = stbi_load(full.c_str(), &w, &h, &channels, 4);
+    Picture picture;
+    std::string why;
     GpuTexture tex;
-    if (pixels) {
-        // GL's first row is the bottom one. Flipped here rather than with stb's switch, which
-        // is global and would flip every other image the process reads.
-        const size_t row = static_cast<size_t>(w) * 4;
-        std::vector<unsigned char> swap(row);
-        for (int y = 0; y < h / 2; ++y) {
-            unsigned char* a = pixels + static_cast<size_t>(y) * row;
-            unsigned char* b = pixels + static_cast<size_t>(h - 1 - y) * row;
-            std::memcpy(swap.data(), a, row);
-            std::memcpy(a, b, row);
-            std::memcpy(b, swap.data(), row);
-        }
-        tex.id = Upload(pixels, w, h, true);
-        tex.width = w;
-        tex.height = h;
-        stbi_image_free(pixels);
+    if (LoadPicture(full, picture, why)) {
+        // GL's first row is the bottom one.
+        const size_t row = static_cast<size_t>(picture.width) * 4;
+        unsigned char* pixels = picture.rgba.data();
+        for (int y = 0; y < picture.height / 2; ++y)
+            std::swap_ranges(pixels + static_cast<size_t>(y) * row,
+                             pixels + static_cast<size_t>(y + 1) * row,
+                             pixels + static_cast<size_t>(picture.height - 1 - y) * row);
+        tex.id = Upload(pixels, picture.width, picture.height, true);
+        tex.width = picture.width;
+        tex.height = picture.height;
     } else {
-        Log::Error("Cannot read picture " + full + " (" + stbi_failure_reason() +
-                   "); drawing it plain");
+        Log::Error("Cannot read picture " + full + " (" + why + "); drawing it plain");
     }
     // A failed path is remembered too, so it is reported once and not retried every frame.
     auto& slot = textures_.emplace(path, tex).first->second;

@@ -115,6 +115,11 @@ public:
     std::vector<AnimatorParameter> parameters;
     std::vector<AnimatorLayer> layers;
     std::vector<AnimationClip> clips;
+    // The sound ids clip events pass, where each is written (a JSON pointer).
+    struct NamedSound {
+        std::string pointer, id;
+    };
+    std::vector<NamedSound> sounds;
 
     int32_t FindParameter(const std::string& name) const;            // -1 when absent
     int32_t FindState(size_t layer, const std::string& name) const;  // -1 when absent
@@ -130,6 +135,10 @@ bool LoadAnimatorControllers(const std::string& dataDir, std::vector<std::string
 std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& jsonText,
                                                             const std::string& file,
                                                             std::vector<std::string>& errors);
+// The sound ids that clip events of every loaded controller pass to operations taking one,
+// checked against dataDir's sounds. Separate from the loading: the controllers are read
+// before the rest of the data, and on the web before the sounds have arrived.
+bool CheckClipEventSounds(const std::string& dataDir, std::vector<std::string>& errors);
 
 class Animator final : public Component {
     OPENHOUSE_TYPE(Animator)

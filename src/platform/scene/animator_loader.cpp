@@ -14,6 +14,7 @@
 #include "platform/core/json_text.h"
 #include "platform/core/type_registry.h"
 #include "platform/scene/animator.h"
+#include "platform/scene/media_files.h"
 #include "platform/scene/scene_loader_parts.h"
 
 namespace openhouse {
@@ -24,6 +25,9 @@ class Reader {
 public:
     Reader(const std::string& file, std::vector<std::string>& errors)
         : file_(file), errors_(errors), start_(errors.size()) {}
+
+    // Sound ids the events pass, with the JSON pointer of each, for CheckClipEventSounds.
+    std::vector<AnimatorController::NamedSound> sounds;
 
     bool Failed() const { return errors_.size() > start_; }
 
@@ -77,6 +81,10 @@ public:
         }
         if (!it->is_string() || (nonEmpty && it->get_ref<const std::string&>().empty())) {
             Fail(at + "/" + key, nonEmpty ? "a non-empty string" : "a string");
+            return false;
+        }
+        if (it->get_ref<const std::string&>().size() > kMaxTextBytes) {
+            Fail(at + "/" + key, "a string of at most " + std::to_string(kMaxTextBytes) + " bytes");
             return false;
         }
         out = it->get<std::string>();
@@ -189,6 +197,15 @@ bool KeyValue(const Json& v, AnimatedProperty p, float out[4], const char*& expe
 bool SomeComponentHasOperation(const std::string& name) {
     for (const TypeInfo* t : TypeRegistry::All())
         if (t->category == TypeCategory::Component && t->FindOperation(name)) return true;
+    return false;
+}
+
+// Whether an operation of that name takes a sound id on some component type: the event may
+// reach any of them.
+bool TakesSoundId(const std::string& name) {
+    for (const TypeInfo* t : TypeRegistry::All())
+        if (t->category == TypeCategory::Component)
+            if (const OperationInfo* op = t->FindOperation(name); op && op->soundArg) return true;
     return false;
 }
 
@@ -356,6 +373,12 @@ void ReadEvent(Reader& r, const Json& e, const std::string& at, float duration,
     } else if (a->is_string()) {
         event.asBool = event.asInt = event.asFloat = std::monostate{};
         event.asString = a->get<std::string>();
+        const std::string& text = a->get_ref<const std::string&>();
+        if (text.size() > kMaxTextBytes)
+            r.Fail(At(at, "argument"),
+                   "a string of at most " + std::to_string(kMaxTextBytes) + " bytes");
+        else if (TakesSoundId(event.operation))
+            r.sounds.push_back({At(at, "argument"), text});
     } else {
         r.Fail(At(at, "argument"), "a string, a number or true or false");
     }
@@ -575,7 +598,20 @@ std::unique_ptr<AnimatorController> ParseAnimatorController(const std::string& j
     ReadClips(r, root, *c);  // before the layers, whose states name clips
     ReadLayers(r, root, *c);
     if (r.Failed()) return nullptr;
+    c->sounds = std::move(r.sounds);
     return c;
+}
+
+bool CheckClipEventSounds(const std::string& dataDir, std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    std::string why;
+    for (Object* o : Assets::AllOfType(AnimatorController::StaticType())) {
+        const auto& c = static_cast<const AnimatorController&>(*o);
+        for (const AnimatorController::NamedSound& s : c.sounds)
+            if (!CheckSoundId(dataDir, s.id, why))
+                errors.push_back(c.file + ": " + s.pointer + ": expected a sound id: " + why);
+    }
+    return errors.size() == before;
 }
 
 bool LoadAnimatorControllers(const std::string& dataDir, std::vector<std::string>& errors) {

@@ -37,6 +37,12 @@ bool ReadStringList(const std::string& path, std::vector<std::string>& out, std:
             out.clear();
             return false;
         }
+        if (doc[i].get_ref<const std::string&>().size() > kMaxTextBytes) {
+            error = path + ": /" + std::to_string(i) + ": expected a string of at most " +
+                    std::to_string(kMaxTextBytes) + " bytes";
+            out.clear();
+            return false;
+        }
         out.push_back(doc[i].get<std::string>());
     }
     return true;

@@ -16,7 +16,7 @@ OPENHOUSE_REGISTER_ENUM(PrimitiveShape, "PrimitiveShape",
 
 OPENHOUSE_REGISTER(MaterialAsset, Asset) {
     r.Field("color", &MaterialAsset::color);
-    r.Field("picture", &MaterialAsset::picture);
+    r.Field("picture", &MaterialAsset::picture).PicturePath();
     r.Field("unlit", &MaterialAsset::unlit);
 }
 

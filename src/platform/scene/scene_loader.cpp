@@ -149,10 +149,11 @@ fs::path SceneFile(const std::string& dataDir, const std::string& sceneName) {
     return fs::path(dataDir) / "scenes" / (sceneName + ".json");
 }
 
-bool CompileSceneJson(const Json& j, Report& report, FileDoc& doc) {
+bool CompileSceneJson(const std::string& dataDir, const Json& j, Report& report, FileDoc& doc) {
     AssetSource assets;
     assets.find = [](const std::string& id) { return Assets::FindAny(id); };
     assets.ids = LoadedAssetIds;
+    assets.dataDir = dataDir;
     PrefabSource prefabs = [](const std::string& id, const std::string& path,
                               Report& at) -> const Prefab* {
         Object* o = Assets::FindAny(id);
@@ -189,7 +190,7 @@ bool CompileScene(const std::string& dataDir, const std::string& sceneName, File
     }
     Json j;
     if (!ReadJson(file, report, j)) return false;
-    bool ok = CompileSceneJson(j, report, doc);
+    bool ok = CompileSceneJson(dataDir, j, report, doc);
     return ok && errors.size() == before;
 }
 

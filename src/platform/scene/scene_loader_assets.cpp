@@ -67,6 +67,7 @@ public:
             for (auto& [id, s] : staged_) ids.push_back(id);
             return ids;
         };
+        source_.dataDir = dataDir;
         prefabSource_ = [this](const std::string& id, const std::string& path, Report& at) {
             return ResolvePrefab(id, path, at);
         };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,11 @@ std::vector<fs::path> JsonFilesBelow(const fs::path& dir);
 struct AssetSource {
     std::function<Object*(const std::string& id)> find;
     std::function<std::vector<std::string>()> ids;
+    std::string dataDir;  // where the sounds and pictures that fields name are looked for
+    // Pictures checked in this load, with why each is faulty (empty: sound): many options show
+    // the same picture, which is decoded once.
+    std::shared_ptr<std::map<std::string, std::string>> pictures =
+        std::make_shared<std::map<std::string, std::string>>();
 };
 
 struct ValueContext {
@@ -100,7 +106,7 @@ bool LoadNewAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string
 // Scenes: a scene file checked and converted (no objects made; safe off the main thread while
 // the asset database stays as it is), then built from that form (main thread).
 fs::path SceneFile(const std::string& dataDir, const std::string& sceneName);
-bool CompileSceneJson(const Json& j, Report& report, FileDoc& doc);
+bool CompileSceneJson(const std::string& dataDir, const Json& j, Report& report, FileDoc& doc);
 void BuildCompiledScene(const FileDoc& doc, Scene& scene, std::vector<GameObject*>& created);
 
 // Building

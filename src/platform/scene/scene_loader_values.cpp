@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/json_text.h"
+#include "platform/scene/media_files.h"
+
 namespace openhouse::loader {
 
 // ---------------------------------------------------------------------------------------------
@@ -287,6 +290,31 @@ bool InRange(const FieldInfo& f, double v, const Json& j, const std::string& pat
     return true;
 }
 
+// A string within the length limit, and the file it names there when it names one.
+bool CheckText(const FieldInfo& f, const std::string& text, const std::string& path,
+               ValueContext& cx) {
+    if (text.size() > kMaxTextBytes) {
+        cx.report.At(path, "a string of " + std::to_string(text.size()) +
+                               " bytes; authored text may be at most " +
+                               std::to_string(kMaxTextBytes) + " bytes long");
+        return false;
+    }
+    std::string why;
+    if (f.role == TextRole::Sound && !CheckSoundId(cx.assets.dataDir, text, why)) {
+        cx.report.At(path, why);
+        return false;
+    }
+    if (f.role == TextRole::Picture && !text.empty()) {
+        auto [it, first] = cx.assets.pictures->try_emplace(text);
+        if (first && !CheckPictureFile(cx.assets.dataDir, text, why)) it->second = why;
+        if (!it->second.empty()) {
+            cx.report.At(path, it->second);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::string& path,
                   ValueContext& cx, Value& out) {
     out.kind = f.kind;
@@ -320,7 +348,7 @@ bool CompileValue(const FieldInfo& f, bool required, const Json& j, const std::s
                                  std::to_string(nul + 1));
                 return false;
             }
-            return true;
+            return CheckText(f, out.s, path, cx);
         case FieldKind::Vec2:
         case FieldKind::Vec3:
         case FieldKind::Rotation: {
@@ -433,6 +461,14 @@ bool CompileFields(const TypeInfo& type, const Json* j, const std::string& path,
         }
     }
     if (checkMissing) {
+        // The sounds the type's code plays, for a whole instance (overrides add none).
+        std::string why;
+        for (const TypeInfo* t = &type; t; t = t->Base())
+            for (const std::string& id : t->sounds)
+                if (!CheckSoundId(cx.assets.dataDir, id, why)) {
+                    cx.report.At(path, type.name + " plays the sound '" + id + "': " + why);
+                    ok = false;
+                }
         type.ForEachField([&](const FieldInfo& fi) {
             if (j && j->contains(fi.name)) return;
             if (fi.kind == FieldKind::List && fi.minCount > 0) {

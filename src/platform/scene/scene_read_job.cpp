@@ -94,7 +94,7 @@ bool SceneReadJob::RunStep(int step) {
         }
         default: {
             const size_t before = errors_.size();
-            bool ok = loader::CompileSceneJson(parsed_->json, report, doc_);
+            bool ok = loader::CompileSceneJson(dataDir_, parsed_->json, report, doc_);
             parsed_.reset();
             ok_ = ok && errors_.size() == before;
             return ok_;

@@ -1,8 +1,8 @@
 // The sound library, the software mixer and the record of what played.
 #include "platform/services/audio.h"
 
-#define STB_VORBIS_HEADER_ONLY
-#include <stb_vorbis.h>
+#include <ogg/ogg.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -137,22 +137,37 @@ void ToMixRate(std::vector<T>&& mono, int rate, std::vector<T>& out) {
     }
 }
 
-// Interleaved samples with their channels averaged to mono, at the mix rate.
-void ToMono(const std::vector<float>& interleaved, int channels, int rate,
-            std::vector<float>& out) {
-    const size_t frames = interleaved.size() / static_cast<size_t>(channels);
-    std::vector<float> mono(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        float sum = 0;
-        for (int c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-        mono[i] = sum / static_cast<float>(channels);
-    }
-    ToMixRate(std::move(mono), rate, out);
+// A sample as kept: clamped, and silence for what is not a number (a decoder's output is
+// not trusted to be one).
+int16_t ToSample16(float v) {
+    if (!(v == v)) return 0;
+    const float scaled = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
+    return static_cast<int16_t>(scaled < 0 ? scaled - 0.5f : scaled + 0.5f);
 }
 
-// Through the plain file reader: iostreams cost the web build about 30 KB of its download.
-bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out) {
-    std::string text, why;
+template <class T>
+T FromFloat(float v) {
+    if constexpr (std::is_integral_v<T>)
+        return ToSample16(v);
+    else
+        return v;
+}
+
+std::string Seconds(double s) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", s);
+    return text;
+}
+
+std::string TooLong(double seconds) {
+    return "lasts " + Seconds(seconds) + "; a sound may last at most " +
+           std::to_string(Audio::kMaxSoundSeconds) + " s";
+}
+
+// Through the bounded file reader, which refuses what is not a regular file (a FIFO would
+// block, /dev/zero would never end); iostreams would also cost the web build about 30 KB.
+bool ReadBytes(const fs::path& path, std::vector<uint8_t>& out, std::string& why) {
+    std::string text;
     if (!ReadRegularFile(path.string(), kMaxDataFileBytes, text, why)) return false;
     out.assign(text.begin(), text.end());
     return true;
@@ -172,9 +187,14 @@ void ReportUnknown(State& s, std::string_view id) {
 
 }  // namespace
 
-bool Audio::DecodeWav(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
-                      std::string& error) {
-    samples.clear();
+namespace {
+
+// A RIFF WAVE file's samples, their channels averaged, at the mix rate (float or 16-bit). The
+// length is known from the header, so one that is too long is refused before anything is
+// allocated for it.
+template <class T>
+bool DecodeWavTo(const std::vector<uint8_t>& bytes, std::vector<T>& out, std::string& error) {
+    out.clear();
     const uint8_t* b = bytes.data();
     const size_t n = bytes.size();
     if (n < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0) {
@@ -217,98 +237,184 @@ bool Audio::DecodeWav(const std::vector<uint8_t>& bytes, std::vector<float>& sam
         return false;
     }
     const size_t width = static_cast<size_t>(bits / 8);
-    const size_t count =
-        dataSize / width / static_cast<size_t>(channels) * static_cast<size_t>(channels);
-    std::vector<float> interleaved(count);
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = data + i * width;
-        if (bits == 8) {
-            interleaved[i] = (static_cast<float>(p[0]) - 128.0f) / 128.0f;
-        } else if (bits == 16) {
-            interleaved[i] = static_cast<float>(static_cast<int16_t>(U16(p))) / 32768.0f;
-        } else {
-            uint32_t u = U32(p);
-            float f;
-            std::memcpy(&f, &u, sizeof f);
-            interleaved[i] = f;
-        }
+    const size_t frames = dataSize / width / static_cast<size_t>(channels);
+    const double seconds = static_cast<double>(frames) / rate;
+    if (seconds > Audio::kMaxSoundSeconds) {
+        error = TooLong(seconds);
+        return false;
     }
-    ToMono(interleaved, channels, rate, samples);
+    std::vector<T> mono(frames);
+    for (size_t i = 0; i < frames; ++i) {
+        double sum = 0;  // eight floats near their largest still add up in a double
+        for (int c = 0; c < channels; ++c) {
+            const uint8_t* p = data + (i * static_cast<size_t>(channels) + c) * width;
+            if (bits == 8) {
+                sum += (static_cast<float>(p[0]) - 128.0f) / 128.0f;
+            } else if (bits == 16) {
+                sum += static_cast<float>(static_cast<int16_t>(U16(p))) / 32768.0f;
+            } else {
+                uint32_t u = U32(p);
+                float f;
+                std::memcpy(&f, &u, sizeof f);
+                if (!std::isfinite(f)) {
+                    error =
+                        "sample " + std::to_string(i * channels + c) + " is not a finite number";
+                    return false;
+                }
+                sum += f;
+            }
+        }
+        mono[i] = FromFloat<T>(static_cast<float>(sum / channels));
+    }
+    ToMixRate(std::move(mono), rate, out);
     return true;
 }
 
-namespace {
-
-int16_t ToSample16(float v) {
-    const float scaled = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
-    return static_cast<int16_t>(scaled < 0 ? scaled - 0.5f : scaled + 0.5f);
+// Whether the bytes are whole Ogg pages, each with its checksum right, and the last one closes
+// its stream: a file cut short (the music cut in half) or damaged in the middle is refused
+// here, where the Vorbis decoder would play what it could and say nothing.
+bool OggPagesWhole(const std::vector<uint8_t>& bytes, std::string& error) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, static_cast<long>(bytes.size()));
+    bool ok = buffer != nullptr;
+    if (ok) {
+        std::memcpy(buffer, bytes.data(), bytes.size());
+        ogg_sync_wrote(&sync, static_cast<long>(bytes.size()));
+    }
+    ogg_page page;
+    bool closed = false;
+    while (ok) {
+        const int got = ogg_sync_pageout(&sync, &page);
+        if (got == 0) break;
+        if (got < 0) {
+            error =
+                "damaged: bytes that are not a whole Ogg page, or a page whose checksum is wrong";
+            ok = false;
+            break;
+        }
+        closed = ogg_page_eos(&page) != 0;
+    }
+    if (ok && (sync.fill > sync.returned || !closed)) {
+        error = "cut short: the Ogg stream does not reach its end";
+        ok = false;
+    }
+    ogg_sync_clear(&sync);
+    return ok;
 }
 
-// Ogg Vorbis straight to mono 16-bit at the mix rate, a block at a time: the whole stream is
-// never held interleaved or as floats, which for the music was several times its final size.
-bool DecodeOggMono16(const std::vector<uint8_t>& bytes, Samples& out, std::string& error) {
+// Vorbis reads from the file's bytes in memory.
+struct OggMemory {
+    const std::vector<uint8_t>* bytes;
+    size_t at = 0;
+};
+
+size_t OggRead(void* to, size_t size, size_t count, void* source) {
+    OggMemory& m = *static_cast<OggMemory*>(source);
+    if (size == 0) return 0;
+    const size_t left = m.bytes->size() - m.at;
+    const size_t n = std::min(count, left / size);
+    std::memcpy(to, m.bytes->data() + m.at, n * size);
+    m.at += n * size;
+    return n;
+}
+
+int OggSeek(void* source, ogg_int64_t offset, int whence) {
+    OggMemory& m = *static_cast<OggMemory*>(source);
+    const int64_t size = static_cast<int64_t>(m.bytes->size());
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<int64_t>(m.at)
+                                              : size;
+    if (offset < -base || offset > size - base) return -1;
+    m.at = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+long OggTell(void* source) {
+    return static_cast<long>(static_cast<OggMemory*>(source)->at);
+}
+
+// Ogg Vorbis through the reference decoder, a block at a time, its channels averaged, at the
+// mix rate; at most kMaxSoundSeconds of it, whatever the stream claims about its length.
+template <class T>
+bool DecodeOggTo(const std::vector<uint8_t>& bytes, std::vector<T>& out, std::string& error) {
     out.clear();
-    int fault = 0;
-    stb_vorbis* v =
-        bytes.empty()
-            ? nullptr
-            : stb_vorbis_open_memory(bytes.data(), static_cast<int>(bytes.size()), &fault, nullptr);
-    const stb_vorbis_info info = v ? stb_vorbis_get_info(v) : stb_vorbis_info{};
-    if (!v || info.channels < 1 || info.sample_rate < 4000) {
-        if (v) stb_vorbis_close(v);
-        error = "not an Ogg Vorbis stream this decoder can read";
+    const char* const notOgg = "not an Ogg Vorbis stream this decoder can read";
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) {
+        error = notOgg;
         return false;
     }
-    const int channels = info.channels;
-    const int rate = static_cast<int>(info.sample_rate);
-    Samples mono;
-    const unsigned length = stb_vorbis_stream_length_in_samples(v);
-    // The length is the file's own claim: trusted for reserving only up to ten minutes.
-    if (length > 0 && length <= static_cast<unsigned>(rate) * 600u) mono.reserve(length);
-    constexpr int kBlockFrames = 4096;
-    std::vector<short> block(static_cast<size_t>(kBlockFrames) * static_cast<size_t>(channels));
-    for (;;) {
-        const int frames = stb_vorbis_get_samples_short_interleaved(v, channels, block.data(),
-                                                                    static_cast<int>(block.size()));
-        if (frames <= 0) break;
-        for (int i = 0; i < frames; ++i) {
-            int sum = 0;
-            for (int c = 0; c < channels; ++c) sum += block[static_cast<size_t>(i * channels + c)];
-            mono.push_back(static_cast<int16_t>(sum / channels));
+    if (!OggPagesWhole(bytes, error)) return false;
+    OggMemory memory{&bytes};
+    const ov_callbacks io{&OggRead, &OggSeek, nullptr, &OggTell};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&memory, &file, nullptr, 0, io) != 0) {
+        error = notOgg;
+        return false;
+    }
+    const vorbis_info* info = ov_info(&file, -1);
+    const int channels = info ? info->channels : 0;
+    const long rate = info ? info->rate : 0;
+    bool ok = channels >= 1 && channels <= 8 && rate >= 4000 && rate <= 192000;
+    if (!ok) error = "expected 1 to 8 channels at 4000 to 192000 Hz";
+    const size_t most = static_cast<size_t>(rate) * Audio::kMaxSoundSeconds;
+    std::vector<T> mono;
+    while (ok) {
+        float** pcm = nullptr;
+        int section = 0;
+        const long frames = ov_read_float(&file, &pcm, 4096, &section);
+        if (frames == 0) break;
+        if (frames < 0) {
+            error = "damaged: the Vorbis data cannot be decoded";
+            ok = false;
+            break;
+        }
+        // A chained stream may change its format from one part to the next.
+        const vorbis_info* now = ov_info(&file, section);
+        if (!now || now->channels != channels || now->rate != rate) {
+            error = "its parts differ in channels or rate";
+            ok = false;
+            break;
+        }
+        if (mono.size() + static_cast<size_t>(frames) > most) {
+            error = "lasts more than " + std::to_string(Audio::kMaxSoundSeconds) +
+                    " s; a sound may last at most " + std::to_string(Audio::kMaxSoundSeconds) +
+                    " s";
+            ok = false;
+            break;
+        }
+        for (long i = 0; i < frames; ++i) {
+            float sum = 0;
+            for (int c = 0; c < channels; ++c) sum += pcm[c][i];
+            mono.push_back(FromFloat<T>(sum / static_cast<float>(channels)));
         }
     }
-    stb_vorbis_close(v);
-    ToMixRate(std::move(mono), rate, out);
+    ov_clear(&file);
+    if (!ok) return false;
+    ToMixRate(std::move(mono), static_cast<int>(rate), out);
     return true;
 }
 
 }  // namespace
 
+bool Audio::DecodeWav(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
+                      std::string& error) {
+    return DecodeWavTo(bytes, samples, error);
+}
+
 bool Audio::DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
                       std::string& error) {
-    samples.clear();
-    Samples decoded;
-    if (!DecodeOggMono16(bytes, decoded, error)) return false;
-    samples.resize(decoded.size());
-    for (size_t i = 0; i < decoded.size(); ++i)
-        samples[i] = static_cast<float>(decoded[i]) * kSampleScale;
-    return true;
+    return DecodeOggTo(bytes, samples, error);
 }
 
 namespace {
 
 using SoundMap = std::map<std::string, Samples, std::less<>>;
 
-bool DecodeWav16(const std::vector<uint8_t>& bytes, Samples& out, std::string& error) {
-    std::vector<float> samples;
-    if (!Audio::DecodeWav(bytes, samples, error)) return false;
-    out.resize(samples.size());
-    for (size_t i = 0; i < samples.size(); ++i) out[i] = ToSample16(samples[i]);
-    return true;
-}
-
-// Every sound file below soundsDir into `loaded`; an id already in `known` or `loaded` is a
-// fault. False with one message per file that cannot be used.
+// Every sound file directly in soundsDir into `loaded`; an id already in `known` or `loaded` is
+// a fault. Every entry named like a sound is read, whatever it is, so that a FIFO, a device or
+// a folder under a sound's name is reported instead of passed over. False with one message per
+// file that cannot be used.
 bool ReadSounds(const std::string& soundsDir, const SoundMap& known, SoundMap& loaded,
                 std::vector<std::string>& errors) {
     bool ok = true;
@@ -316,21 +422,22 @@ bool ReadSounds(const std::string& soundsDir, const SoundMap& known, SoundMap& l
     if (fs::is_directory(soundsDir, ec)) {
         std::vector<fs::path> files;
         for (auto it = fs::directory_iterator(soundsDir, ec); !ec && it != fs::end(it);
-             it.increment(ec))
-            if (it->is_regular_file(ec)) files.push_back(it->path());
+             it.increment(ec)) {
+            const std::string ext = it->path().extension().string();
+            if (ext == ".wav" || ext == ".ogg") files.push_back(it->path());
+        }
         std::sort(files.begin(), files.end());
         for (const fs::path& f : files) {
-            const std::string ext = f.extension().string();
-            if (ext != ".wav" && ext != ".ogg") continue;
+            const bool wav = f.extension() == ".wav";
             const std::string label = "data/sounds/" + f.filename().string();
             const std::string id = f.stem().string();
             std::vector<uint8_t> bytes;
             Samples samples;
-            std::string error;
-            if (!ReadBytes(f, bytes)) {
-                error = "cannot be read";
-            } else if (!(ext == ".wav" ? DecodeWav16(bytes, samples, error)
-                                       : DecodeOggMono16(bytes, samples, error))) {
+            std::string error, why;
+            if (!ReadBytes(f, bytes, why)) {
+                error = "cannot be read (" + why + ")";
+            } else if (!(wav ? DecodeWavTo(bytes, samples, error)
+                             : DecodeOggTo(bytes, samples, error))) {
             } else if (loaded.count(id) || known.count(id)) {
                 error = "a second sound with the id '" + id + "'";
             } else if (samples.empty()) {

@@ -6,15 +6,16 @@
 //
 // Sounds are the files of data/sounds/ (WAV PCM or Ogg Vorbis), read at boot (kept as 16-bit
 // samples; the engine decodes them on a worker while it reads the scenes); a sound's id is
-// its file name without the extension. Every Play of a known id is recorded (Played()) and
-// written to the trace as a `sound` event whether or not anything is heard: muting silences
-// the output, not the record, and the headless frame loop attaches no output at all, so tests
-// and the bot see exactly what would have played.
-// An output (the SDL one beside the window loop) is attached with AttachOutput and opened the
-// first time something is to be heard; it pulls mixed samples with Mix() from its own thread,
-// so every call here takes a lock that Mix() shares. Held (SetHeld) keeps everything silent:
-// effects in flight stop, the music waits where it was; the game holds while the player is away.
-// Not here: positional sound, streaming from disk, pitch, more than one music track.
+// its file name without the extension. Each is read whole and checked: a file that is not a
+// regular one, is cut short or damaged, or lasts more than kMaxSoundSeconds stops the boot. Every
+// Play of a known id is recorded (Played()) and written to the trace as a `sound` event whether or
+// not anything is heard: muting silences the output, not the record, and the headless frame loop
+// attaches no output at all, so tests and the bot see exactly what would have played. An output
+// (the SDL one beside the window loop) is attached with AttachOutput and opened the first time
+// something is to be heard; it pulls mixed samples with Mix() from its own thread, so every call
+// here takes a lock that Mix() shares. Held (SetHeld) keeps everything silent: effects in flight
+// stop, the music waits where it was; the game holds while the player is away. Not here: positional
+// sound, streaming from disk, pitch, more than one music track.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,9 @@ class Audio {
 public:
     static constexpr int kSampleRate = 44100;  // Hz, mono
     static constexpr int kMaxVoices = 16;      // effects at once; the oldest gives way
+    // The longest sound a file may hold, in seconds: three times the music loop, while a longer
+    // one would cost a phone megabytes of memory a minute for nothing the game plays.
+    static constexpr int kMaxSoundSeconds = 180;
 
     // Reads every sound below soundsDir (a missing folder means no sounds) and the mute
     // switches from the settings store (open it first). `mute` silences both channels for
@@ -93,7 +97,8 @@ public:
     // Fills `frames` samples: the sum of what plays, silent while held. Any thread.
     static void Mix(float* out, int frames);
 
-    // Decoders, public for the tests: mono float samples resampled to kSampleRate.
+    // Decoders, public for the tests: mono float samples resampled to kSampleRate. Ogg Vorbis
+    // goes through the reference decoder (libvorbisfile), made to face malformed files.
     static bool DecodeWav(const std::vector<uint8_t>& bytes, std::vector<float>& samples,
                           std::string& error);
     static bool DecodeOgg(const std::vector<uint8_t>& bytes, std::vector<float>& samples,

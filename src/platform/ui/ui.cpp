@@ -44,7 +44,7 @@ OPENHOUSE_REGISTER(UIGraphic, Component) {
 }
 
 OPENHOUSE_REGISTER(UIImage, UIGraphic) {
-    r.Field("picture", &UIImage::picture);
+    r.Field("picture", &UIImage::picture).PicturePath();
     r.Field("icon", &UIImage::icon);
     r.Field("cornerRadius", &UIImage::cornerRadius);
     r.Field("shadowSize", &UIImage::shadowSize);
