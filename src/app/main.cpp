@@ -14,6 +14,7 @@
 #include "platform/core/random.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/sdl/sdl_loop.h"
+#include "platform/services/analytics_upload.h"
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
 #include "presentation/ui_canvas_manager.h"
@@ -21,6 +22,8 @@
 using namespace openhouse;
 
 namespace {
+
+constexpr double kExitUploadSeconds = 3;
 
 std::string DefaultDataDir() {
     // An installed or copied build keeps data/ beside the executable; a build tree uses the
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
     opt.socialOffline = cl.socialOffline;
     DialogueScreenChoice::SetOverride(DialogueScreenChoice::Parse(cl.dialogue));
     opt.mute = cl.mute;
+    opt.analyticsUrl = cl.analyticsUrl;
     if (cl.headless) opt.windowPixels = {540, 960};
 
     Engine engine(opt);
@@ -156,6 +160,9 @@ int main(int argc, char** argv) {
         status = RunWindowed(engine, loop, &error);
         if (status != 0) std::fprintf(stderr, "openhouse: %s\n", error.c_str());
     }
+    // What the last levels queued goes out now, within a bound; whatever is left waits in the
+    // queue for the next run.
+    AnalyticsUpload::Flush(kExitUploadSeconds);
     Trace::Close();
     return status;
 }
