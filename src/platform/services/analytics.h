@@ -12,8 +12,8 @@
 // and the rest kept. A failed append leaves the file as it was. When the file would grow past
 // its limit, the oldest whole lines go first (the file is rewritten beside and renamed over).
 // Sending the queue to a collector is the uploader's (analytics_upload.h): it reads the
-// file, and once a batch is acknowledged removes it with RemoveThrough. Events sent before Initialize()
-// are still queued (and the event says so). Each event is also written to the trace.
+// file, and once a batch is acknowledged removes it with RemoveThrough. Events sent before
+// Initialize() are still queued (and the event says so). Each event is also written to the trace.
 #pragma once
 
 #include <cstddef>

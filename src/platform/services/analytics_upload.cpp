@@ -197,7 +197,8 @@ void AnalyticsUploader::SendBatch() {
     size_t events = 0;
     int64_t last = 0;
     size_t begin = 0;
-    while (begin < text.size() && events < maxEvents_) {
+    const size_t most = isolating_ ? std::min(isolating_, maxEvents_) : maxEvents_;
+    while (begin < text.size() && events < most) {
         const size_t nl = text.find('\n', begin);
         if (nl == std::string::npos) break;  // an append under way
         Json j = Json::parse(text.substr(begin, nl - begin), nullptr, false);
@@ -231,17 +232,18 @@ void AnalyticsUploader::Handle(const UploadReply& reply) {
         if (failures_ > 0) Log::Info("Analytics upload: the collector answers again");
         failures_ = 0;
         nextTry_ = now_;
-        maxEvents_ = limits_.maxEvents;
+        isolating_ = 0;
         Delivered(batchLast_);
         return;
     }
+    // The collector's limit holds for the rest of the run: halved until a batch fits.
     if (reply.status == 413 && batchEvents_ > 1) {
         maxEvents_ = std::max<size_t>(1, batchEvents_ / 2);
         return;
     }
     if (IsRefusedContent(reply)) {
         if (batchEvents_ > 1) {
-            maxEvents_ = std::max<size_t>(1, batchEvents_ / 2);
+            isolating_ = std::max<size_t>(1, batchEvents_ / 2);
             return;
         }
         Log::Error("Analytics upload: the collector refused event " + std::to_string(batchLast_) +

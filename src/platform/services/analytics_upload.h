@@ -114,8 +114,9 @@ private:
     bool inFlight_ = false;
     int64_t batchLast_ = 0;  // the highest seq of the batch in flight
     size_t batchEvents_ = 0;
-    size_t maxEvents_;  // lowered while the collector refuses batches
-    double now_ = 0;    // real seconds pumped
+    size_t maxEvents_;      // lowered when the collector finds batches too large
+    size_t isolating_ = 0;  // halved while finding the one event the collector refuses
+    double now_ = 0;        // real seconds pumped
     double nextTry_ = 0;
     int failures_ = 0;     // in a row
     uint64_t jitter_ = 0;  // spreads the retries of many installs
