@@ -72,6 +72,8 @@ bool CollectorServer::Bind(const std::string& host, int port, std::string& why) 
     http_ = std::make_unique<httplib::Server>();
     httplib::Server& s = *http_;
     s.set_payload_max_length(limits_.maxBytes);
+    // An acknowledgement is one small write: sent at once, not held back for more.
+    s.set_tcp_nodelay(true);
     s.Post("/v1/events", [this](const httplib::Request& req, httplib::Response& res) {
         Reply(res, HandleEvents(req.get_header_value("X-Openhouse-Key"), req.body));
     });

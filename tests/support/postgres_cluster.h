@@ -24,7 +24,9 @@ namespace openhouse::testing {
 
 class PostgresCluster {
 public:
-    PostgresCluster() {
+    // `durable`: the server flushes every commit as a real one would (benchmarks); tests
+    // skip the flushes, their cluster does not outlive them.
+    explicit PostgresCluster(bool durable = false) {
         namespace fs = std::filesystem;
         std::error_code ec;
         std::string bin;
@@ -51,15 +53,13 @@ public:
             }
             as = "runuser -u postgres -- ";
         }
-        // No fsync: a test's cluster does not outlive the test.
         // The setup's output is this process's file; the server writes its own log.
         const std::string log = dir_ + "/setup.log";
         if (!Run(as + bin + "initdb -D " + dir_ + "/data -U openhouse --auth=trust -E UTF8 " +
                  "--no-sync >" + log + " 2>&1") ||
             !Run(as + bin + "pg_ctl -D " + dir_ + "/data -w -l " + dir_ + "/data/server.log" +
-                 " -o \"-k " + dir_ +
-                 " -c listen_addresses= -p 5432 -c fsync=off -c max_connections=200\" start >>" +
-                 log + " 2>&1")) {
+                 " -o \"-k " + dir_ + " -c listen_addresses= -p 5432 -c fsync=" +
+                 (durable ? "on" : "off") + " -c max_connections=200\" start >>" + log + " 2>&1")) {
             why_ = "the test's PostgreSQL server did not start; see " + log;
             return;
         }
