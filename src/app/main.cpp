@@ -114,6 +114,20 @@ int main(int argc, char** argv) {
         if (GameManager* gm = GameManager::Instance())
             out += "level " + std::to_string(GameManager::GlobalLevel()) + ", state " +
                    GameStateName(gm->CurrentState()) + "\n";
+        if (AnalyticsUploader* up = AnalyticsUpload::Current()) {
+            out += "analytics upload: ";
+            if (!up->HasEndpoint())
+                out += "no collector";
+            else if (!up->Sharing())
+                out += "off (the player's switch)";
+            else
+                out += "delivered through " + std::to_string(up->DeliveredThrough()) +
+                       (up->InFlight() ? ", sending" : "") +
+                       (up->Failures() ? ", away, next try in " +
+                                             std::to_string(int(up->SecondsUntilRetry())) + " s"
+                                       : "");
+            out += "\n";
+        }
         if (UICanvasManager* canvases = UICanvasManager::Instance()) {
             out += "canvas:";
             for (auto& c : canvases->AllCanvases())
