@@ -74,6 +74,9 @@ bool CollectorServer::Bind(const std::string& host, int port, std::string& why) 
     s.set_payload_max_length(limits_.maxBytes);
     // An acknowledgement is one small write: sent at once, not held back for more.
     s.set_tcp_nodelay(true);
+    // A client that keeps its connection (a dashboard refreshing, a busy proxy) is not made to
+    // reconnect every five requests, httplib's default.
+    s.set_keep_alive_max_count(1000);
     s.Post("/v1/events", [this](const httplib::Request& req, httplib::Response& res) {
         Reply(res, HandleEvents(req.get_header_value("X-Openhouse-Key"), req.body));
     });

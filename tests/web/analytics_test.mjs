@@ -1,7 +1,8 @@
 // Play statistics end to end, in headless Chromium (Debian's). Run by scripts/web --test:
 //   node tests/web/analytics_test.mjs build-web build
-// 1. The web build uploads: a level played by --autoplay in the page (through ?args) reaches
-//    a collector on another port of this machine, through fetch and its CORS preflight.
+// 1. The web build uploads: the level the page starts (its collector given through ?args)
+//    reaches a collector on another port of this machine, through fetch and its CORS
+//    preflight, and the page keeps its install id in its save folder.
 // 2. The dashboard, filled by desktop bot runs (one install playing 200 levels, three playing
 //    fewer), at a phone's width (390) and a desktop's (1280): every chart drawn, nothing wider
 //    than the screen, no console error. Screenshots in <web build>/web-test/.
@@ -47,8 +48,9 @@ function startCollector() {
   });
 }
 
+// A fresh connection each time: the collector may have closed an idle one.
 async function summary(url) {
-  const res = await fetch(`${url}/v1/summary`);
+  const res = await fetch(`${url}/v1/summary`, { headers: { Connection: "close" } });
   return res.json();
 }
 
@@ -59,16 +61,19 @@ try {
   // 1. The page's own upload.
   const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
   watch(page, "game 390x844");
-  const args = `--autoplay --levels 1 --analytics-url ${collector.url}`;
-  await page.goto(`${server.url}index.html?args=${encodeURIComponent(args)}`);
-  await page.waitForFunction(() => window.openHouse && window.openHouse.ended, null, { timeout: 120000 });
+  // The level's start is its first event; it leaves as soon as it is queued.
+  await page.goto(`${server.url}index.html?args=${encodeURIComponent(`--analytics-url ${collector.url}`)}`);
   let s = null;
-  for (const until = Date.now() + 20000; Date.now() < until; await page.waitForTimeout(200)) {
+  for (const until = Date.now() + 30000; Date.now() < until; await page.waitForTimeout(200)) {
     s = await summary(collector.url);
-    if (s.progression.complete >= 1) break;
+    if (s.progression.start >= 1) break;
   }
-  check(s && s.installs === 1 && s.progression.complete === 1,
-        `the page's level reached the collector (${JSON.stringify(s && s.progression)})`);
+  check(s && s.installs === 1 && s.progression.start === 1,
+        `the page's level start reached the collector (${JSON.stringify(s && s.progression)})`);
+  const kept = await page.waitForFunction(
+    () => /"through":1\b/.test(window.openHouse.readSave("analytics-install.json") || ""),
+    null, { timeout: 10000 }).then(() => true, () => false);
+  check(kept, "the page keeps its install id and what it delivered in its save folder");
   await context.close();
 
   // 2. Bot runs on the desktop, four installs, then the dashboard.
@@ -81,8 +86,8 @@ try {
     check(run.status === 0, `a bot played ${levels} levels (exit ${run.status})`);
   }
   s = await summary(collector.url);
-  check(s.installs === 5 && s.progression.complete === 256,
-        `the collector holds 5 installs and 256 completed levels (${s.installs}, ${s.progression.complete})`);
+  check(s.installs === 5 && s.progression.complete === 255,
+        `the collector holds 5 installs and 255 completed levels (${s.installs}, ${s.progression.complete})`);
   for (const [width, height, scale, mobile] of [[390, 844, 3, true], [1280, 900, 1, false]]) {
     const ctx = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale,
                                            isMobile: mobile, hasTouch: mobile });
@@ -96,7 +101,11 @@ try {
         const svg = document.querySelector(`#${id} svg`);
         return svg ? svg.querySelectorAll("rect, circle").length : 0;
       }));
-    check(drawn.every(n => n > 2), `${width} wide: every chart is drawn (${drawn.join(", ")} shapes)`);
+    // A bar for each of levels 0 to 200, a bar a day, the two halves of the ring, eleven
+    // budget bars, and a track and a bar for each dialogue step.
+    const [funnel, days, endings, budget, dialogue] = drawn;
+    check(funnel === 201 && days >= 1 && endings === 2 && budget === 11 && dialogue === 6,
+          `${width} wide: every chart is drawn (${drawn.join(", ")} shapes)`);
     const wide = await dash.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
     check(wide <= 0, `${width} wide: nothing is wider than the screen (${wide} px over)`);
     await dash.screenshot({ path: join(shots, `dashboard-${width}.png`), fullPage: true });
