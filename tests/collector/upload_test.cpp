@@ -236,6 +236,12 @@ TEST_F(Upload, SwitchedOffNothingLeavesTheDevice) {
     EXPECT_EQ(s["events"], 3);
     EXPECT_NE(link.bodies[0].find("\"progression\":\"00001\""), std::string::npos);
     EXPECT_EQ(link.bodies[0].find("\"progression\":\"00000\""), std::string::npos);
+    EXPECT_EQ(QueuedLines(), 0u) << "passed over, they left the queue with the delivery";
+    // Nor does a later run send them.
+    Link& next = Run();
+    Pump(10);
+    EXPECT_EQ(next.sent, 0);
+    EXPECT_EQ(Summary()["events"], 3);
 }
 
 TEST_F(Upload, FailuresWaitLongerEachTimeAndNeverBlock) {

@@ -112,14 +112,15 @@ void AnalyticsUploader::SetSharing(bool on) {
     if (on == sharing_) return;
     sharing_ = on;
     if (!on) return;
-    // What was queued while sharing was off stays on the device: it is passed over for good.
+    // What was queued while sharing was off stays on the device: it is passed over for good
+    // (and leaves the queue with the next delivery, like what was delivered).
     const int64_t last = AnalyticsClient::NextSequence() - 1;
     if (last <= through_) return;
-    if (EnsureInstall()) {
-        Delivered(last);
-    } else {
-        nothingBelow_ = std::max(nothingBelow_, last);
-    }
+    nothingBelow_ = std::max(nothingBelow_, last);
+    if (!EnsureInstall()) return;
+    const int64_t before = through_;
+    through_ = last;
+    if (!WriteInstall()) through_ = before;
 }
 
 bool AnalyticsUploader::Pending() const {
