@@ -300,8 +300,8 @@ void AnalyticsClient::Reset() {
 bool AnalyticsClient::RemoveThrough(int64_t seq) {
     Queue& q = Q();
     if (q.path.empty()) return false;
-    std::string text;
-    if (!ReadWhole(q.path, text)) return false;
+    std::string text, why;
+    if (!ReadRegularFile(q.path, kMaxQueueFileBytes, text, why)) return false;
     std::string kept;
     kept.reserve(text.size());
     size_t begin = 0;
