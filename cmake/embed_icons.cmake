@@ -39,11 +39,5 @@ string(APPEND text "struct IconName {\n    const char* name;\n    Icon icon;\n};
 string(APPEND text "inline constexpr IconName kIconNames[] = {\n${names}};\n\n")
 string(APPEND text "}  // namespace openhouse\n")
 # Only a changed header is rewritten, so an unchanged table rebuilds nothing.
-if(EXISTS ${OUT})
-  file(READ ${OUT} old)
-else()
-  set(old "")
-endif()
-if(NOT old STREQUAL text)
-  file(WRITE ${OUT} "${text}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
+write_if_changed(${OUT} "${text}")

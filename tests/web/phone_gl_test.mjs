@@ -107,7 +107,7 @@ const server = await serve(build);
 const browser = await launch();
 const endings = new Set();
 try {
-  // 1. A level with the dialogue panel: icons, a lost context, a frozen page, persistence.
+  // 1. A level with the dialogue panel: its icons, a lost context, the ask for persistence.
   {
     const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
     await context.addInitScript(persistSpy);
