@@ -17,12 +17,13 @@ import os
 from build_street import DATA, GREEN, INK, Prefab, image, label, rect
 
 ITEM_BUTTONS = 5
-ICON_PLUS = 0xF067
-ICON_MINUS = 0xF068
-ICON_LOCK = 0xF023
-ICON_CART = 0xF07A
-ICON_WALLET = 0xF155   # dollar sign
-ICON_SMILE = 0xF118
+# Icons by their names in the icon table, src/platform/ui/icons.json.
+ICON_PLUS = "plus"
+ICON_MINUS = "minus"
+ICON_LOCK = "lock"
+ICON_CART = "shopping-cart"
+ICON_WALLET = "usd"
+ICON_SMILE = "smile-o"
 GREY = "#6B7080"
 CORAL = "#E5484D"
 MUTED = "#A0A4B0"

@@ -25,9 +25,10 @@ LIGHT = "#EDF2F4"
 GRAY_BUBBLE = "#E6EAEE"
 BLUE_BUBBLE = "#2F7CF6"
 ICON_DISC = "#DDE6F7"
-HOUSE_ICON = 0xF015
-USER_ICON = 0xF007
-BRIEFCASE_ICON = 0xF0B1
+# Icons by their names in the icon table, src/platform/ui/icons.json.
+HOUSE_ICON = "home"
+USER_ICON = "user"
+BRIEFCASE_ICON = "briefcase"
 
 # The conversation card sits where the plain panel shows the speech bubble and the customer:
 # between the progress card (ends at 196) and the desire rows (start 970 above the bottom).

@@ -1016,11 +1016,12 @@ def build_street():
 
 # --- the selection panel ------------------------------------------------------------------
 
-ICON_BED = 0xF236
-ICON_TAG = 0xF02B
-ICON_CHECK = 0xF00C
-ICON_LEFT = 0xF053
-ICON_RIGHT = 0xF054
+# Icons by their names in the icon table, src/platform/ui/icons.json.
+ICON_BED = "bed"
+ICON_TAG = "tag"
+ICON_CHECK = "check"
+ICON_LEFT = "chevron-left"
+ICON_RIGHT = "chevron-right"
 INK = "#2B2D42"
 GREEN = "#3DBE6E"
 

@@ -20,7 +20,7 @@ void ChatBubble::SetText(const std::string& text) {
     if (UILabel* label = chatText.Get()) label->SetText(text);
 }
 
-void ChatBubble::SetIcon(int32_t sprite) {
+void ChatBubble::SetIcon(Icon sprite) {
     if (UIImage* image = iconImage.Get()) image->icon = sprite;
 }
 

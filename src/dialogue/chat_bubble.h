@@ -27,8 +27,7 @@ public:
     Handle<UIImage> iconImage;  // the icon; a template may have none
 
     void SetText(const std::string& text);
-    // A Font Awesome code point, as the dialogue options carry their icons.
-    void SetIcon(int32_t sprite);
+    void SetIcon(Icon sprite);
 
     // The name goes in as the bubble is made: it is drawn in the frame it was made in, before
     // any Start of its could run.

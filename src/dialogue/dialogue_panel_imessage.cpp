@@ -89,17 +89,17 @@ void DialoguePanelIMessage::OnSpeech(const std::string& message) {
         const size_t index = static_cast<size_t>(customerMessageOn);
         const DialogueOption* desire =
             client && index < client->Traits.size() ? client->Traits[index].Get() : nullptr;
-        SpawnCustomerResponse(message, desire ? desire->DialogueIconSprite : 0);
+        SpawnCustomerResponse(message, desire ? desire->DialogueIconSprite : Icon::None);
     }
     ++dialogueStepOn;
 }
 
-void DialoguePanelIMessage::SpawnCustomerResponse(const std::string& message, int32_t icon) {
+void DialoguePanelIMessage::SpawnCustomerResponse(const std::string& message, Icon icon) {
     AddCustomerBubble(message, icon);
     lastIconUsed = icon;
 }
 
-void DialoguePanelIMessage::AddCustomerBubble(const std::string& message, int32_t icon) {
+void DialoguePanelIMessage::AddCustomerBubble(const std::string& message, Icon icon) {
     if (ChatBubble* bubble = BubbleOf(AddBubble(grayDialogueOptionTemplate))) {
         bubble->SetIcon(icon);
         bubble->SetText(message);
@@ -157,7 +157,7 @@ Routine DialoguePanelIMessage::DelayOnSpeech() {
     }
 }
 
-Routine DialoguePanelIMessage::DelayCustomerResponse(std::string response, int32_t icon) {
+Routine DialoguePanelIMessage::DelayCustomerResponse(std::string response, Icon icon) {
     co_await WaitForSeconds{kCustomerResponseDelay};
     SpawnCustomerResponse(response, icon);
 }

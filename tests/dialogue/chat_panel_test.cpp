@@ -38,18 +38,21 @@ protected:
 
     struct Said {
         bool customer;  // a gray bubble: it has the name label
-        int32_t icon;
+        Icon icon;
         std::string text;
     };
     std::vector<Said> Conversation() const {
         std::vector<Said> out;
         for (ChatBubble* b : chat->Bubbles()) {
             const UIImage* icon = b->iconImage.Get();
-            out.push_back({b->nameText.Get() != nullptr, icon ? icon->icon : 0, b->chatText->text});
+            out.push_back(
+                {b->nameText.Get() != nullptr, icon ? icon->icon : Icon::None, b->chatText->text});
         }
         return out;
     }
-    int32_t Icon(size_t desire) const { return game.client()->Traits[desire]->DialogueIconSprite; }
+    Icon DesireIcon(size_t desire) const {
+        return game.client()->Traits[desire]->DialogueIconSprite;
+    }
     std::string Long(size_t desire) const {
         return game.client()->Traits[desire]->CustomerDesireDescriptionLong;
     }
@@ -80,7 +83,7 @@ TEST_F(ChatDialogue, EveryCustomerBubbleOfAnExchangeCarriesTheIconOfItsDesire) {
         // The desire, in the customer's words; before the first pick the verdict follows it.
         const Said& desire = said[exchange == 0 ? 0 : before - 1];
         ASSERT_TRUE(desire.customer);
-        EXPECT_EQ(desire.icon, Icon(exchange));
+        EXPECT_EQ(desire.icon, DesireIcon(exchange));
         EXPECT_EQ(desire.text, Long(exchange));
 
         chat->PickDialogue(Wrong());
@@ -90,14 +93,15 @@ TEST_F(ChatDialogue, EveryCustomerBubbleOfAnExchangeCarriesTheIconOfItsDesire) {
         said = Conversation();
         ASSERT_EQ(said.size(), before + 2);
         EXPECT_TRUE(said.back().customer);
-        EXPECT_EQ(said.back().icon, Icon(exchange)) << "the reaction, a second after the answer";
+        EXPECT_EQ(said.back().icon, DesireIcon(exchange))
+            << "the reaction, a second after the answer";
         game.f.Seconds(0.95);
     }
 }
 
 TEST_F(ChatDialogue, AnAnswerSaysTheChosenOptionAndKeepsItsTemplatesIcon) {
     GameObject* sample = Instantiate(*chat->blueDialogueOptionTemplate.Get());
-    const int32_t templateIcon = sample->GetComponent<ChatBubble>()->iconImage->icon;
+    const Icon templateIcon = sample->GetComponent<ChatBubble>()->iconImage->icon;
     Destroy(sample);
     const DialogueOption* chosen = game.step()->Options[2].Get();
     chat->PickDialogue(2);
@@ -124,7 +128,7 @@ TEST_F(ChatDialogue, TheReactionsWordingFollowsOnlyWhetherThePickWasRight) {
 TEST_F(ChatDialogue, TheVerdictIsABubbleWithAHouseThatDoesNotShiftTheExchanges) {
     std::vector<Said> said = Conversation();
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0].icon, Icon(0));
+    EXPECT_EQ(said[0].icon, DesireIcon(0));
     EXPECT_TRUE(said[1].customer);
     EXPECT_EQ(said[1].icon, DialoguePanelIMessage::kHouseIcon);
     EXPECT_TRUE(said[1].text == "Perfect!" || said[1].text == "Not That!") << said[1].text;
@@ -139,9 +143,9 @@ TEST_F(ChatDialogue, TheVerdictIsABubbleWithAHouseThatDoesNotShiftTheExchanges) 
     ASSERT_EQ(said.size(), 5u);
     EXPECT_FALSE(said[2].customer);
     EXPECT_EQ(said[2].text, chosen->ConvincingDescription);
-    EXPECT_EQ(said[3].icon, Icon(0)) << "not the house's icon";
+    EXPECT_EQ(said[3].icon, DesireIcon(0)) << "not the house's icon";
     EXPECT_TRUE(OneOf(DialogueOption::PositiveResponse, said[3].text));
-    EXPECT_EQ(said[4].icon, Icon(1));
+    EXPECT_EQ(said[4].icon, DesireIcon(1));
     EXPECT_EQ(said[4].text, Long(1));
 }
 

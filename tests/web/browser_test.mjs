@@ -27,12 +27,12 @@ function check(ok, what) {
   return ok;
 }
 
-// Console errors, uncaught exceptions and WebGL's own complaints (Chromium logs those as
-// warnings) all fail the run.
+// Console errors, uncaught exceptions, WebGL's own complaints (Chromium logs those as
+// warnings) and a glyph the renderer's fonts lack all fail the run.
 function watch(page, name) {
   page.on("console", m => {
     const text = m.text();
-    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR/i.test(text))
+    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR|missing glyph/i.test(text))
       problems.push(`${name}: console ${m.type()}: ${text}`);
   });
   page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));

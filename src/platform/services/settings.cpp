@@ -260,11 +260,14 @@ std::string Settings::RefusedWhy() {
 }
 
 bool Settings::Unsaved() {
-    return g_unsaved;
+    return g_unsaved || !SaveMirrorProblem().empty();
 }
 
 std::string Settings::SaveProblem() {
-    return g_problem;
+    if (!g_problem.empty() || SaveMirrorProblem().empty()) return g_problem;
+    // The browser's storage full or refusing is the phone's full disk: the same words.
+    return "Progress is not being saved: cannot write the save folder (" + SaveMirrorProblem() +
+           ")";
 }
 
 }  // namespace openhouse
