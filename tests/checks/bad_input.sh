@@ -154,10 +154,10 @@ data_fault_at "negative Neighbors" data/assets/houses/rose_cottage.json \
   "/fields/Neighbors: expected at least 0, found -1"
 for icon in -1 2147483647; do
   fresh
-  sed -i "0,/\"DialogueIconSprite\": [0-9]*/s//\"DialogueIconSprite\": $icon/" \
+  sed -i "0,/\"DialogueIconSprite\": \"[^\"]*\"/s//\"DialogueIconSprite\": $icon/" \
     "$D/assets/dialogue/options.json"
   data_fault_at "DialogueIconSprite $icon" data/assets/dialogue/options.json \
-    "/DialogueIconSprite: expected at"
+    "/DialogueIconSprite: unknown Icon value $icon; expected one of"
 done
 fresh
 sed -i '0,/"A big garden"/s//"A big\\u0000garden"/' "$D/assets/dialogue/options.json"
