@@ -204,11 +204,45 @@ def rewards(rng):
     return buf
 
 
+def denied(rng):
+    """A soft double knock, low and short: no, but not a scolding."""
+    buf = silence(0.3)
+    for k, n in enumerate(["E4", "C4"]):
+        mix_into(buf, lowpass(tone(note(n), 0.12, attack=0.002, decay=0.04, partials=REED), 1400),
+                 k * 0.1, 0.8)
+    return buf
+
+
+def chat_pop(rng):
+    """A small bubble popping into the conversation."""
+    return tone(note("E6"), 0.08, attack=0.002, decay=0.02, partials=SOFT, bend=0.5)
+
+
+def camera_whoosh(rng):
+    """Air moving past the lens, as the view cuts to the next place."""
+    return lowpass(noise(0.5, rng, 300, 1800, attack=0.2, decay=0.12), 2500)
+
+
+def sale(rng):
+    """The sale: a till's ring, then coins and a bright chord."""
+    buf = silence(1.1)
+    mix_into(buf, noise(0.05, rng, 4000, 2000, attack=0.002, decay=0.015), 0.0, 0.5)
+    mix_into(buf, tone(note("B6"), 0.6, attack=0.002, decay=0.25, partials=BELL), 0.02, 0.7)
+    mix_into(buf, tone(note("E7"), 0.6, attack=0.002, decay=0.3, partials=BELL), 0.1, 0.6)
+    for k in range(6):
+        mix_into(buf, tone(note(rng.choice(["C7", "D7", "E7", "G7"])), 0.2, attack=0.001,
+                           decay=0.05, partials=BELL), 0.22 + k * 0.06 + rng.uniform(0, 0.03), 0.25)
+    for n in ["C5", "E5", "G5", "C6"]:
+        mix_into(buf, tone(note(n), 0.7, attack=0.01, decay=0.3, partials=SOFT), 0.3, 0.3)
+    return buf
+
+
 EFFECTS = [button_press, page_swipe, profile_reveal, house_choice, dialogue_right,
            dialogue_wrong, reaction_happy, reaction_angry, cart_add, cart_remove, checkout,
-           rewards]
+           rewards, denied, chat_pop, camera_whoosh, sale]
 # Peak level of each effect: the frequent small ones sit under the moments that matter.
-PEAKS = {"button_press": 0.45, "page_swipe": 0.4, "cart_add": 0.55, "cart_remove": 0.55}
+PEAKS = {"button_press": 0.45, "page_swipe": 0.4, "cart_add": 0.55, "cart_remove": 0.55,
+         "denied": 0.5, "chat_pop": 0.35, "camera_whoosh": 0.3}
 
 
 # --- the music loop ------------------------------------------------------------------------

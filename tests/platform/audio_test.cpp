@@ -159,9 +159,10 @@ TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
     }
     for (const char* id : {"button_press", "page_swipe", "profile_reveal", "house_choice",
                            "dialogue_right", "dialogue_wrong", "reaction_happy", "reaction_angry",
-                           "cart_add", "cart_remove", "checkout", "rewards", "music_loop"})
+                           "cart_add", "cart_remove", "checkout", "rewards", "denied",
+                           "chat_pop", "camera_whoosh", "sale", "music_loop"})
         EXPECT_TRUE(Audio::Has(id)) << id;
-    EXPECT_EQ(files, 13u);
+    EXPECT_EQ(files, 17u);
     Audio::Reset();
 }
 
