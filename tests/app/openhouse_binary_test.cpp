@@ -156,7 +156,8 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
         if (event == "checkout") ++checkouts;
         if (event != "sound") continue;
         EXPECT_TRUE(fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".wav")) ||
-                    fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".ogg")))
+                    fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".ogg")) ||
+                    fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/music") / (id + ".json")))
             << id;
         sounds.push_back(id);
         if (id == "profile_reveal" && reveal < 0) reveal = TraceFrame(line);
