@@ -176,10 +176,14 @@ def chat_animations(controller):
                  "keys": [{"time": 0, "value": [0.94, 0.94, 1]}, {"time": 0.3, "value": [1, 1, 1]}]},
             ]
         if clip["name"] == "exit":
+            # The conversation leaves with the progress card, after the deal's moment.
+            leave = next(t for t in clip["tracks"]
+                         if t["target"] == "progressCard" and t["property"] == "alpha")
+            start, end = leave["keys"][1]["time"], leave["keys"][2]["time"]
             clip["tracks"] += [
                 {"target": "chatCard", "property": "alpha",
-                 "keys": [{"time": 0, "value": 1}, {"time": 1.15, "value": 1},
-                          {"time": 1.4, "value": 0}]},
+                 "keys": [{"time": 0, "value": 1}, {"time": start, "value": 1},
+                          {"time": end, "value": 0}]},
             ]
     return ctl
 

@@ -232,9 +232,19 @@ def sale(rng):
     return buf
 
 
+def deal(rng):
+    """The deal is sealed: a bright rising pair over a warm chord."""
+    buf = silence(0.8)
+    mix_into(buf, tone(note("G5"), 0.3, attack=0.004, decay=0.1, partials=BELL), 0.0, 0.6)
+    mix_into(buf, tone(note("C6"), 0.6, attack=0.004, decay=0.22, partials=BELL), 0.11, 0.75)
+    for n in ["C5", "E5", "G5"]:
+        mix_into(buf, tone(note(n), 0.6, attack=0.02, decay=0.25, partials=SOFT), 0.11, 0.3)
+    return buf
+
+
 EFFECTS = [button_press, page_swipe, profile_reveal, house_choice, dialogue_right,
            dialogue_wrong, reaction_happy, reaction_angry, cart_add, cart_remove, checkout,
-           rewards, denied, chat_pop, camera_whoosh, sale]
+           rewards, denied, chat_pop, camera_whoosh, sale, deal]
 # Peak level of each effect: the frequent small ones sit under the moments that matter.
 PEAKS = {"button_press": 0.45, "page_swipe": 0.4, "cart_add": 0.55, "cart_remove": 0.55,
          "denied": 0.5, "chat_pop": 0.35, "camera_whoosh": 0.3}

@@ -160,9 +160,9 @@ TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
     for (const char* id : {"button_press", "page_swipe", "profile_reveal", "house_choice",
                            "dialogue_right", "dialogue_wrong", "reaction_happy", "reaction_angry",
                            "cart_add", "cart_remove", "checkout", "rewards", "denied",
-                           "chat_pop", "camera_whoosh", "sale"})
+                           "chat_pop", "camera_whoosh", "sale", "deal"})
         EXPECT_TRUE(Audio::Has(id)) << id;
-    EXPECT_EQ(files, 16u);
+    EXPECT_EQ(files, 17u);
     // The music is made by the game from its score, not shipped as a recording.
     EXPECT_FALSE(Audio::Has("music_loop"));
     ASSERT_TRUE(Audio::AddMusic(OPENHOUSE_SOURCE_DIR "/data/music", errors)) << errors.front();
