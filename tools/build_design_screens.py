@@ -23,6 +23,7 @@ ICON_LOCK = 0xF023
 ICON_CART = 0xF07A
 ICON_WALLET = 0xF155   # dollar sign
 ICON_SMILE = 0xF118
+ICON_TAG = 0xF02B
 GREY = "#6B7080"
 CORAL = "#E5484D"
 MUTED = "#A0A4B0"
@@ -155,13 +156,19 @@ def write_animations():
         "clips": [
             {"name": "hidden", "duration": 0, "tracks": [
                 track("card", "shown", [key(0, False)])]},
-            {"name": "reveal", "duration": 0.9, "tracks": [
+            {"name": "reveal", "duration": 1.15, "tracks": [
                 track("card", "shown", [key(0, True)]),
                 track("card", "alpha", [key(0, 0), key(0.5, 1)]),
                 track("card", "position", [key(0, [0, 360, 0]), key(0.5, [0, -20, 0]),
                                            key(0.7, [0, 0, 0])]),
                 track("card/badge", "scale", [key(0, [0.2, 0.2, 1]), key(0.5, [0.2, 0.2, 1]),
-                                              key(0.75, [1.2, 1.2, 1]), key(0.9, [1, 1, 1])])]},
+                                              key(0.75, [1.2, 1.2, 1]), key(0.9, [1, 1, 1])]),
+                # The sale is made: the "Sold" stamp lands with the till's ring.
+                track("card/sold", "shown", [key(0, False), key(0.85, True)]),
+                track("card/sold", "scale", [key(0.85, [1.8, 1.8, 1]), key(1.0, [0.92, 0.92, 1]),
+                                             key(1.1, [1, 1, 1])]),
+                track("card/sold", "alpha", [key(0.85, 0), key(0.95, 1)])],
+             "events": [{"time": 0.85, "operation": "PlaySound", "argument": "sale"}]},
             {"name": "leave", "duration": 0.4, "tracks": [
                 track("card", "alpha", [key(0, 1), key(0.4, 0)]),
                 track("card", "position", [key(0, [0, 0, 0]), key(0.4, [0, 360, 0])]),
@@ -288,6 +295,7 @@ def write_rewards():
     p.objects[0]["components"] = [
         rect((0, 0), (1, 1), (0, 0), (0, 0)),
         {"type": "Animator", "fields": {"controller": {"asset": "animations/design/rewards_panel"}}},
+        {"type": "SoundPlayer"},
         {"type": "RewardsCanvas", "fields": {
             "anim": {"object": "rewards"},
             "titleText": {"object": "title"},
@@ -304,6 +312,12 @@ def write_rewards():
         image(GREEN, 90, 14, border=10, border_color="#FFFFFF")])
     p.obj("moodIcon", "badge", components=[
         rect((0, 0), (1, 1), (40, 40), (-40, -40)), image("#FFFFFF", icon=ICON_SMILE)])
+    p.obj("sold", "card", components=[
+        rect((1, 0), (1, 0), (-250, 36), (-44, 112)), image(GREEN, 38)])
+    p.obj("soldIcon", "sold", components=[
+        rect((0, 0), (0, 1), (22, 18), (66, -18)), image("#FFFFFF", icon=ICON_TAG)])
+    p.obj("soldText", "sold", components=[
+        rect((0, 0), (1, 1), (70, 0), (-16, 0)), label("SOLD", 40, "#FFFFFF")])
     p.obj("caption", "card", components=[
         rect((0, 0), (1, 0), (60, 100), (-60, 150)), label("MOVING DAY", 38, GREY)])
     p.obj("title", "card", components=[
