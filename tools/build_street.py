@@ -965,11 +965,12 @@ def build_street():
     for side in (-1, 1):
         p.mesh(road, "Box", (length + 40, 0.16, 0.2), "#CED4DA", (x_mid, 0.08, side * 3.6))
         p.mesh(road, "Box", (length + 40, 0.13, 2.6), "#DEE2E6", (x_mid, 0.065, side * 5.0))
+    # Lamps on the houses' side only, between the plots: the street cameras pass along the
+    # near pavement, and a lamp there would sweep through the lens on every swipe.
     lamps = p.obj("lamps", "street")
     for i in range(n + 1):
         lx = STREET_X0 - PLOT_SPACING / 2 + i * PLOT_SPACING
         lamp(p, lamps, (lx, 0.13, 5.6))
-        lamp(p, lamps, (lx + PLOT_SPACING / 2, 0.13, -5.6))
     # Across the road and behind the houses: trees and hills for a fuller view.
     scenery = p.obj("scenery", "street")
     for i in range(n + 4):
