@@ -5,8 +5,9 @@
 
 Text: printable ASCII, the no-break space and the ellipsis, and every other character that
 data/ or src/ hold, as far as the UI bakes it (kTextRanges in src/platform/render/text_atlas.cpp);
-a character the files do not have is never drawn. Icons: every "icon" code in data/ and every
-*Icon = 0x.... constant in src/. Needs Debian's python3-fonttools; run it with /usr/bin/python3.
+a character the files do not have is never drawn. Icons: every code of an icon field in data/
+("icon", "DialogueIconSprite"...) and every *Icon = 0x.... constant in src/. Needs Debian's
+python3-fonttools; run it with /usr/bin/python3.
 """
 import glob
 import os
@@ -44,7 +45,9 @@ def icon_codepoints(repo):
     points = set()
     for path in glob.glob(os.path.join(repo, "data/**/*.json"), recursive=True):
         text = open(path, encoding="utf-8").read()
-        points.update(int(n) for n in re.findall(r'"icon"\s*:\s*(\d+)', text))
+        # Every field that holds an icon: "icon", "verdictIcon", the dialogue options'
+        # "DialogueIconSprite", the mute switches' "onIcon" and "mutedIcon".
+        points.update(int(n) for n in re.findall(r'"\w*[Ii]con\w*"\s*:\s*(\d+)', text))
     for path in glob.glob(os.path.join(repo, "src/**/*.cpp"), recursive=True):
         text = open(path, encoding="utf-8").read()
         points.update(int(n, 16) for n in re.findall(r"Icon\s*=\s*0x([0-9A-Fa-f]+)", text))

@@ -13,6 +13,7 @@
 #include "customers/customer_profile_panel.h"
 #include "dialogue/dialogue_screen_choice.h"
 #include "dialogue_fixture.h"
+#include "platform/scene/render_frame.h"
 #include "platform/scene/scene.h"
 
 namespace openhouse {
@@ -168,6 +169,36 @@ TEST_F(ChatDialogue, TheCustomersNameHeadsEachRunOfTheirBubbles) {
     EXPECT_GT(bubbles[1]->nameLine, 0.0f);
     EXPECT_NEAR(room(bubbles[0]) - room(bubbles[1]), bubbles[1]->nameLine, 1.0f);
     EXPECT_NEAR(room(bubbles[3]) - room(bubbles[4]), bubbles[4]->nameLine, 1.0f);
+}
+
+// As the conversation fades out at the end, a bubble scrolled up under the header stays
+// hidden there: every bubble's text is drawn only inside the conversation, below the header.
+TEST_F(ChatDialogue, ScrolledBubblesStayUnderTheHeaderWhileTheConversationFades) {
+    PickAllThree();
+    const UIRect* list = chat->dialogueLayoutGroup->GetComponent<UIRect>();
+    const UIRect* name = chat->customerName->GetComponent<UIRect>();
+    int drawn = 0, hiddenAbove = 0;
+    float faded = 1;
+    for (int frame = 0; frame < 240; ++frame) {
+        game.f.Frames(1);
+        RenderFrame shown;
+        game.f.engine->BuildRenderFrame(shown, {540, 960});
+        const float top = list->worldRect.y;
+        ASSERT_GT(top, name->worldRect.y + name->worldRect.h) << "the list starts below the name";
+        for (ChatBubble* b : chat->Bubbles()) {
+            const UILabel* text = b->chatText.Get();
+            if (text->GetComponent<UIRect>()->worldRect.y < top) ++hiddenAbove;
+            for (const UIDrawCmd& c : shown.ui.cmds) {
+                if (c.text != &text->text) continue;
+                ++drawn;
+                faded = std::min(faded, c.color.a);
+                EXPECT_TRUE(c.clipped && c.clip.y >= top - 0.5f) << text->text;
+            }
+        }
+    }
+    EXPECT_GT(hiddenAbove, 0) << "the conversation has scrolled some bubbles up";
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(faded, 0.5f) << "and the frames looked at include the fade";
 }
 
 TEST_F(ChatDialogue, TheNextStepsButtonsWaitUntilTheCustomerHasSaidWhatItIsAbout) {
