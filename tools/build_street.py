@@ -735,8 +735,8 @@ HOUSES = [
 
 # Room cameras, relative to the room's centre on the floor: position, target, lift (degrees).
 ROOM_CAMERAS = {
-    "front": ((0, 6.8, -6.8), (0, 0.8, 0.6), 5.0),
-    "bedroom": ((0, 11.5, -8.5), (0, 0.5, 0.5), 4.0),
+    "front": ((0, 8.1, -8.35), (0, 0.8, 0.6), 5.0),
+    "bedroom": ((0, 12.5, -9.3), (0, 0.5, 0.5), 4.0),
 }
 
 
