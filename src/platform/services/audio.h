@@ -7,7 +7,8 @@
 // Sounds are the files of data/sounds/ (WAV PCM or Ogg Vorbis), read at boot (kept as 16-bit
 // samples; the engine decodes them on a worker while it reads the scenes); a sound's id is
 // its file name without the extension. Music may instead be a score of data/music/ (AddMusic,
-// music_synth.h), synthesized by the mixer just ahead of what it plays, as a seamless loop. Every Play of a known id is recorded (Played()) and
+// music_synth.h), synthesized by the mixer just ahead of what it plays, as a seamless loop.
+// Every Play of a known id is recorded (Played()) and
 // written to the trace as a `sound` event whether or not anything is heard: muting silences
 // the output, not the record, and the headless frame loop attaches no output at all, so tests
 // and the bot see exactly what would have played.
