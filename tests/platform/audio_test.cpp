@@ -157,10 +157,10 @@ TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
         EXPECT_TRUE(Audio::Has(id)) << id;
         EXPECT_LE(fs::file_size(e.path()), 30u * 1024) << id;
     }
-    for (const char* id : {"button_press", "page_swipe", "profile_reveal", "house_choice",
-                           "dialogue_right", "dialogue_wrong", "reaction_happy", "reaction_angry",
-                           "cart_add", "cart_remove", "checkout", "rewards", "denied",
-                           "chat_pop", "camera_whoosh", "sale", "deal"})
+    for (const char* id :
+         {"button_press", "page_swipe", "profile_reveal", "house_choice", "dialogue_right",
+          "dialogue_wrong", "reaction_happy", "reaction_angry", "cart_add", "cart_remove",
+          "checkout", "rewards", "denied", "chat_pop", "camera_whoosh", "sale", "deal"})
         EXPECT_TRUE(Audio::Has(id)) << id;
     EXPECT_EQ(files, 17u);
     // The music is made by the game from its score, not shipped as a recording.
