@@ -29,8 +29,8 @@ MusicScore Parse(const std::string& text) {
 }
 
 // A score of one instrument and one part.
-std::string OnePart(const std::string& bars, const std::string& instrument =
-                                                 R"({"harmonics": [1], "release": 0.1})") {
+std::string OnePart(const std::string& bars,
+                    const std::string& instrument = R"({"harmonics": [1], "release": 0.1})") {
     return R"({"tempo": 120, "beatsPerBar": 2, "stepsPerBeat": 2, "instruments": {"i": )" +
            instrument + R"(}, "phrases": {"p": [)" + bars +
            R"(]}, "parts": [{"instrument": "i", "play": ["p"]}]})";
@@ -98,10 +98,10 @@ TEST(MusicScore, NotesAreNamedAsOnAKeyboard) {
         const char* name;
         float hz;
     };
-    for (const Case& c : {Case{"A4", 440.0f}, Case{"A3", 220.0f}, Case{"C4", 261.63f},
-                          Case{"F#3", 185.0f}, Case{"Bb2", 116.54f}, Case{"C8", 4186.0f},
-                          Case{"H4", 0}, Case{"A", 0}, Case{"A9", 0}, Case{"A#", 0},
-                          Case{"a4", 0}, Case{"A44", 0}})
+    for (const Case& c :
+         {Case{"A4", 440.0f}, Case{"A3", 220.0f}, Case{"C4", 261.63f}, Case{"F#3", 185.0f},
+          Case{"Bb2", 116.54f}, Case{"C8", 4186.0f}, Case{"H4", 0}, Case{"A", 0}, Case{"A9", 0},
+          Case{"A#", 0}, Case{"a4", 0}, Case{"A44", 0}})
         EXPECT_NEAR(NoteFrequency(c.name), c.hz, 0.02f) << c.name;
 }
 
