@@ -25,6 +25,10 @@ public:
     Handle<UILabel> chatText;   // the message
     Handle<UILabel> nameText;   // the customer's name; a template may have none
     Handle<UIImage> iconImage;  // the icon; a template may have none
+    float nameLine = 0;         // canvas units the name takes above the message
+
+    // Leaves the name out and gives its line back: the bubble's rows move up by nameLine.
+    void HideName();
 
     void SetText(const std::string& text);
     void SetIcon(Icon sprite);

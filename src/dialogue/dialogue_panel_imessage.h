@@ -10,9 +10,11 @@
 // animation). The speech hook builds the conversation: a desire each time a step is shown,
 // the agent's answer and the customer's reaction at each pick. Speech that is neither (the
 // customer's verdict on the house when the dialogue opens) becomes a gray bubble with a house
-// icon that is not a step of the conversation. The buttons of a new step wait until the
-// customer has said what the step is about. All waits count game time. Bubbles live until the
-// scene is reloaded; ClearSpeech keeps them.
+// icon that is not a step of the conversation; the first desire waits for it (a moment at
+// most), so the verdict opens the conversation instead of seeming to answer the desire. The
+// buttons of a new step wait until the customer has said what the step is about. The
+// customer's name heads each run of their bubbles, not every bubble. All waits count game
+// time. Bubbles live until the scene is reloaded; ClearSpeech keeps them.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,8 @@ public:
     static constexpr float kCustomerResponseDelay = 1.0f;  // seconds from answer to reaction
     static constexpr float kNextDesireDelay = 0.75f;       // seconds after the reaction
     static constexpr float kExitDelay = 3.0f;              // seconds from the last answer to "End"
+    // Seconds the first desire waits for the customer's verdict on the house.
+    static constexpr float kVerdictWait = 1.0f;
     static constexpr Icon kHouseIcon = Icon::Home;
 
     Handle<Prefab> blueDialogueOptionTemplate;  // the agent's answers
@@ -67,6 +71,7 @@ private:
     // True while a pick's response is what the speech hook expects next.
     bool AnswerDue() const;
     bool speakingDesire_ = false;        // the speech hook is being given the next desire
+    bool verdictSaid_ = false;           // the customer's verdict on the house is in
     bool buttonsWaitForDesire_ = false;  // the step's buttons are locked until it is said
 };
 

@@ -182,6 +182,16 @@ data_fault "name table with a NUL inside a name" \
   "names/male_first_names.json: /1: expected a string without NUL characters"
 
 fresh
+sed -i 's/"tempo": 92/"tempo": "fast"/' "$D/music/music_loop.json"
+data_fault "music score with a word for its tempo" "data/music/music_loop.json: /tempo: expected a number"
+fresh
+sed -i 's/"C4+E4+G4 - - - - - - -"/"C4+E4+G4 - - - - -"/' "$D/music/music_loop.json"
+data_fault "music score with a bar one step short" "data/music/music_loop.json: /phrases/padA/0: expected a bar of 8 steps"
+fresh
+cp "$D/sounds/deal.ogg" "$D/sounds/music_loop.ogg"
+data_fault "a recording and a score of one id" "data/music/music_loop.json: a second sound with the id 'music_loop'"
+
+fresh
 echo '{ "scenes": ["SampleScene", 5] }' >"$D/scenes/build.json"
 data_fault "build list entry not a scene name" "data/scenes/build.json: /scenes/1: "
 fresh

@@ -59,7 +59,7 @@ TEST_F(Selection, HouseChangesAtOnceAndLabelsAtTheTransitionsExit) {
     EXPECT_EQ(street.title->text, "House 0");
     EXPECT_FALSE(street.next->interactable);
     EXPECT_FALSE(street.prev->interactable);
-    street.f.Seconds(0.3);  // past the exit event, before the end
+    street.f.Seconds(0.55);  // past the exit event, before the end
     EXPECT_EQ(street.title->text, "House 1");
     EXPECT_FALSE(street.next->interactable);
     street.f.Seconds(0.4);
