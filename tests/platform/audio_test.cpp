@@ -135,8 +135,9 @@ TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
 // What the Vorbis decoder would play without a word (a stream cut short, a page damaged) or
 // what would cost minutes of memory is refused with the reason.
 TEST(AudioDecode, DamagedCutOrOverlongOggStreamsAreRefused) {
-    const std::vector<uint8_t> music = GameSound("music_loop");
-    ASSERT_GT(music.size(), 10000u);
+    // The longest of the game's recordings: its headers, then more than one page of sound.
+    const std::vector<uint8_t> music = GameSound("sale");
+    ASSERT_GT(music.size(), 5000u);
     std::vector<uint8_t> half(music.begin(), music.begin() + music.size() / 2);
     std::vector<uint8_t> lastPageGone(music.begin(), music.begin() + LastPageStart(music));
     std::vector<uint8_t> flipped = music;

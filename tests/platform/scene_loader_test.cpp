@@ -684,7 +684,8 @@ TEST(SceneLoaderStartup, SoundsAndPicturesTheDataNamesAreFoundBelowIt) {
     EXPECT_FALSE(CheckClipEventSounds(dir.string(), errors));
     EXPECT_EQ(errors, (std::vector<std::string>{
                           "data/animations/a.json: /clips/0/events/1/argument: expected a sound "
-                          "id: no sound 'gone' in data/sounds (a file gone.ogg or gone.wav)"}));
+                          "id: no sound 'gone' in data/sounds (a file gone.ogg or gone.wav) nor a score "
+                          "data/music/gone.json"}));
     fs::remove_all(dir.parent_path());
     Assets::Clear();
 }
