@@ -151,10 +151,16 @@ std::string DebugView::Describe(const GameObject* go) {
 }
 
 GameObject* DebugView::Pick(Vec2 pointer, Vec2 window, const RenderView& view) {
+    return Pick(pointer, UIRectF{0, 0, window.x, window.y}, view);
+}
+
+GameObject* DebugView::Pick(Vec2 pointer, const UIRectF& viewport, const RenderView& view) {
     if (GameObject* ui = UISystem::Raycast(pointer)) return ui;
+    const Vec2 window{viewport.w, viewport.h};
     if (window.x <= 0 || window.y <= 0) return nullptr;
     // The pointer's ray in world space, from the camera's vertical field of view.
-    float ndcX = pointer.x / window.x * 2 - 1, ndcY = 1 - pointer.y / window.y * 2;
+    const float px = pointer.x - viewport.x, py = pointer.y - viewport.y;
+    float ndcX = px / window.x * 2 - 1, ndcY = 1 - py / window.y * 2;
     float t = std::tan(view.fieldOfViewDeg * kDegToRad * 0.5f);
     Vec3 dirCam{ndcX * t * window.x / window.y, ndcY * t, 1};
     Vec3 dir = (view.rotation * dirCam).Normalized();
