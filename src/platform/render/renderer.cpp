@@ -104,13 +104,12 @@ struct Target {
     }
     // The blit of the renderbuffer form (into the window, or a plain target of the same size);
     // false when the driver refused it.
-    // `x`, `y`: where its lower left corner lands in `into`.
-    bool Blit(GLuint into = 0, int x = 0, int y = 0) const {
+    bool Blit(GLuint into = 0) const {
         while (glGetError() != GL_NO_ERROR) {
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
-        glBlitFramebuffer(0, 0, w, h, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return glGetError() == GL_NO_ERROR;
     }
@@ -363,9 +362,13 @@ bool Renderer::Impl::DrawFullScreen(GLuint program, GLenum textureKind, GLuint t
 
 // Puts the target's picture into the window's view; false when this form cannot.
 bool Renderer::Impl::Present(const View& view) {
-    if (target.w != view.w || target.h != view.h) return PresentScaled(view);
-    if (target.kind == Target::Kind::MultisampledRenderbuffer)
-        return target.Blit(0, view.x, view.y);
+    // A multisampled blit resolves only onto the same rectangle (GLES, WebGL): a view off the
+    // window's corner takes the way through a plain texture, as a stretched one does.
+    const bool moved = view.x != 0 || view.y != 0;
+    if (target.w != view.w || target.h != view.h ||
+        (moved && target.kind == Target::Kind::MultisampledRenderbuffer))
+        return PresentScaled(view);
+    if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
     const bool resolve = target.kind == Target::Kind::MultisampledTexture;
     if (!BuildPresentProgram(resolve)) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -373,8 +376,9 @@ bool Renderer::Impl::Present(const View& view) {
                           resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color, view);
 }
 
-// A reduced-scale picture: multisampled forms are first resolved at their own size (a
-// multisampled resolve cannot stretch), then the plain picture is stretched with filtering.
+// A reduced-scale or moved picture: multisampled forms are first resolved at their own size
+// and place (a multisampled resolve cannot stretch or move), then the plain picture is drawn
+// into the view with filtering.
 bool Renderer::Impl::PresentScaled(const View& view) {
     if (!BuildUpscaleProgram()) return false;
     GLuint picture = target.color;

@@ -92,6 +92,7 @@ OPENHOUSE_REGISTER(UISlider, Component) {
     r.Field("maxValue", &UISlider::maxValue);
     r.Field("value", &UISlider::value);
     r.Field("fillRect", &UISlider::fillRect);
+    r.Field("fillStart", &UISlider::fillStart);
     r.Operation("SetValue", &UISlider::SetValue);
 }
 
@@ -242,7 +243,8 @@ float UISlider::NormalizedValue() const {
 void UISlider::SetValue(float v) {
     float lo = std::fmin(minValue, maxValue), hi = std::fmax(minValue, maxValue);
     value = std::fmin(std::fmax(v, lo), hi);
-    if (UIRect* fill = fillRect.Get()) fill->anchorMax.x = NormalizedValue();
+    const float start = std::fmin(std::fmax(fillStart, 0.0f), 1.0f);
+    if (UIRect* fill = fillRect.Get()) fill->anchorMax.x = start + (1 - start) * NormalizedValue();
 }
 
 }  // namespace openhouse

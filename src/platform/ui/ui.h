@@ -162,6 +162,9 @@ class UISlider : public Component {
 public:
     float minValue = 0, maxValue = 1, value = 0;
     Handle<UIRect> fillRect;  // stretched from the left to the value's fraction
+    // The share of the track the fill covers at minValue (a bar that goes on from where
+    // another one, drawn before it, stopped); the value spreads over the rest.
+    float fillStart = 0;
     // Clamps into [minValue, maxValue] and moves the fill's right anchor to the fraction.
     void SetValue(float v);
     float NormalizedValue() const;

@@ -1,6 +1,7 @@
 // Questions the page's browser tests ask of the running game, in the web build only:
 //   openHouse.findButton("Show houses")  -> [x, y] in CSS pixels, or null
 //   openHouse.labels()                   -> the texts of the labels on screen, one a line
+//   openHouse.layout()                   -> what shows and where, with the level's state
 // They read the interface as it stands between frames and change nothing.
 #include <emscripten.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
 #include "platform/scene/scene.h"
@@ -25,6 +27,15 @@ void CollectLabels(const GameObject& go, std::string& out) {
 }
 
 std::string g_answer;  // what the last call returns to the page, alive until the next one
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    out += '"';
+}
 
 }  // namespace
 
@@ -47,6 +58,46 @@ EMSCRIPTEN_KEEPALIVE const char* openhouse_find_button(const char* text) {
         g_answer = at;
         break;
     }
+    return g_answer.c_str();
+}
+
+// JSON, in drawable pixels: the level's state, whether the screen is two pages, the insets
+// kept clear and every element on show (UISystem::CollectShown), those a player could press
+// now marked so.
+EMSCRIPTEN_KEEPALIVE const char* openhouse_layout() {
+    g_answer.clear();
+    Engine* engine = Engine::Current();
+    if (!engine) return g_answer.c_str();
+    std::vector<UISystem::Shown> shown;
+    std::vector<UISystem::Pressable> pressable;
+    UISystem::CollectShown(shown, engine->windowPixels());
+    UISystem::CollectPressable(pressable, engine->windowPixels());
+    const GameManager* gm = GameManager::Instance();
+    const SafeInsets insets = UISystem::CurrentSafeInsets();
+    char number[160];
+    g_answer = "{\"state\":";
+    AppendJsonString(g_answer, gm ? GameStateName(gm->CurrentState()) : "");
+    std::snprintf(number, sizeof number,
+                  ",\"twoPages\":%s,\"window\":[%.1f,%.1f],\"insets\":[%.2f,%.2f,%.2f,%.2f],"
+                  "\"shown\":[",
+                  UISystem::Screen().twoPages ? "true" : "false", engine->windowPixels().x,
+                  engine->windowPixels().y, insets.top, insets.right, insets.bottom, insets.left);
+    g_answer += number;
+    bool first = true;
+    for (const UISystem::Shown& s : shown) {
+        bool canPress = false;
+        for (const UISystem::Pressable& p : pressable)
+            canPress = canPress || p.button->gameObject() == s.go;
+        g_answer += first ? "{\"name\":" : ",{\"name\":";
+        first = false;
+        AppendJsonString(g_answer, s.go->name);
+        std::snprintf(number, sizeof number,
+                      ",\"rect\":[%.2f,%.2f,%.2f,%.2f],\"backdrop\":%s,\"pressable\":%s}", s.rect.x,
+                      s.rect.y, s.rect.w, s.rect.h, s.backdrop ? "true" : "false",
+                      canPress ? "true" : "false");
+        g_answer += number;
+    }
+    g_answer += "]}";
     return g_answer.c_str();
 }
 
