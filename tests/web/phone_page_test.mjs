@@ -220,9 +220,8 @@ try {
 
   // 3. Offline: a first visit keeps the build; without network the next one plays.
   {
-    const context = await browser.newContext({
-      viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
-    const first = await context.newPage();
+    const { context, page: first } = await phone(browser, { width: 390, height: 844, scale: 2,
+                                                            offline: true });
     watch(first, "first visit");
     await first.goto(server.url + "index.html");
     const kept = await first.waitForFunction(() => window.openHouse && window.openHouse.offline !== "none" &&
