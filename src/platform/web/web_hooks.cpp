@@ -2,6 +2,7 @@
 //   openHouse.findButton("Show houses")  -> [x, y] in CSS pixels, or null
 //   openHouse.labels()                   -> the texts of the labels on screen, one a line
 //   openHouse.layout()                   -> what shows and where, with the level's state
+//   Module._openhouse_state()            -> the level's state (GameState), -1 before a level
 // They read the interface as it stands between frames and change nothing.
 #include <emscripten.h>
 
@@ -99,6 +100,13 @@ EMSCRIPTEN_KEEPALIVE const char* openhouse_layout() {
     }
     g_answer += "]}";
     return g_answer.c_str();
+}
+
+// The level's state as its number (GameState), -1 without a level: cheap enough to ask every
+// frame (the benchmarks sort frame times by screen).
+EMSCRIPTEN_KEEPALIVE int openhouse_state() {
+    const GameManager* gm = GameManager::Instance();
+    return gm ? static_cast<int>(gm->CurrentState()) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* openhouse_labels() {
