@@ -275,7 +275,7 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
     UISystem::SetSafeInsets(safeInsets_);
     UISystem::BuildDrawList(frame.ui, windowPixels);
     frame.sceneViewport = lastViewport_ = UISystem::Screen().viewport;
-    frame.sceneTopShare = UISystem::Screen().viewTopShare;
+    frame.sceneTopShare = lastTopShare_ = UISystem::Screen().viewTopShare;
     AddBackdrop(frame);
     AddSaveNotice(frame.ui);
 }
@@ -355,7 +355,7 @@ std::string Engine::DebugSummary() const {
 }
 
 void Engine::DebugPick(Vec2 windowPos) {
-    picked_ = DebugView::Pick(windowPos, lastViewport_, lastView_);
+    picked_ = DebugView::Pick(windowPos, lastViewport_, lastTopShare_, lastView_);
 }
 
 }  // namespace openhouse

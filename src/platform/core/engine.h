@@ -96,6 +96,7 @@ private:
     SafeInsets safeInsets_;
     RenderView lastView_;
     UIRectF lastViewport_;  // window pixels of the last frame's 3D view
+    float lastTopShare_ = 1;
     Handle<GameObject> picked_;
     double fixedAccumulator_ = 0;
     int64_t frame_ = 0;

@@ -14,6 +14,8 @@
 // scale work on UI as on 3D objects. UIRect::alpha multiplies into everything below it. Only
 // active objects are drawn and hit; an object without a UIRect fills its parent.
 // Canvases are the topmost objects with a UICanvas in the loaded scenes and the persistent one.
+// A canvas is laid out on the window's scene page (screen_layout.h), clear of its insets; a
+// UIRect's area puts it on the whole window, the panel page or a centred one instead.
 //
 // Each frame the engine calls UISystem::HandlePointer after Input::BeginFrame (before the
 // game's Update) and UISystem::BuildDrawList while it builds the render frame. Layout results
