@@ -108,6 +108,16 @@ def build(scene_path):
             fill_id = fill and fill.get("fillRect", {}).get("object")
     if not fill_id:
         fail("no loading bar (LoadScreenControl's fillBarImage with a fillRect) in the scene")
+    # What says the loading is under way: the bar's track, and the labels beside it at the
+    # bottom of the same box (its caption). A failure hides them for the page's own message.
+    track = by_id[by_id[fill_id]["parent"]].get("parent") if by_id[fill_id].get("parent") else None
+    progress = set()
+    if track in by_id:
+        progress.add(track)
+        for o in children.get(by_id[track].get("parent"), []):
+            rect = component(o, "UIRect") or {}
+            if component(o, "UILabel") and rect.get("anchorMin", [0, 0])[1] == 1:
+                progress.add(o["id"])
 
     css, markup, letters = [], [], set()
 
@@ -176,7 +186,8 @@ def build(scene_path):
             if not at_window_origin:
                 fail("%s: the page draws an area only under boxes at the window's corner" % oid)
             markup.append('%s<div class="area-%s">' % (pad, area.lower()))
-        markup.append('%s<div id="splash-%s">%s' % (pad, oid, html.escape(text)))
+        marked = ' class="progress"' if oid in progress else ""
+        markup.append('%s<div id="splash-%s"%s>%s' % (pad, oid, marked, html.escape(text)))
         origin = (wrapped and area == "Window") or (
             not wrapped and at_window_origin and fields.get("anchorMin", [0, 0]) == [0, 0] and
             fields.get("offsetMin", [0, 0]) == [0, 0])
