@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,22 +49,37 @@ struct Form {
     const char* name;
 };
 
-class SceneViewport : public ::testing::TestWithParam<Form> {};
+// A window with a context of the form's kind and a renderer at its quality, drawing the
+// harness's 3D alone (its UI left out), laid out for `size`.
+class SceneViewport : public ::testing::TestWithParam<Form> {
+protected:
+    void SetUp() override {
+        gl_ = std::make_unique<GlContext>(kW, kH, GetParam().context);
+        if (!gl_->ok()) GTEST_SKIP() << gl_->why();
+        std::string error;
+        ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
+        renderer.SetMultisampling(SamplesFor(GetParam().quality));
+        renderer.SetRenderScale(RenderScaleFor(GetParam().quality));
+    }
+    void TearDown() override {
+        if (gl_ && gl_->ok()) renderer.Shutdown();
+    }
+    RenderFrame Frame(int w, int h) {
+        harness::HarnessHost host;
+        RenderFrame frame;
+        host.Step(0);
+        host.BuildRenderFrame(frame, {static_cast<float>(w), static_cast<float>(h)});
+        frame.ui.cmds.clear();
+        return frame;
+    }
+
+    std::unique_ptr<GlContext> gl_;
+    Renderer renderer;
+};
 
 TEST_P(SceneViewport, TheViewIsDrawnInItsPlaceAndNothingBesideIt) {
-    GlContext gl(kW, kH, GetParam().context);
-    if (!gl.ok()) GTEST_SKIP() << gl.why();
-    Renderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
-    renderer.SetMultisampling(SamplesFor(GetParam().quality));
-    renderer.SetRenderScale(RenderScaleFor(GetParam().quality));
-    harness::HarnessHost host;
-    RenderFrame frame;
-    host.Step(0);
     const int vw = kW / 2, vh = kH / 2;
-    host.BuildRenderFrame(frame, {static_cast<float>(vw), static_cast<float>(vh)});
-    frame.ui.cmds.clear();  // the 3D alone
+    RenderFrame frame = Frame(vw, vh);
 
     // A window the view's size draws in the lower left corner of this one.
     renderer.Draw(frame, vw, vh);
@@ -79,22 +95,10 @@ TEST_P(SceneViewport, TheViewIsDrawnInItsPlaceAndNothingBesideIt) {
     EXPECT_EQ(LitPixels(Region(all, 0, kH * 3 / 4, kW, kH / 4)), 0);       // above it
     EXPECT_EQ(LitPixels(Region(all, 0, kH / 4, kW / 4, vh)), 0);           // left of it
     EXPECT_EQ(LitPixels(Region(all, kW * 3 / 4, kH / 4, kW / 4, vh)), 0);  // right of it
-    renderer.Shutdown();
 }
 
 TEST_P(SceneViewport, ATopShareDrawsTheTopOfTheTallerView) {
-    GlContext gl(kW, kH, GetParam().context);
-    if (!gl.ok()) GTEST_SKIP() << gl.why();
-    Renderer renderer;
-    std::string error;
-    ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
-    renderer.SetMultisampling(SamplesFor(GetParam().quality));
-    renderer.SetRenderScale(RenderScaleFor(GetParam().quality));
-    harness::HarnessHost host;
-    RenderFrame frame;
-    host.Step(0);
-    host.BuildRenderFrame(frame, {static_cast<float>(kW), static_cast<float>(kH)});
-    frame.ui.cmds.clear();
+    RenderFrame frame = Frame(kW, kH);
     renderer.Draw(frame, kW, kH);
     const std::vector<unsigned char> whole = ReadBackBuffer(kW, kH);
 
@@ -104,7 +108,6 @@ TEST_P(SceneViewport, ATopShareDrawsTheTopOfTheTallerView) {
     renderer.Draw(frame, kW, top);
     const std::vector<unsigned char> part = Region(ReadBackBuffer(kW, kH), 0, 0, kW, top);
     EXPECT_LT(MeanDifference(part, Region(whole, 0, kH - top, kW, top)), 1.5);
-    renderer.Shutdown();
 }
 
 INSTANTIATE_TEST_SUITE_P(

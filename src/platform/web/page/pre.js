@@ -15,6 +15,8 @@
     saving: false,      // a write to IndexedDB is under way
     savesWritten: 0,    // writes to IndexedDB finished
     saveError: "",
+    build: "",          // this build's name (its content's digest)
+    offline: "none",    // the offline copy: "keeping", then "kept" (or "failed", "unavailable")
   };
 
   // ?args=--autoplay%20--levels%201 : words separated by spaces.
@@ -266,7 +268,6 @@
 
   // The offline copy, asked for once the level is playable: its download then takes nothing
   // from the first visit's own (it mostly comes from the browser's cache).
-  state.offline = "none";  // "keeping", then "kept" once this build's copy is in place
   function keepOffline() {
     if (!("serviceWorker" in navigator) || !window.isSecureContext || !build.name) {
       state.offline = "unavailable";
