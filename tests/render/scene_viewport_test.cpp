@@ -64,8 +64,8 @@ protected:
     void TearDown() override {
         if (gl_ && gl_->ok()) renderer.Shutdown();
     }
+    // Its materials are the host's: the frame lives no longer than the fixture.
     RenderFrame Frame(int w, int h) {
-        harness::HarnessHost host;
         RenderFrame frame;
         host.Step(0);
         host.BuildRenderFrame(frame, {static_cast<float>(w), static_cast<float>(h)});
@@ -75,6 +75,7 @@ protected:
 
     std::unique_ptr<GlContext> gl_;
     Renderer renderer;
+    harness::HarnessHost host;
 };
 
 TEST_P(SceneViewport, TheViewIsDrawnInItsPlaceAndNothingBesideIt) {
