@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/scene/render_frame.h"
 #include "platform/services/quality.h"
 
 namespace openhouse {
@@ -29,6 +30,8 @@ struct CommandLine {
     bool mute = false;
     QualityChoice quality = QualityChoice::Auto;
     std::string analyticsUrl;  // empty: the authored collector, if any
+    int32_t windowWidth = 540, windowHeight = 960;  // points (a headless run's pixels)
+    SafeInsets safeArea;  // points kept clear as if the screen had a notch
     bool help = false;
     bool version = false;
 };

@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
     DialogueScreenChoice::SetOverride(DialogueScreenChoice::Parse(cl.dialogue));
     opt.mute = cl.mute;
     opt.analyticsUrl = cl.analyticsUrl;
-    if (cl.headless) opt.windowPixels = {540, 960};
+    if (cl.headless)
+        opt.windowPixels = {static_cast<float>(cl.windowWidth),
+                            static_cast<float>(cl.windowHeight)};
 
     Engine engine(opt);
     std::vector<std::string> errors;
@@ -157,6 +159,9 @@ int main(int argc, char** argv) {
     loop.cacheDir = opt.saveDir.empty() ? std::string() : opt.saveDir + "/cache";
     loop.fixedStep = !cl.screenshot.empty();
     loop.quality = cl.quality;
+    loop.windowWidth = cl.windowWidth;
+    loop.windowHeight = cl.windowHeight;
+    loop.safeInsets = cl.safeArea;
     // A player who leaves pauses the level; the bot and screenshot runs never leave.
     loop.followFocus = !cl.autoplay && cl.screenshot.empty();
     int status = 0;
