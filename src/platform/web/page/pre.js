@@ -109,6 +109,15 @@
     console.warn(text);
     if (text.startsWith("openhouse:") && complaints.length < 3) complaints.push(text.slice(10).trim());
   };
+  // An address is anyone's to write and share: a link must not send a player's play statistics
+  // to a collector of its own choosing. Only a page served from this machine (development, the
+  // tests) takes one from its address; a shipped page sends them where its build says.
+  const onThisMachine = ["localhost", "127.0.0.1", "[::1]"].includes(window.location.hostname);
+  if (!onThisMachine && Module.arguments.includes("--analytics-url")) {
+    complaints.push("--analytics-url is taken from the page's address only on this machine's " +
+                    "own pages (localhost); this page sends its play statistics where its build says");
+    Module.noInitialRun = true;
+  }
 
   // The level's files (index.late.data, listed by the build in /data/late_files.json): fetched
   // without holding back main(), checked against the list and written into /data all at once
