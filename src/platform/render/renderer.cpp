@@ -447,7 +447,8 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
                   "\n%dx%d px, canvas scale %.3f, %zu UI commands\n"
                   "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s\n"
                   "%s, MSAA %dx, 3D at %dx%d",
-                  w, h, frame.ui.scale, frame.ui.cmds.size(), frame.items.size(), st.visible,
+                  w, h, frame.ui.scale, frame.ui.cmds.size(),
+                  frame.items.size() + (frame.still ? frame.still->items.size() : 0), st.visible,
                   st.draws, st.culled,
                   !scene.Shadows()   ? "off"
                   : st.shadowRedrawn ? "redrawn"

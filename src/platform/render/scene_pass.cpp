@@ -570,7 +570,16 @@ void ScenePass::Upload() {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
 }
 
-void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
+void ScenePass::Draw(const RenderFrame& given, int w, int h, GLuint targetFbo) {
+    merged_.view = given.view;
+    merged_.light = given.light;
+    merged_.meshes = given.meshes;
+    merged_.items.clear();
+    if (given.still)
+        merged_.items.insert(merged_.items.end(), given.still->items.begin(),
+                             given.still->items.end());
+    merged_.items.insert(merged_.items.end(), given.items.begin(), given.items.end());
+    const RenderFrame& frame = merged_;
     const Camera cam = MakeCamera(frame.view, w, h);
     Vec3 tl = (-frame.light.direction).Normalized();
     if (tl.Length() < 0.5f) tl = Vec3::Up();

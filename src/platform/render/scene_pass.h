@@ -166,6 +166,7 @@ private:
     };
     std::vector<OwnMesh> ownMeshes_;
     std::vector<OwnDraw> ownDraws_;
+    RenderFrame merged_;
 };
 
 }  // namespace openhouse
