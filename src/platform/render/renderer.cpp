@@ -42,6 +42,7 @@ struct Target {
     int w = 0, h = 0, samples = 0;
     Kind kind = Kind::Texture;
     GLenum format = GL_RGBA8;
+    uint32_t made = 0;  // times it was made: what it held is lost each time
 
     // `textureFormat`: of the plain texture form, GL_RGBA8 or GL_RGB8 (a blit's resolve into it
     // wants the multisampled side's format on GLES).
@@ -99,6 +100,7 @@ struct Target {
             return false;
         }
         w = width, h = height, samples = n;
+        ++made;
         return true;
     }
     // The blit of the renderbuffer form (into the window, or a plain target of the same size);
@@ -141,6 +143,9 @@ struct Renderer::Impl {
     // A reduced-scale multisampled picture is resolved into this at its own size first, then
     // stretched over the window.
     Target resolved;
+    // The still items' picture, the target's twin, which the scene pass copies back from.
+    Target kept;
+    bool reuseScene = true;
     float requestedScale = 1, pixelDensity = 1;
     int requestedSamples = kDefaultSamples;
     int wantedSamples = 0;                      // what the context allows of the request
@@ -194,6 +199,7 @@ struct Renderer::Impl {
         info.samples = 0;
         target.Release();
         resolved.Release();
+        kept.Release();
     }
 };
 
@@ -206,7 +212,7 @@ const RendererInfo& Renderer::Info() const {
 RenderStats Renderer::LastStats() const {
     if (impl_->sceneCovered) return {};
     const ScenePass::Stats& s = impl_->scene.LastStats();
-    return {s.visible, s.culled, s.draws, s.shadowRedrawn};
+    return {s.visible, s.culled, s.draws, s.shadowRedrawn, s.moverShadowRedrawn, s.stillRedrawn};
 }
 
 const std::string& Renderer::Warnings() const {
@@ -240,6 +246,11 @@ void Renderer::SetCacheFolder(const std::string& dir) {
 
 void Renderer::SetShadows(bool on) {
     impl_->scene.SetShadows(on);
+}
+
+void Renderer::SetSceneReuse(bool on) {
+    impl_->reuseScene = on;
+    if (!on) impl_->kept.Release();
 }
 
 bool Renderer::Init(const std::string& dataDir, std::string* error) {
@@ -289,6 +300,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
 // The next form down; the warning is printed once by the window loop.
 void Renderer::Impl::FallBack(const char* why) {
     target.Release();
+    kept.Release();
     info.samples = 0;
     if (kind == Target::Kind::MultisampledTexture) {
         kind = Target::Kind::MultisampledRenderbuffer;
@@ -388,7 +400,17 @@ bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
     }
     info.samples = target.samples;
     info.sceneWidth = sw, info.sceneHeight = sh;
-    scene.Draw(frame, sw, sh, target.fbo);
+    // GLES copies into no multisampled target, so there the picture is drawn whole each frame.
+    const bool canCopy =
+        reuseScene && (!IsGles() || target.kind != Target::Kind::MultisampledRenderbuffer);
+    if (!canCopy || !kept.Ensure(sw, sh, wantedSamples, target.kind, target.format) ||
+        kept.samples != target.samples)
+        kept.Release();
+    SceneTargets targets;
+    targets.target = target.fbo;
+    targets.kept = kept.fbo;
+    targets.made = (static_cast<uint64_t>(target.made) << 32) | kept.made;
+    scene.Draw(frame, sw, sh, targets);
     // Leaving the target hands it to the driver, which can rasterise it while the UI is laid out.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
@@ -445,7 +467,7 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
     char line[320];
     std::snprintf(line, sizeof line,
                   "\n%dx%d px, canvas scale %.3f, %zu UI commands\n"
-                  "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s\n"
+                  "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s%s\n"
                   "%s, MSAA %dx, 3D at %dx%d",
                   w, h, frame.ui.scale, frame.ui.cmds.size(),
                   frame.items.size() + (frame.still ? frame.still->items.size() : 0), st.visible,
@@ -453,6 +475,7 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
                   !scene.Shadows()   ? "off"
                   : st.shadowRedrawn ? "redrawn"
                                      : "kept",
+                  st.stillRedrawn ? ", still items drawn" : ", still items copied",
                   info.glRenderer.c_str(), info.samples, info.sceneWidth, info.sceneHeight);
     overlayLines.assign(overlayText);
     overlayLines += line;
@@ -532,6 +555,7 @@ void Renderer::Shutdown() {
     m.scene.Shutdown();
     m.target.Release();
     m.resolved.Release();
+    m.kept.Release();
     for (GLuint* p : {&m.resolveProgram, &m.copyProgram, &m.upscaleProgram})
         if (*p) glDeleteProgram(*p), *p = 0;
     if (m.fullScreenVao) glDeleteVertexArrays(1, &m.fullScreenVao);

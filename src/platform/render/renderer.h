@@ -31,7 +31,9 @@ namespace openhouse {
 // part was not drawn).
 struct RenderStats {
     int visibleItems = 0, culledItems = 0, drawCalls = 0;
-    bool shadowRedrawn = false;  // false: the shadow map from before still held
+    bool shadowRedrawn = false;       // the set's shadow map (false: the one from before held)
+    bool moverShadowRedrawn = false;  // the small map around what moves
+    bool stillRedrawn = false;        // the still items drawn (false: their kept picture copied)
 };
 
 struct RendererInfo {
@@ -77,6 +79,9 @@ public:
     void SetRenderScale(float scale);
     void SetPixelDensity(float pixelsPerPoint);
     void SetShadows(bool on);
+    // Whether the still items are drawn once into a kept picture and copied back each frame
+    // (on unless told otherwise) or drawn whole every frame; the picture is the same.
+    void SetSceneReuse(bool on);
 
     const RendererInfo& Info() const;
     RenderStats LastStats() const;

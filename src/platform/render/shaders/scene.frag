@@ -2,15 +2,18 @@ in vec4 vColor;
 in vec3 vSun;
 in vec3 vEye;
 in vec3 vShadow;
+in vec3 vMoverShadow;
 in vec2 vUv;
 flat in float vUnlit;
 uniform sampler2D uPicture;
 uniform float uHasPicture;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
-uniform highp sampler2DShadow uShadowMap;
-uniform float uShadowOn;
-uniform vec2 uShadowTexel;
+uniform highp sampler2DShadow uShadowMap;  // the set's, fixed in the world
+uniform highp sampler2DShadow uMoverMap;   // around the movers
+uniform vec2 uShadowOn;                    // x: the set's map, y: the movers'
+uniform vec4 uShadowTexel;                 // texture units of a texel: x the set's, z the movers'
+
 out vec4 outColor;
 
 const float kShadowStrength = 0.8;  // shadows keep a little sun: softer, not black
@@ -26,24 +29,37 @@ vec3 Shoulder(vec3 c) {
 
 // Four taps a texel off the centre diagonally, each filtered by the hardware comparison:
 // together a smooth tent three texels wide, so the map's texel steps do not show.
-float SunVisibility() {
+float Taps(highp sampler2DShadow map, vec3 c, float t) {
+    float lit = texture(map, vec3(c.x - t, c.y - t, c.z));
+    lit += texture(map, vec3(c.x + t, c.y - t, c.z));
+    lit += texture(map, vec3(c.x - t, c.y + t, c.z));
+    lit += texture(map, vec3(c.x + t, c.y + t, c.z));
+    return lit * 0.25;
+}
+
+float SetVisibility() {
     vec3 c = vShadow;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
-    float t = uShadowTexel.x;
-    float lit = texture(uShadowMap, vec3(c.x - t, c.y - t, c.z));
-    lit += texture(uShadowMap, vec3(c.x + t, c.y - t, c.z));
-    lit += texture(uShadowMap, vec3(c.x - t, c.y + t, c.z));
-    lit += texture(uShadowMap, vec3(c.x + t, c.y + t, c.z));
-    lit *= 0.25;
     // Fade out towards the edge of the map instead of stopping at a line.
     vec2 d = abs(c.xy * 2.0 - 1.0);
-    return mix(lit, 1.0, smoothstep(0.9, 1.0, max(d.x, d.y)));
+    return mix(Taps(uShadowMap, c, uShadowTexel.x), 1.0, smoothstep(0.9, 1.0, max(d.x, d.y)));
+}
+
+// The movers' map holds every mover that casts: outside it nothing of theirs falls.
+float MoverVisibility() {
+    vec3 c = vMoverShadow;
+    if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
+    return Taps(uMoverMap, c, uShadowTexel.z);
 }
 
 void main() {
     vec3 sun = vSun;
-    if (uShadowOn > 0.5 && max(sun.r, max(sun.g, sun.b)) > 0.002)
-        sun *= mix(1.0 - kShadowStrength, 1.0, SunVisibility());
+    if (max(sun.r, max(sun.g, sun.b)) > 0.002) {
+        float visible = 1.0;
+        if (uShadowOn.x > 0.5) visible = SetVisibility();
+        if (uShadowOn.y > 0.5) visible = min(visible, MoverVisibility());
+        sun *= mix(1.0 - kShadowStrength, 1.0, visible);
+    }
     vec4 color = vec4(vColor.rgb + sun, vColor.a);
     if (uHasPicture > 0.5) color *= texture(uPicture, vUv);
     if (vUnlit < 0.5) color.rgb = Shoulder(color.rgb);

@@ -21,12 +21,14 @@ uniform vec3 uAmbient;
 uniform vec3 uSkyFill;
 uniform vec3 uGroundFill;
 uniform vec3 uCameraPosition;
-uniform mat4 uLightViewProjection;
-uniform vec2 uShadowTexel;  // one texel: in texture units, in world units
-out vec4 vColor;   // rgb: the colour under ambient and fill; a: alpha
-out vec3 vSun;     // what the sun adds where nothing shades it
-out vec3 vEye;     // from the camera, for the haze
-out vec3 vShadow;  // shadow map coordinates
+uniform mat4 uLightViewProjection;  // the set's shadow map
+uniform mat4 uMoverViewProjection;  // the movers' shadow map
+uniform vec4 uShadowTexel;  // one texel of each map, in texture units and metres: set xy, movers zw
+out vec4 vColor;        // rgb: the colour under ambient and fill; a: alpha
+out vec3 vSun;          // what the sun adds where nothing shades it
+out vec3 vEye;          // from the camera, for the haze
+out vec3 vShadow;       // the set's shadow map coordinates
+out vec3 vMoverShadow;  // the movers' shadow map coordinates
 out vec2 vUv;
 flat out float vUnlit;
 void main() {
@@ -45,6 +47,8 @@ void main() {
     // Pushed out along the normal by a texel or so, which keeps lit faces free of acne.
     vec4 ls = uLightViewProjection * vec4(world.xyz + n * (uShadowTexel.y * 1.5), 1.0);
     vShadow = ls.xyz * 0.5 + 0.5;
+    vec4 ms = uMoverViewProjection * vec4(world.xyz + n * (uShadowTexel.w * 1.5), 1.0);
+    vMoverShadow = ms.xyz * 0.5 + 0.5;
     vEye = world.xyz - uCameraPosition;
     vUv = aUv;
     gl_Position = uViewProjection * world;

@@ -1,0 +1,382 @@
+// The scene pass's shadows: areas of still casters, the set's world-fixed map fitted to the
+// area in view, the movers' small map, and the still items the movers' shadows fall on.
+//
+// Sections, in order:
+//   tuning     map sizes, areas, margins, tolerances
+//   areas      still casters grouped by nearness, once per still list
+//   set map    fitted to the areas around the view: the same for every camera in them
+//   movers     fitted to the movers that cast, kept while they hold still within a texel
+//   receivers  still items in view that the movers' shadows can reach, and their rectangle
+//   drawing    a map from its casters
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/render/scene_math.h"
+#include "platform/render/scene_pass.h"
+
+namespace openhouse {
+
+using scene_math::LightView;
+using scene_math::TransformBox;
+
+namespace {
+
+// Still casters closer than this (metres, about) share an area: a room, a street. Areas apart
+// by more than this get maps of their own, so the office's texels are not the street's.
+constexpr float kAreaGap = 8.0f;
+// An area wider than this is cut to a window of this width, fixed in the world and moved in
+// steps of a quarter of it, so its texels stay small enough (metres).
+constexpr float kMaxShadowExtent = 140.0f;
+// A fresh close-up covers this much more than it needs, so that it is kept a while.
+constexpr float kCloseSlack = 1.2f;
+// Metres of view in front of the camera that receive shadows.
+constexpr float kShadowDistance = 18.0f;
+// Casters this far towards the light beyond a region still count (metres).
+constexpr float kCasterMargin = 40.0f;
+// The movers' map: their casters' box plus a margin for the filter taps, its near plane in
+// steps, and as far below that as a shadow can reach (metres).
+constexpr float kMoverMargin = 0.15f;
+constexpr float kMoverStep = 1.0f;
+constexpr float kMoverDepth = 32.0f;
+// Movers this far outside the view's shadow region may still cast into it (metres).
+constexpr float kMoverReach = 10.0f;
+// Casters moving less than this (metres, or one map texel if that is more) leave the movers'
+// map as it is: a customer breathing moves about a centimetre and a half.
+constexpr float kShadowMoveTolerance = 0.02f;
+constexpr uint32_t kNoArea = ~0u;
+
+constexpr float kShapeReach[] = {0.867f, 0.867f, 0.708f, 0.5f, 1.0f, 0.708f, 0.708f};
+
+bool BoxesTouch(const glm::vec3& alo, const glm::vec3& ahi, const glm::vec3& blo,
+                const glm::vec3& bhi) {
+    return alo.x <= bhi.x && blo.x <= ahi.x && alo.y <= bhi.y && blo.y <= ahi.y && alo.z <= bhi.z &&
+           blo.z <= ahi.z;
+}
+
+float BoxSphereDistance(const glm::vec3& lo, const glm::vec3& hi, const glm::vec3& c) {
+    return glm::length(glm::max(glm::max(lo - c, c - hi), glm::vec3(0)));
+}
+
+uint32_t Root(std::vector<uint32_t>& parent, uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+}  // namespace
+
+// ---- areas ----
+
+void ScenePass::FindAreas() {
+    areas_.clear();
+    areaOf_.assign(still_.size(), kNoArea);
+    std::vector<uint32_t> parent(still_.size());
+    for (uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+    // Casters whose boxes, grown by half the gap, share a cell of the ground's grid join.
+    std::unordered_map<uint64_t, uint32_t> cells;
+    for (uint32_t i = 0; i < still_.size(); ++i) {
+        const Prepared& p = still_[i];
+        if (!p.casts) continue;
+        const int x0 = static_cast<int>(std::floor((p.lo.x - kAreaGap * 0.5f) / kAreaGap));
+        const int x1 = static_cast<int>(std::floor((p.hi.x + kAreaGap * 0.5f) / kAreaGap));
+        const int z0 = static_cast<int>(std::floor((p.lo.z - kAreaGap * 0.5f) / kAreaGap));
+        const int z1 = static_cast<int>(std::floor((p.hi.z + kAreaGap * 0.5f) / kAreaGap));
+        // A box too large for the grid (a whole ground) joins by its corners alone.
+        const int stepX = std::max(1, (x1 - x0) / 64), stepZ = std::max(1, (z1 - z0) / 64);
+        for (int x = x0; x <= x1; x += stepX)
+            for (int z = z0; z <= z1; z += stepZ) {
+                const uint64_t cell = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) |
+                                      static_cast<uint32_t>(z);
+                auto [at, fresh] = cells.emplace(cell, i);
+                if (!fresh) parent[Root(parent, i)] = Root(parent, at->second);
+            }
+    }
+    std::unordered_map<uint32_t, uint32_t> areaOfRoot;
+    for (uint32_t i = 0; i < still_.size(); ++i) {
+        const Prepared& p = still_[i];
+        if (!p.casts) continue;
+        auto [at, fresh] =
+            areaOfRoot.emplace(Root(parent, i), static_cast<uint32_t>(areas_.size()));
+        if (fresh) areas_.push_back({p.lo, p.hi});
+        Area& a = areas_[at->second];
+        a.lo = glm::min(a.lo, p.lo);
+        a.hi = glm::max(a.hi, p.hi);
+        areaOf_[i] = at->second;
+    }
+}
+
+// A sphere around what the camera sees up to kShadowDistance, centred where it is equally far
+// from the near and the far corners.
+void ScenePass::ViewShadowRegion(glm::vec3& centre, float& radius) const {
+    const float n = cam_.nearClip, f = std::min(cam_.farClip, kShadowDistance);
+    const float tanY = 1.0f / cam_.projection[1][1], tanX = 1.0f / cam_.projection[0][0];
+    const float k2 = tanX * tanX + tanY * tanY;
+    const float along = std::min(f, (f + n) * (1 + k2) * 0.5f);
+    radius = std::sqrt((f - along) * (f - along) + f * f * k2);
+    centre = cam_.position + cam_.forward * along;
+}
+
+// ---- set map ----
+
+// The areas the view's shadow region touches, as one box; the light's view of it. The box
+// depends on the still casters alone (and, for an area wider than a window, on the window the
+// view is in), so every camera in the same areas gets the same map.
+bool ScenePass::FitSetShadow(ShadowMap& out) const {
+    glm::vec3 viewCentre;
+    float viewRadius = 0;
+    ViewShadowRegion(viewCentre, viewRadius);
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const Area& a : areas_) {
+        if (BoxSphereDistance(a.lo, a.hi, viewCentre) > viewRadius) continue;
+        lo = glm::min(lo, a.lo);
+        hi = glm::max(hi, a.hi);
+    }
+    if (lo.x > hi.x) return false;
+    if (std::max(hi.x - lo.x, hi.z - lo.z) > kMaxShadowExtent) {
+        const float step = kMaxShadowExtent * 0.25f;
+        const glm::vec3 at = glm::round(viewCentre / step) * step;
+        const glm::vec3 half(kMaxShadowExtent * 0.5f, 0, kMaxShadowExtent * 0.5f);
+        lo = glm::max(lo, glm::vec3(at.x - half.x, lo.y, at.z - half.z));
+        hi = glm::min(hi, glm::vec3(at.x + half.x, hi.y, at.z + half.z));
+    }
+    // Half-metre steps: a piece of furniture moved inside the room leaves the box as it is.
+    lo = glm::floor(lo * 2.0f) * 0.5f;
+    hi = glm::ceil(hi * 2.0f) * 0.5f;
+    out.lo = lo, out.hi = hi;
+    out.toLight = toLight_;
+    const glm::mat4 view = LightView(toLight_, (lo + hi) * 0.5f);
+    glm::vec3 llo, lhi;
+    TransformBox(view, lo, hi, llo, lhi);
+    out.viewProjection =
+        glm::ortho(llo.x, lhi.x, llo.y, lhi.y, -(lhi.z + kCasterMargin), -(llo.z - 1.0f)) * view;
+    out.texelWorld = std::max(lhi.x - llo.x, lhi.y - llo.y) / static_cast<float>(setMap_.size);
+    return true;
+}
+
+// What the camera sees close up: the still casters within the view's shadow region, in a
+// sphere around their bounds in half-metre steps, kept while it still holds them and is not
+// much larger than they need; snapped to whole texels.
+bool ScenePass::FitCloseShadow(ShadowMap& out) const {
+    glm::vec3 viewCentre;
+    float viewRadius = 0;
+    ViewShadowRegion(viewCentre, viewRadius);
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    for (const Prepared& p : still_) {
+        if (!p.casts || glm::length(p.centre - viewCentre) > p.radius + viewRadius) continue;
+        lo = glm::min(lo, p.lo);
+        hi = glm::max(hi, p.hi);
+    }
+    lo = glm::max(lo, viewCentre - glm::vec3(viewRadius));
+    hi = glm::min(hi, viewCentre + glm::vec3(viewRadius));
+    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;
+    const glm::vec3 centre = glm::round((lo + hi) * 0.5f * 2.0f) * 0.5f;
+    const float needed = glm::length(hi - lo) * 0.5f + 0.5f;
+    const ShadowMap& now = closeMap_;
+    if (now.drawn && now.toLight == toLight_ && now.radius <= needed * 1.6f &&
+        glm::length(centre - now.centre) + needed <= now.radius) {
+        out = now;
+        return true;
+    }
+    const float radius = std::max(1.0f, std::ceil(needed * kCloseSlack * 2.0f) * 0.5f);
+    out.toLight = toLight_;
+    out.centre = centre;
+    out.radius = radius;
+    // Casters up to the margin towards the light still throw their shadows into it.
+    out.lo = glm::min(centre - radius, centre - radius + toLight_ * kCasterMargin);
+    out.hi = glm::max(centre + radius, centre + radius + toLight_ * kCasterMargin);
+    const glm::mat4 view = LightView(toLight_, centre);
+    glm::mat4 vp =
+        glm::ortho(-radius, radius, -radius, radius, -(radius + kCasterMargin), radius) * view;
+    const float half = static_cast<float>(closeMap_.size) * 0.5f;
+    const glm::vec4 origin = vp * glm::vec4(0, 0, 0, 1) * half;
+    const glm::vec4 snapped = glm::round(origin);
+    vp[3][0] += (snapped.x - origin.x) / half;
+    vp[3][1] += (snapped.y - origin.y) / half;
+    out.viewProjection = vp;
+    out.texelWorld = 2 * radius / static_cast<float>(closeMap_.size);
+    return true;
+}
+
+void ScenePass::CollectSetCasters(const ShadowMap& fit) {
+    visible_.clear();
+    for (const Prepared& p : still_) {
+        if (!p.casts || !BoxesTouch(p.lo, p.hi, fit.lo, fit.hi)) continue;
+        const uint32_t key = ShadowKey(p);
+        visible_.push_back({(static_cast<uint64_t>(key) << 32), &p, key, 0});
+    }
+    SortIntoBatches(visible_, casters_, instances_, false);
+}
+
+// ---- movers ----
+
+// The movers that cast near the view, their instances appended as batches, and the map around
+// them. Its texels lie on a grid fixed in the light's frame about the world's origin, one grid
+// per map width (a power of two metres), so that wherever the map is placed a texel holds the
+// same depth: a map moved along with a customer, or kept from a frame before, shades as a fresh
+// one. It is placed anew only when they leave it.
+bool ScenePass::FitMoverShadow(ShadowMap& out) {
+    glm::vec3 viewCentre;
+    float viewRadius = 0;
+    ViewShadowRegion(viewCentre, viewRadius);
+    const glm::mat4 view = LightView(toLight_, glm::vec3(0));
+    glm::vec3 lo(1e30f), hi(-1e30f);
+    visible_.clear();
+    for (const Prepared& p : movers_) {
+        if (!p.casts || glm::length(p.centre - viewCentre) > viewRadius + kMoverReach + p.radius)
+            continue;
+        glm::vec3 a, b;
+        TransformBox(view, p.lo, p.hi, a, b);
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
+        const uint32_t key = ShadowKey(p);
+        visible_.push_back({(static_cast<uint64_t>(key) << 32), &p, key, 0});
+    }
+    if (visible_.empty()) return false;
+    SortIntoBatches(visible_, moverCasters_, instances_, false);
+    const float needed = std::max(hi.x - lo.x, hi.y - lo.y) + 2 * kMoverMargin;
+    const float width = std::exp2(std::ceil(std::log2(std::max(needed, 1.0f))));
+    const float texel = width / static_cast<float>(moverMap_.size);
+    // The near plane in steps too, so that depths are quantised alike.
+    const float top = std::ceil((hi.z + 1.0f) / kMoverStep) * kMoverStep;
+    const ShadowMap& now = moverMap_;
+    glm::vec3 mlo, mhi;
+    if (now.drawn && now.toLight == toLight_ && now.hi.x - now.lo.x == width && now.hi.z == top &&
+        lo.x - kMoverMargin >= now.lo.x && lo.y - kMoverMargin >= now.lo.y &&
+        hi.x + kMoverMargin <= now.hi.x && hi.y + kMoverMargin <= now.hi.y) {
+        mlo = now.lo, mhi = now.hi;
+    } else {
+        const glm::vec2 centre = glm::vec2(lo + hi) * 0.5f;
+        mlo = glm::vec3(glm::round((centre - width * 0.5f) / texel) * texel, top - kMoverDepth);
+        mhi = glm::vec3(mlo.x + width, mlo.y + width, top);
+    }
+    moverTop_ = hi.z;
+    out.lo = mlo, out.hi = mhi;
+    out.toLight = toLight_;
+    out.viewProjection = glm::ortho(mlo.x, mhi.x, mlo.y, mhi.y, -mhi.z, -mlo.z) * view;
+    out.texelWorld = texel;
+    return true;
+}
+
+// Whether the movers' map must be drawn again: another light's view, other casters, or one
+// moved farther than the tolerance since it was drawn.
+bool ScenePass::MoversMoved(const ShadowMap& fit) const {
+    if (fit.viewProjection != moverMap_.viewProjection) return true;
+    if (moverKeys_.size() != moverCasters_.size()) return true;
+    for (size_t b = 0; b < moverCasters_.size(); ++b)
+        if (moverKeys_[b] != moverCasters_[b].key || moverCounts_[b] != moverCasters_[b].count)
+            return true;
+    const float tolerance = std::max(moverMap_.texelWorld, kShadowMoveTolerance);
+    size_t k = 0;
+    for (const Batch& b : moverCasters_) {
+        const float reach = kShapeReach[static_cast<int>(b.key & 7u)];
+        for (int j = 0; j < b.count; ++j, ++k) {
+            const float* now = instances_[static_cast<size_t>(b.first + j)].model;
+            const float* then = moverModels_[k].data();
+            // How far a point of the unit shape can have moved: the shift of its centre plus
+            // the change of its axes over the shape's reach.
+            float axes = 0, shift = 0;
+            for (int c = 0; c < 3; ++c)
+                for (int r = 0; r < 3; ++r) axes += std::fabs(now[c * 4 + r] - then[c * 4 + r]);
+            for (int r = 0; r < 3; ++r) shift += std::fabs(now[12 + r] - then[12 + r]);
+            if (shift + axes * reach > tolerance) return true;
+        }
+    }
+    return false;
+}
+
+void ScenePass::KeepMoverSnapshot() {
+    moverKeys_.clear();
+    moverCounts_.clear();
+    moverModels_.clear();
+    for (const Batch& b : moverCasters_) {
+        moverKeys_.push_back(b.key);
+        moverCounts_.push_back(b.count);
+        for (int j = 0; j < b.count; ++j) {
+            std::array<float, 16> m;
+            std::memcpy(m.data(), instances_[static_cast<size_t>(b.first + j)].model, sizeof m);
+            moverModels_.push_back(m);
+        }
+    }
+}
+
+// ---- receivers ----
+
+// The still items in view that reach into the movers' shadow: inside the map's light box and
+// beyond the top of the casters, as the light sees them. Each adds the part of it that can be
+// in that shadow to the rectangle they are drawn again in.
+void ScenePass::CollectReceivers(const ShadowMap& fit) {
+    const glm::mat4 view = LightView(toLight_, glm::vec3(0));
+    const glm::mat4 toWorld = glm::inverse(view);
+    visible_.clear();
+    for (const Prepared* p : stillInView_) {
+        glm::vec3 a, b;
+        TransformBox(view, p->lo, p->hi, a, b);
+        if (b.x < fit.lo.x || a.x > fit.hi.x || b.y < fit.lo.y || a.y > fit.hi.y || a.z > moverTop_)
+            continue;
+        const glm::vec3 inLo(std::max(a.x, fit.lo.x), std::max(a.y, fit.lo.y), a.z);
+        const glm::vec3 inHi(std::min(b.x, fit.hi.x), std::min(b.y, fit.hi.y),
+                             std::min(b.z, moverTop_));
+        receiverRect_.Add(ScreenRect(toWorld, inLo, inHi));
+        visible_.push_back(Opaque(*p, glm::dot(p->centre - cam_.position, cam_.forward)));
+    }
+    SortIntoBatches(visible_, receiverBatches_, instances_, false);
+}
+
+// ---- drawing ----
+
+bool ScenePass::MakeShadowMap(ShadowMap& map, int size) {
+    map.size = size;
+    glGenTextures(1, &map.texture);
+    glBindTexture(GL_TEXTURE_2D, map.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &map.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map.texture, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return ok;
+}
+
+void ScenePass::DrawShadowMap(ShadowMap& map, const ShadowMap& fit,
+                              const std::vector<Batch>& casters) {
+    map.viewProjection = fit.viewProjection;
+    map.toLight = fit.toLight;
+    map.lo = fit.lo, map.hi = fit.hi;
+    map.texelWorld = fit.texelWorld;
+    map.centre = fit.centre, map.radius = fit.radius;
+    map.stillVersion = stillVersion_;
+    map.stamp = ++shadowStamps_;
+    map.drawn = true;
+    glBindFramebuffer(GL_FRAMEBUFFER, map.fbo);
+    glViewport(0, 0, map.size, map.size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depthProgram_);
+    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(map.viewProjection));
+    DrawBatches(casters, frameBuffer_, false);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+}
+
+}  // namespace openhouse
