@@ -123,6 +123,15 @@ bool MakeInstance(const DrawItem& item, ScenePass::Instance& out, bool& mirrored
     return true;
 }
 
+}  // namespace
+
+// Half the unit shape's height: a capsule is two tall, a plane flat.
+float ScenePass::HalfHeight(PrimitiveShape shape) {
+    return shape == PrimitiveShape::Capsule ? 1.0f : shape == PrimitiveShape::Plane ? 0.0f : 0.5f;
+}
+
+namespace {
+
 bool IsRound(PrimitiveShape shape) {
     return shape == PrimitiveShape::Cylinder || shape == PrimitiveShape::Sphere ||
            shape == PrimitiveShape::Capsule || shape == PrimitiveShape::Cone;
@@ -438,8 +447,8 @@ bool ScenePass::Prepare(const DrawItem& item, Prepared& out) {
     out.centre = Column(item.world, 3);
     out.radius = kShapeRadius[static_cast<int>(item.shape)] * LargestScale(item.world);
     const glm::vec3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]);
-    const float ySpan = item.shape == PrimitiveShape::Capsule ? 1.0f : 0.5f;
-    const glm::vec3 half = glm::abs(x) * 0.5f + glm::abs(y) * ySpan + glm::abs(z) * 0.5f;
+    const glm::vec3 half =
+        glm::abs(x) * 0.5f + glm::abs(y) * HalfHeight(item.shape) + glm::abs(z) * 0.5f;
     out.lo = out.centre - half;
     out.hi = out.centre + half;
     const Material& mat = MaterialOf(item);
@@ -490,6 +499,10 @@ bool ScenePass::InView(const Prepared& p, float& depth) const {
 // Round casters cast with the far detail: its faces lie just inside the full detail's, so a
 // round shape's smooth normals do not shade its own flat faces in spots, and the soft shadow
 // shows no difference.
+PrimitiveShape ScenePass::PreparedShape(const Prepared& p) {
+    return ShapeOf(p.key);
+}
+
 uint32_t ScenePass::ShadowKey(const Prepared& p) {
     return BatchKey(ShapeOf(p.key), false, 0) | (p.round ? kFarBit : 0u);
 }
@@ -744,7 +757,7 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     const bool moverStale = moverOn && (!moverMap_.drawn || MoversMoved(moverFit));
     receiverBatches_.clear();
     receiverRect_ = {};
-    if (moverOn && !direct) CollectReceivers(moverFit);
+    if (moverOn && !direct) CollectReceivers();
     dirty.Add(receiverRect_);
     UploadFrame();
 

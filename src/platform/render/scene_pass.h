@@ -156,6 +156,8 @@ private:
     bool InView(const Prepared& p, float& depth) const;
     uint32_t ViewKey(const Prepared& p, float depth) const;
     static uint32_t ShadowKey(const Prepared& p);
+    static PrimitiveShape PreparedShape(const Prepared& p);
+    static float HalfHeight(PrimitiveShape shape);
     Visible Opaque(const Prepared& p, float depth) const;
     Visible SeeThrough(const Prepared& p, float depth) const;
     void SortIntoBatches(std::vector<Visible>& visible, std::vector<Batch>& batches,
@@ -171,7 +173,8 @@ private:
     bool FitMoverShadow(ShadowMap& out);
     bool MoversMoved(const ShadowMap& fit) const;
     void KeepMoverSnapshot();
-    void CollectReceivers(const ShadowMap& fit);
+    void CollectReceivers();
+    Rect ClippedScreenRect(const Prepared& p, const glm::vec4 planes[6]) const;
     void DrawShadowMap(ShadowMap& map, const ShadowMap& fit, const std::vector<Batch>& casters);
     // drawing
     static void Upload(GLuint buffer, size_t& capacity, const std::vector<Instance>& instances);
@@ -279,13 +282,13 @@ private:
     };
     std::vector<Area> areas_;
     std::vector<uint32_t> areaOf_;  // per still item, its area; ~0u when it casts none
-    // The movers' map: the casters it was drawn from, to tell when they moved, and how near
-    // the light their top is (the light's frame).
+    // The movers' map: the casters it was drawn from, to tell when they moved, and the column
+    // their shadow can fall in (a box in the light's frame about the world's origin).
     std::vector<Batch> moverCasters_;
     std::vector<uint32_t> moverKeys_;
     std::vector<int> moverCounts_;
     std::vector<std::array<float, 16>> moverModels_;
-    float moverTop_ = 0;
+    glm::vec3 moverColumnLo_{0}, moverColumnHi_{0};
     std::vector<Batch> receiverBatches_;
     Rect receiverRect_;
 

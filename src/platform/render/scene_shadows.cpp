@@ -38,11 +38,12 @@ constexpr float kCloseSlack = 1.2f;
 constexpr float kShadowDistance = 18.0f;
 // Casters this far towards the light beyond a region still count (metres).
 constexpr float kCasterMargin = 40.0f;
-// The movers' map: their casters' box plus a margin for the filter taps, its near plane in
-// steps, and as far below that as a shadow can reach (metres).
+// The movers' map: their casters' box plus a margin for the filter taps, its near and far
+// planes in steps, the far one this far below the casters as the light goes (metres): the
+// customer's shadow falls on the floor under them.
 constexpr float kMoverMargin = 0.15f;
 constexpr float kMoverStep = 1.0f;
-constexpr float kMoverDepth = 32.0f;
+constexpr float kMoverShadowReach = 3.0f;
 // Movers this far outside the view's shadow region may still cast into it (metres).
 constexpr float kMoverReach = 10.0f;
 // Casters moving less than this (metres, or one map texel if that is more) leave the movers'
@@ -240,8 +241,10 @@ bool ScenePass::FitMoverShadow(ShadowMap& out) {
     const float needed = std::max(hi.x - lo.x, hi.y - lo.y) + 2 * kMoverMargin;
     const float width = std::exp2(std::ceil(std::log2(std::max(needed, 1.0f))));
     const float texel = width / static_cast<float>(moverMap_.size);
-    // The near plane in steps too, so that depths are quantised alike.
+    // The near and far planes in steps too, so that depths are quantised alike; beyond the far
+    // plane (a few metres below the casters, as the light goes) their shadow falls on nothing.
     const float top = std::ceil((hi.z + 1.0f) / kMoverStep) * kMoverStep;
+    const float bottom = std::floor((lo.z - kMoverShadowReach) / kMoverStep) * kMoverStep;
     const ShadowMap& now = moverMap_;
     glm::vec3 mlo, mhi;
     if (now.drawn && now.toLight == toLight_ && now.hi.x - now.lo.x == width && now.hi.z == top &&
@@ -250,10 +253,13 @@ bool ScenePass::FitMoverShadow(ShadowMap& out) {
         mlo = now.lo, mhi = now.hi;
     } else {
         const glm::vec2 centre = glm::vec2(lo + hi) * 0.5f;
-        mlo = glm::vec3(glm::round((centre - width * 0.5f) / texel) * texel, top - kMoverDepth);
+        mlo = glm::vec3(glm::round((centre - width * 0.5f) / texel) * texel, bottom);
         mhi = glm::vec3(mlo.x + width, mlo.y + width, top);
     }
-    moverTop_ = hi.z;
+    // The column the casters' shadow can fall in: their own box in the light's frame, grown by
+    // the taps' reach, down to the far plane.
+    moverColumnLo_ = glm::vec3(lo.x - kMoverMargin, lo.y - kMoverMargin, bottom);
+    moverColumnHi_ = glm::vec3(hi.x + kMoverMargin, hi.y + kMoverMargin, hi.z);
     out.lo = mlo, out.hi = mhi;
     out.toLight = toLight_;
     out.viewProjection = glm::ortho(mlo.x, mhi.x, mlo.y, mhi.y, -mhi.z, -mlo.z) * view;
@@ -305,25 +311,68 @@ void ScenePass::KeepMoverSnapshot() {
 
 // ---- receivers ----
 
-// The still items in view that reach into the movers' shadow: inside the map's light box and
-// beyond the top of the casters, as the light sees them. Each adds the part of it that can be
-// in that shadow to the rectangle they are drawn again in.
-void ScenePass::CollectReceivers(const ShadowMap& fit) {
+// The still items in view that reach into the movers' shadow: the part of each that lies in
+// the column under the casters, as the light sees it, adds its pixels to the rectangle they are
+// drawn again in.
+void ScenePass::CollectReceivers() {
     const glm::mat4 view = LightView(toLight_, glm::vec3(0));
-    const glm::mat4 toWorld = glm::inverse(view);
+    const glm::vec3 across(view[0][0], view[1][0], view[2][0]);
+    const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
+    const glm::vec3& lo = moverColumnLo_;
+    const glm::vec3& hi = moverColumnHi_;
+    // The column's sides, top and bottom, each as (normal, limit): dot(normal, p) <= limit inside.
+    const glm::vec4 column[6] = {{-across, -lo.x}, {across, hi.x},   {-up, -lo.y},
+                                 {up, hi.y},       {toLight_, hi.z}, {-toLight_, -lo.z}};
     visible_.clear();
     for (const Prepared* p : stillInView_) {
         glm::vec3 a, b;
         TransformBox(view, p->lo, p->hi, a, b);
-        if (b.x < fit.lo.x || a.x > fit.hi.x || b.y < fit.lo.y || a.y > fit.hi.y || a.z > moverTop_)
+        if (b.x < lo.x || a.x > hi.x || b.y < lo.y || a.y > hi.y || a.z > hi.z || b.z < lo.z)
             continue;
-        const glm::vec3 inLo(std::max(a.x, fit.lo.x), std::max(a.y, fit.lo.y), a.z);
-        const glm::vec3 inHi(std::min(b.x, fit.hi.x), std::min(b.y, fit.hi.y),
-                             std::min(b.z, moverTop_));
-        receiverRect_.Add(ScreenRect(toWorld, inLo, inHi));
+        const Rect r = ClippedScreenRect(*p, column);
+        if (r.Empty()) continue;
+        receiverRect_.Add(r);
         visible_.push_back(Opaque(*p, glm::dot(p->centre - cam_.position, cam_.forward)));
     }
     SortIntoBatches(visible_, receiverBatches_, instances_, false);
+}
+
+// The pixels of the part of an item's box inside all six `planes`: each face of the box clipped
+// by each plane in turn, and what is left of them on screen.
+ScenePass::Rect ScenePass::ClippedScreenRect(const Prepared& p, const glm::vec4 planes[6]) const {
+    const float* m = p.instance.model;
+    const glm::vec3 x = scene_math::Column(m, 0), y = scene_math::Column(m, 1),
+                    z = scene_math::Column(m, 2), c = scene_math::Column(m, 3);
+    const float ySpan = HalfHeight(PreparedShape(p));
+    glm::vec3 corner[8];
+    for (int i = 0; i < 8; ++i)
+        corner[i] = c + x * ((i & 1) ? 0.5f : -0.5f) + y * ((i & 2) ? ySpan : -ySpan) +
+                    z * ((i & 4) ? 0.5f : -0.5f);
+    static constexpr int kFaces[6][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                         {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 3, 7, 5}};
+    Rect r;
+    for (const auto& face : kFaces) {
+        // A quad cut by six planes keeps at most ten corners.
+        glm::vec3 poly[12], next[12];
+        int n = 4;
+        for (int k = 0; k < 4; ++k) poly[k] = corner[face[k]];
+        for (int q = 0; q < 6 && n > 0; ++q) {
+            const glm::vec3 normal(planes[q]);
+            const float limit = planes[q].w;
+            int kept = 0;
+            for (int k = 0; k < n; ++k) {
+                const glm::vec3& from = poly[k];
+                const glm::vec3& to = poly[(k + 1) % n];
+                const float df = glm::dot(normal, from) - limit, dt = glm::dot(normal, to) - limit;
+                if (df <= 0) next[kept++] = from;
+                if ((df <= 0) != (dt <= 0)) next[kept++] = from + (to - from) * (df / (df - dt));
+            }
+            n = kept;
+            for (int k = 0; k < n; ++k) poly[k] = next[k];
+        }
+        for (int k = 0; k < n; ++k) r.Add(ScreenRect(poly[k], poly[k]));
+    }
+    return r;
 }
 
 // ---- drawing ----
