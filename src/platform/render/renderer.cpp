@@ -4,6 +4,9 @@
 
 #include <imgui.h>
 #include <stb_image_write.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "platform/render/gl_api.h"
 
 #include <algorithm>
@@ -24,8 +27,31 @@
 #include "platform/render/ui_lists.h"
 #include "platform/services/quality.h"
 
+#ifdef __EMSCRIPTEN__
+// WebGL names itself "WebKit WebGL"; the debug extension gives the renderer behind it (the
+// software SwiftShader, or the phone's GPU), which is all the quality governor needs of it.
+EM_JS(int, openhouse_unmasked_renderer, (char* out, int size), {
+    var gl = GLctx;
+    var ext = gl ? gl.getExtension("WEBGL_debug_renderer_info") : null;
+    var name = ext ? gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) : null;
+    if (!name) return 0;
+    stringToUTF8(String(name), out, size);
+    return 1;
+});
+#endif
+
 namespace openhouse {
 namespace {
+
+// The renderer's own name: WebGL's unmasked one in the browser.
+std::string RendererName(const std::string& given) {
+#ifdef __EMSCRIPTEN__
+    char name[256];
+    return openhouse_unmasked_renderer(name, sizeof name) ? std::string(name) : given;
+#else
+    return given;
+#endif
+}
 
 // 4x: on llvmpipe 2x costs as much (its price is per multisampled fragment, not per sample).
 constexpr int kDefaultSamples = 4;
@@ -264,7 +290,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
     };
     m.info.glVersion = str(GL_VERSION);
-    m.info.glRenderer = str(GL_RENDERER);
+    m.info.glRenderer = RendererName(str(GL_RENDERER));
     m.info.gles = IsGles();
     if (std::string why =
             GlContextProblem(m.info.gles, GlContextVersion(), m.info.glVersion, m.info.glRenderer);

@@ -16,6 +16,7 @@
 #include "platform/services/app_focus.h"
 #include "platform/services/debug_view.h"
 #include "platform/services/quality.h"
+#include "platform/services/settings.h"
 
 namespace openhouse {
 namespace {
@@ -162,6 +163,15 @@ bool Translate(const WindowEvent& e, const PixelScale& scale, int drawW, int dra
     return false;
 }
 
+// The level auto last settled on, kept in the settings store (high the first time).
+const char* const kQualityKey = "QualityLevel";
+QualityLevel StoredQuality() {
+    const int32_t stored = Settings::GetInt(kQualityKey, static_cast<int32_t>(QualityLevel::High));
+    return stored == static_cast<int32_t>(QualityLevel::Low)      ? QualityLevel::Low
+           : stored == static_cast<int32_t>(QualityLevel::Medium) ? QualityLevel::Medium
+                                                                  : QualityLevel::High;
+}
+
 // The screenshot is written beside its final name and renamed: both must be possible.
 bool CanWriteScreenshot(const std::string& path, std::string& why) {
     const std::string tmp = path + ".tmp";
@@ -187,9 +197,11 @@ struct WindowRun::State {
     Renderer renderer;
     bool vsync = false;
     size_t warningsShown = 0;
-    // Screenshot runs keep the highest quality under auto, so their pictures stay the same.
+    // Screenshot runs keep the highest quality under auto, so their pictures stay the same;
+    // otherwise auto starts where it settled last time.
     QualityGovernor quality{
-        opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality};
+        opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality,
+        StoredQuality()};
     RenderFrame frame;
     FrameChange change;      // draws only frames that look different, or answer input
     int64_t askedDraws = 0;  // frames drawn for input or the window's sake
@@ -239,6 +251,9 @@ struct WindowRun::State {
         std::string initError;
         if (!renderer.Init(opt.dataDir, &initError))
             return Fail("cannot draw in this window: " + initError);
+        // Known before the first frame is drawn: a software rasteriser draws no multisampling.
+        quality.SetSoftwareRenderer(IsSoftwareRenderer(renderer.Info().glRenderer));
+        renderer.SetMultisampling(quality.Samples());
         if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
         warningsShown = renderer.Warnings().size();
         window.Show();
@@ -345,6 +360,9 @@ struct WindowRun::State {
                 renderer.SetMultisampling(quality.Samples());
                 renderer.SetRenderScale(quality.Scale());
             }
+            QualityLevel settled;
+            if (quality.Settled(settled) && settled != StoredQuality())
+                Settings::SetInt(kQualityKey, static_cast<int32_t>(settled));
         }
         // The sound device opens once the first picture is up: the loading screen plays
         // nothing, and a device can take tens of milliseconds to open. What was asked for
