@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/render/cache_files.h"
 #include "platform/render/draw_data_renderer.h"
 #include "platform/render/gl_shader.h"
 #include "platform/render/gl_version.h"
@@ -158,6 +159,9 @@ struct Target {
 
 struct Renderer::Impl {
     bool ready = false;
+    // The 3D pass's programs and objects, made after the first picture is up (Prepare3d) or
+    // when a frame first needs them; a failure is not tried again every frame.
+    bool sceneReady = false, sceneFailed = false;
     std::string warnings;
     RendererInfo info;
     TextureCache textures;
@@ -209,12 +213,17 @@ struct Renderer::Impl {
         sh = std::max(1, static_cast<int>(static_cast<float>(h) * s + 0.5f));
     }
     void FallBack(const char* why);
-    void KeepPrograms() {
-        programs.WritePending();
-        if (!programs.WriteProblem().empty())
-            warnings +=
-                "shaders are not kept for the next start: " + programs.WriteProblem() + "\n";
+    // Cache files made since the last call (programs, text atlases), written together.
+    std::vector<CacheFile> pendingFiles;
+    void KeepCaches() {
+        programs.TakePending(pendingFiles);
+        if (pendingFiles.empty()) return;
+        std::string why;
+        if (WriteCacheFiles(pendingFiles, why) < pendingFiles.size())
+            warnings += "caches are not kept for the next start: " + why + "\n";
+        pendingFiles.clear();
     }
+    bool Prepare3d(std::string* error);
     void ChooseSamples() {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -303,24 +312,51 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
 
     m.programs.Open(m.cacheDir.empty() ? "" : m.cacheDir + "/shaders", ProgramCache::DriverKey());
     {
+        // The UI's program alone: the first picture (the splash) waits for no 3D program.
         ProgramCacheScope useCache(m.programs);
-        if (!m.scene.Init(&m.textures, error)) return false;
         if (!m.drawData.Init(error)) return false;
-        m.BuildPresentProgram(true);
-        m.BuildPresentProgram(false);
-        m.BuildUpscaleProgram();
     }
+    m.sceneReady = m.sceneFailed = false;
     m.info.programsLoaded = m.programs.counts().loaded;
     m.info.programsCompiled = m.programs.counts().compiled;
     m.framesDrawn = 0;
+    m.pendingFiles.clear();
 
     m.atlas = std::make_unique<ImFontAtlas>();
     m.ui.BuildFonts(m.atlas.get(), dataDir, m.cacheDir.empty() ? "" : m.cacheDir + "/fonts",
-                    &m.warnings);
+                    &m.warnings, &m.pendingFiles);
     m.drawData.UploadFontAtlas(m.atlas.get());
     m.lists.SetFont(m.atlas.get(), m.ui.FontFor(18));
     m.ready = true;
     return true;
+}
+
+bool Renderer::Prepare3d(std::string* error) {
+    Impl& m = *impl_;
+    return m.ready && m.Prepare3d(error);
+}
+
+bool Renderer::Impl::Prepare3d(std::string* error) {
+    if (sceneReady) return true;
+    if (sceneFailed) return false;
+    {
+        ProgramCacheScope useCache(programs);
+        if (!scene.Init(&textures, error)) {
+            sceneFailed = true;
+            return false;
+        }
+        BuildPresentProgram(true);
+        BuildPresentProgram(false);
+        BuildUpscaleProgram();
+    }
+    info.programsLoaded = programs.counts().loaded;
+    info.programsCompiled = programs.counts().compiled;
+    sceneReady = true;
+    return true;
+}
+
+void Renderer::KeepCaches() {
+    if (impl_->ready) impl_->KeepCaches();
 }
 
 // The next form down; the warning is printed once by the window loop.
@@ -455,13 +491,16 @@ void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     Impl& m = *impl_;
     if (!m.ready || widthPx <= 0 || heightPx <= 0) return;
     // After the first frame has been presented: the first start waits for no disk.
-    if (m.framesDrawn++ > 0 && m.programs.HasPending()) m.KeepPrograms();
+    if (m.framesDrawn++ > 0) m.KeepCaches();
     // Under an opaque full-window rect (the fade at its darkest) only what follows it shows.
     size_t firstUi = 0;
     const bool covered = UiDraw::CoveredBy(frame.ui, static_cast<float>(widthPx),
                                            static_cast<float>(heightPx), firstUi);
     m.sceneCovered = covered;
-    const bool drawn = !covered && m.DrawScene(frame, widthPx, heightPx);
+    std::string why;
+    if (!covered && !m.sceneReady && !m.sceneFailed && !m.Prepare3d(&why))
+        m.warnings += "the 3D picture cannot be drawn: " + why + "\n";
+    const bool drawn = !covered && m.sceneReady && m.DrawScene(frame, widthPx, heightPx);
     m.BuildUi(frame, widthPx, heightPx, firstUi);
     if (!drawn || !m.PresentScene(frame, widthPx, heightPx)) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -573,7 +612,7 @@ bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx
 
 void Renderer::Shutdown() {
     Impl& m = *impl_;
-    if (m.programs.HasPending()) m.KeepPrograms();
+    if (m.ready) m.KeepCaches();
     m.drawData.Shutdown();
     m.atlas.reset();
     m.ui.Shutdown();
@@ -586,7 +625,7 @@ void Renderer::Shutdown() {
         if (*p) glDeleteProgram(*p), *p = 0;
     if (m.fullScreenVao) glDeleteVertexArrays(1, &m.fullScreenVao);
     m.fullScreenVao = 0;
-    m.ready = false;
+    m.ready = m.sceneReady = false;
 }
 
 }  // namespace openhouse

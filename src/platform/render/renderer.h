@@ -2,15 +2,19 @@
 //
 //   Renderer r;  if (!r.Init(dataDir, &error)) fail(error);   // with a current GL context
 //   r.Draw(frame, widthPx, heightPx);                          // every frame, before swapping
+//   r.Prepare3d(&error);  r.KeepCaches();                      // once the first frame is up
 //   r.SaveScreenshot("shot.png", widthPx, heightPx, &error);   // reads the frame just drawn
 //
 // GL 3.3 core or GLES 3.0; every call stays within GLES 3.0 on a GLES context (desktop GL
 // resolves its multisampled texture with a program of its own). The 3D part is always drawn
-// into a multisampled target of the renderer's own, at the render scale, and resolved into
-// the window, so the window needs neither multisampling nor a depth buffer. Programs and primitive
-// meshes are built in Init; pictures are loaded on first use and kept. Draw() only reads the frame
-// and does not allocate once the scene's pictures and the frame's sizes have been seen. Not here:
-// windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
+// into a target of the renderer's own (multisampled unless told otherwise), at the render scale,
+// and resolved into the window, so the window needs neither multisampling nor a depth buffer;
+// the still items are kept in a twin of that target and copied back (platform/render/
+// scene_pass.h). Init builds what the UI needs, Prepare3d the 3D programs, shadow maps and
+// meshes; every GL object is made by one of the two and owned here, so a renderer made afresh
+// makes them all again. Pictures are loaded on first use and kept. Draw() only reads the frame
+// and does not allocate once the scene's pictures and the frame's sizes have been seen. Not
+// here: windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
@@ -53,7 +57,15 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // The UI's program and fonts: enough for a frame that is all UI (the splash).
     bool Init(const std::string& dataDir, std::string* error);
+    // The 3D pass's programs, shadow maps and buffers, best made once the first picture is up;
+    // a frame that shows 3D before then makes them itself. False with `error` when the
+    // driver cannot build them.
+    bool Prepare3d(std::string* error);
+    // Writes the cache files made since the last call (linked programs, text atlases) together,
+    // with one sync of the disk; Draw does it from the second frame on, Shutdown at the end.
+    void KeepCaches();
     void Draw(const RenderFrame& frame, int widthPx, int heightPx);
     // Reads the back buffer just drawn and writes it as PNG (atomically: a temporary, then a
     // rename). Call after Draw() and before the buffers are swapped.

@@ -194,6 +194,7 @@ struct WindowRun::State {
     const LoopOptions& opt;
     std::string* error;
     bool audioAttached = false;
+    bool prepared3d = false;
     Renderer renderer;
     bool vsync = false;
     size_t warningsShown = 0;
@@ -363,6 +364,17 @@ struct WindowRun::State {
             QualityLevel settled;
             if (quality.Settled(settled) && settled != StoredQuality())
                 Settings::SetInt(kQualityKey, static_cast<int32_t>(settled));
+        }
+        // The 3D programs are built once the first picture is up, and the cache files made so
+        // far written together: the splash waits for neither.
+        if (draw && !prepared3d) {
+            prepared3d = true;
+            std::string why;
+            if (!renderer.Prepare3d(&why)) {
+                status = Fail("cannot draw in this window: " + why);
+                return false;
+            }
+            renderer.KeepCaches();
         }
         // The sound device opens once the first picture is up: the loading screen plays
         // nothing, and a device can take tens of milliseconds to open. What was asked for
