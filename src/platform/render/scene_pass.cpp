@@ -263,6 +263,7 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     stillKnown_ = false;
     keptValid_ = collectValid_ = lastViewKnown_ = lastKeyKnown_ = changedLastFrame_ = false;
+    closeFitKnown_ = false;
     copyFailed_ = false;
     pictureSlots_.assign(1, 0);
     return true;
@@ -706,7 +707,15 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     lastViewKnown_ = true;
     ShadowMap areaFit, closeFit;
     const bool setOn = shadowsOn_ && FitSetShadow(areaFit);
-    const bool close = setOn && cameraStill && FitCloseShadow(closeFit) &&
+    // (The close-up is fitted once per view: it walks every still caster.)
+    if (setOn && cameraStill && !(closeFitKnown_ && closeFitVersion_ == stillVersion_)) {
+        closeFitOk_ = FitCloseShadow(closeFit_);
+        closeFitKnown_ = true;
+        closeFitVersion_ = stillVersion_;
+    }
+    if (!cameraStill) closeFitKnown_ = false;
+    closeFit = closeFit_;
+    const bool close = setOn && cameraStill && closeFitOk_ &&
                        closeFit.texelWorld < areaFit.texelWorld * kCloserShare;
     ShadowMap& setMap = close ? closeMap_ : setMap_;
     const ShadowMap& setFit = close ? closeFit : areaFit;

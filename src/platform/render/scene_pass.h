@@ -277,6 +277,10 @@ private:
     RenderView lastView_;
     int lastW_ = 0, lastH_ = 0;
     bool lastViewKnown_ = false;
+    // The close-up fitted to the view as it holds still, for the still list it was fitted to.
+    ShadowMap closeFit_;
+    uint64_t closeFitVersion_ = 0;
+    bool closeFitKnown_ = false, closeFitOk_ = false;
     struct Area {
         glm::vec3 lo, hi;
     };
