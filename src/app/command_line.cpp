@@ -54,7 +54,7 @@ const char* UsageText() {
            "  --social-offline     the social network fails to start (shows its log line)\n"
            "  --mute               no sound or music (the on-screen switches stay as stored)\n"
            "  --quality LEVEL      low, medium, high or auto (default: auto, fitted to the\n"
-           "                       machine's frame times)\n"
+           "                       machine's frame times, starting where it settled last)\n"
            "  --help, --version\n"
            "exit status: 0 done; 1 faulty game data, or the window or a screenshot failed;\n"
            "  2 bad command line; 3 no display (run with --headless); 4 a headless run ended\n"

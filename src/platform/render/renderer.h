@@ -10,11 +10,12 @@
 // into a target of the renderer's own (multisampled unless told otherwise), at the render scale,
 // and resolved into the window, so the window needs neither multisampling nor a depth buffer;
 // the still items are kept in a twin of that target and copied back (platform/render/
-// scene_pass.h). Init builds what the UI needs, Prepare3d the 3D programs, shadow maps and
-// meshes; every GL object is made by one of the two and owned here, so a renderer made afresh
-// makes them all again. Pictures are loaded on first use and kept. Draw() only reads the frame
-// and does not allocate once the scene's pictures and the frame's sizes have been seen. Not
-// here: windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
+// scene_pass.h). Init makes what the UI needs, Prepare3d the 3D programs, meshes, instance
+// buffers and shadow maps; Draw makes the 3D targets at the frame's size. Every GL object is
+// owned here, so a renderer made afresh makes them all again. Pictures are loaded on first use
+// and kept. Draw() only reads the frame and does not allocate once the scene's pictures and the
+// frame's sizes have been seen. Not here: windows, contexts, swapping or input (see
+// platform/sdl/sdl_loop.h).
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
