@@ -150,6 +150,40 @@ TEST_P(SceneReuse, CopiedSetAndBakedShadowsLookLikeTheWholeSceneDrawnAfresh) {
     renderer.Shutdown();
 }
 
+// A street of still houses far longer than the view: the blocks out of view are skipped whole,
+// and the picture is the one the houses in view alone make.
+TEST(SceneReuseStreet, BlocksOutOfViewAreSkippedAndChangeNothing) {
+    GlContext gl(kW, kH);
+    if (!gl.ok()) GTEST_SKIP() << gl.why();
+    Street near, whole;
+    for (Street* s : {&near, &whole}) {
+        s->Camera({6.5f, 4.2f, -12.0f});
+        s->Customer({1.2f, 0, -5.0f}, 0);
+    }
+    // A hundred more houses, every 12 metres from 60 m out to 650 m on both sides: far out of
+    // the view, and of its shadows.
+    for (int i = 0; i < 50; ++i)
+        for (float side : {-1.0f, 1.0f}) {
+            const Vec3 at{side * (60.0f + 12.0f * static_cast<float>(i)), 1.5f, 0};
+            whole.still.items.push_back(
+                {PrimitiveShape::Box, Mat4::TRS(at, Quat{}, {5, 3, 4}), &whole.walls});
+        }
+    std::vector<unsigned char> pictures[2];
+    int culled[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        Renderer renderer;
+        renderer.SetMultisampling(0);
+        std::string error;
+        ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
+        renderer.Draw((k ? whole : near).frame, kW, kH);
+        pictures[k] = ReadBackBuffer(kW, kH);
+        culled[k] = renderer.LastStats().culledItems;
+        renderer.Shutdown();
+    }
+    EXPECT_GE(culled[1] - culled[0], 90) << "the far houses are not drawn";
+    EXPECT_EQ(ShareDiffering(pictures[0], pictures[1], 2), 0.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, SceneReuse,
                          ::testing::Values(Setup{GlContext::Core33, 4, "Core33Multisampled"},
                                            Setup{GlContext::Core33, 0, "Core33"},

@@ -51,6 +51,9 @@ constexpr float kLeastShadowPush = 0.01f;
 // The close-up is used when its texels are at most this share of the area map's.
 constexpr float kCloserShare = 0.6f;
 
+// Still items are culled in clusters of this many metres of the ground's grid first.
+constexpr float kClusterSize = 16.0f;
+
 // Level things thinner than this (metres) and ten times as wide cast no shadow.
 constexpr float kSlabHeight = 0.2f;
 
@@ -466,14 +469,36 @@ bool ScenePass::Prepare(const DrawItem& item, Prepared& out) {
     return true;
 }
 
+// The still items made ready, in clusters of neighbours on the ground's grid, so that a view
+// skips a far block of the street with one test.
 void ScenePass::PrepareStill(const StillItems& still) {
     still_.clear();
     stillGround_.clear();
+    clusters_.clear();
     for (const DrawItem& item : still.items) {
         Prepared p;
-        if (!Prepare(item, p)) continue;
-        if (p.ground) stillGround_.push_back(static_cast<uint32_t>(still_.size()));
-        still_.push_back(p);
+        if (Prepare(item, p)) still_.push_back(p);
+    }
+    auto cell = [](const Prepared& p) {
+        const int x = static_cast<int>(std::floor(p.centre.x / kClusterSize));
+        const int z = static_cast<int>(std::floor(p.centre.z / kClusterSize));
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    };
+    std::stable_sort(still_.begin(), still_.end(),
+                     [&](const Prepared& a, const Prepared& b) { return cell(a) < cell(b); });
+    for (uint32_t i = 0; i < still_.size(); ++i) {
+        const Prepared& p = still_[i];
+        if (p.ground) stillGround_.push_back(i);
+        if (clusters_.empty() || cell(still_[clusters_.back().first]) != cell(p))
+            clusters_.push_back({p.lo, p.hi, glm::vec3(0), 0, i, 0});
+        Cluster& c = clusters_.back();
+        c.lo = glm::min(c.lo, p.centre - glm::vec3(p.radius));
+        c.hi = glm::max(c.hi, p.centre + glm::vec3(p.radius));
+        ++c.count;
+    }
+    for (Cluster& c : clusters_) {
+        c.centre = (c.lo + c.hi) * 0.5f;
+        c.radius = glm::length(c.hi - c.lo) * 0.5f;
     }
     stillVersion_ = still.version;
     stillKnown_ = true;
@@ -555,18 +580,28 @@ void ScenePass::CollectStill() {
     stillInstances_.clear();
     visible_.clear();
     stillVisible_ = stillCulled_ = 0;
-    for (const Prepared& p : still_) {
-        float depth = 0;
-        if (!InView(p, depth)) {
-            ++stillCulled_;
+    for (const Cluster& c : clusters_) {
+        bool outside = false;
+        for (const glm::vec4& plane : frustum_)
+            if (glm::dot(glm::vec3(plane), c.centre) + plane.w < -c.radius) outside = true;
+        if (outside) {
+            stillCulled_ += static_cast<int>(c.count);
             continue;
         }
-        ++stillVisible_;
-        if (p.clear) {
-            stillClear_.push_back(&p);
-        } else {
-            visible_.push_back(Opaque(p, depth));
-            stillInView_.push_back(&p);
+        for (uint32_t i = c.first; i < c.first + c.count; ++i) {
+            const Prepared& p = still_[i];
+            float depth = 0;
+            if (!InView(p, depth)) {
+                ++stillCulled_;
+                continue;
+            }
+            ++stillVisible_;
+            if (p.clear) {
+                stillClear_.push_back(&p);
+            } else {
+                visible_.push_back(Opaque(p, depth));
+                stillInView_.push_back(&p);
+            }
         }
     }
     SortIntoBatches(visible_, stillOpaque_, stillInstances_, true);

@@ -234,7 +234,14 @@ private:
     uint64_t stillVersion_ = 0;
     bool stillKnown_ = false;
     std::vector<Prepared> still_;
-    std::vector<uint32_t> stillGround_;                      // their level planes, for the haze
+    std::vector<uint32_t> stillGround_;  // their level planes, for the haze
+    // Neighbours on the ground's grid, culled as one before their items are: a run of still_.
+    struct Cluster {
+        glm::vec3 lo, hi, centre;
+        float radius;
+        uint32_t first, count;
+    };
+    std::vector<Cluster> clusters_;
     std::vector<Batch> stillOpaque_;                         // in stillBuffer_
     std::vector<const Prepared*> stillInView_, stillClear_;  // opaque and see-through in view
     std::vector<Instance> stillInstances_;
