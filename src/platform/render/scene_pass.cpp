@@ -48,7 +48,9 @@ constexpr float kFogMinimumEnd = 20.0f;
 // (metres, one and a half times this).
 constexpr float kLeastShadowPush = 0.01f;
 
-// The close-up is used when its texels are at most this share of the area map's.
+// The close-up is used when its texels are at most this share of the area map's: where it is
+// clearly finer (the designer's room), not for a small gain that would only show as the
+// shadows sharpening when the camera comes to rest.
 constexpr float kCloserShare = 0.6f;
 
 // Still items are culled in clusters of this many metres of the ground's grid first.
@@ -220,6 +222,9 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     u_.fogRange = loc("uFogRange");
     u_.shadowMap = loc("uShadowMap");
     u_.moverMap = loc("uMoverMap");
+    u_.closeMap = loc("uCloseMap");
+    u_.closeViewProjection = loc("uCloseViewProjection");
+    u_.closeTexel = loc("uCloseTexel");
     u_.lightViewProjection = loc("uLightViewProjection");
     u_.moverViewProjection = loc("uMoverViewProjection");
     u_.shadowOn = loc("uShadowOn");
@@ -229,11 +234,13 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     sky_.horizon = glGetUniformLocation(skyProgram_, "uSkyHorizon");
     sky_.grid = glGetUniformLocation(skyProgram_, "uGrid");
     depth_.lightViewProjection = glGetUniformLocation(depthProgram_, "uLightViewProjection");
-    // Texture units never change: pictures on 0, the set's shadow map on 1, the movers' on 2.
+    // Texture units never change: pictures on 0, the set's shadow map on 1, the movers' on 2,
+    // the set's close-up on 3.
     glUseProgram(sceneProgram_);
     glUniform1i(u_.picture, 0);
     glUniform1i(u_.shadowMap, 1);
     glUniform1i(u_.moverMap, 2);
+    glUniform1i(u_.closeMap, 3);
     glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao_);
@@ -326,7 +333,6 @@ void ScenePass::Shutdown() {
     frameCapacity_.fill(0);
     stillCapacity_ = 0;
     stillKnown_ = keptValid_ = collectValid_ = lastViewKnown_ = lastKeyKnown_ = false;
-    activeSet_ = nullptr;
     still_.clear();
     pictureSlots_.assign(1, 0);
 }
@@ -731,35 +737,7 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     PrepareMovers(frame.still ? frame.items : kNoMovers);
     fog_ = FogRange(cam_);
 
-    // The set's shadows: the area's map, drawn again only when the still casters, the light or
-    // the area changed, so a moving camera never redraws it; while the camera holds still, a
-    // close-up of what it sees instead, when that is finer.
-    const bool cameraStill =
-        !lastViewKnown_ ||
-        (w == lastW_ && h == lastH_ && std::memcmp(&frame.view, &lastView_, sizeof lastView_) == 0);
-    lastView_ = frame.view;
-    lastW_ = w, lastH_ = h;
-    lastViewKnown_ = true;
-    ShadowMap areaFit, closeFit;
-    const bool setOn = shadowsOn_ && FitSetShadow(areaFit);
-    // (The close-up is fitted once per view: it walks every still caster.)
-    if (setOn && cameraStill && !(closeFitKnown_ && closeFitVersion_ == stillVersion_)) {
-        closeFitOk_ = FitCloseShadow(closeFit_);
-        closeFitKnown_ = true;
-        closeFitVersion_ = stillVersion_;
-    }
-    if (!cameraStill) closeFitKnown_ = false;
-    closeFit = closeFit_;
-    const bool close = setOn && cameraStill && closeFitOk_ &&
-                       closeFit.texelWorld < areaFit.texelWorld * kCloserShare;
-    ShadowMap& setMap = close ? closeMap_ : setMap_;
-    const ShadowMap& setFit = close ? closeFit : areaFit;
-    const bool setStale = setOn && (!setMap.drawn || setMap.stillVersion != stillVersion_ ||
-                                    setFit.viewProjection != setMap.viewProjection);
-    activeSet_ = setOn ? &setMap : nullptr;
-
-    // The still items' view and the kept picture.
-    const bool reuse = targets.kept != 0 && !copyFailed_;
+    // The still items' view.
     CollectKey key;
     key.view = frame.view;
     key.w = w, key.h = h;
@@ -771,14 +749,46 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
         collected_ = key;
         collectValid_ = true;
     }
+
+    // The set's shadows: the area's map, drawn again only when the still casters, the light or
+    // the area changed, so a moving camera never redraws it; and while the camera holds still,
+    // over it, a close-up of what it sees when that is much finer (the designer's room).
+    const bool cameraStill =
+        !lastViewKnown_ ||
+        (w == lastW_ && h == lastH_ && std::memcmp(&frame.view, &lastView_, sizeof lastView_) == 0);
+    lastView_ = frame.view;
+    lastW_ = w, lastH_ = h;
+    lastViewKnown_ = true;
+    ShadowMap areaFit;
+    const bool setOn = shadowsOn_ && FitSetShadow(areaFit);
+    const bool setStale = setOn && (!setMap_.drawn || setMap_.stillVersion != stillVersion_ ||
+                                    areaFit.viewProjection != setMap_.viewProjection);
+    // (The close-up is fitted once per view.)
+    if (setOn && cameraStill && !(closeFitKnown_ && closeFitVersion_ == stillVersion_)) {
+        closeFitOk_ = FitCloseShadow(closeFit_);
+        closeFitKnown_ = true;
+        closeFitVersion_ = stillVersion_;
+    }
+    if (!cameraStill) closeFitKnown_ = false;
+    const ShadowMap& closeFit = closeFit_;
+    const bool close = setOn && cameraStill && closeFitOk_ &&
+                       closeFit.texelWorld < areaFit.texelWorld * kCloserShare;
+    const bool closeStale = close && (!closeMap_.drawn || closeMap_.stillVersion != stillVersion_ ||
+                                      closeFit.viewProjection != closeMap_.viewProjection);
+    setOn_ = setOn;
+    closeOn_ = close;
+
+    // The kept picture.
+    const bool reuse = targets.kept != 0 && !copyFailed_;
     stats_.visible = stillVisible_;
     stats_.culled = stillCulled_;
     KeptKey kept;
     kept.collect = key;
     kept.light = frame.light;
     kept.made = targets.made;
-    // The map's stamp as it will be once drawn (a fresh drawing renews it).
-    kept.setShadow = setOn ? (setStale ? shadowStamps_ + 1 : setMap.stamp) : 0;
+    // The maps' stamps as they will be once drawn (a fresh drawing renews them).
+    kept.setShadow = setOn ? (setStale ? shadowStamps_ + 1 : setMap_.stamp) : 0;
+    kept.closeShadow = close ? (closeStale ? shadowStamps_ + 2 : closeMap_.stamp) : 0;
     const bool keptStale = !keptValid_ || std::memcmp(&kept, &kept_, sizeof kept) != 0;
     // While the camera keeps moving the kept picture would be drawn and never copied: the
     // still items go straight into the target then, and the picture is kept again once the
@@ -794,7 +804,9 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     CollectMovers(dirty);
     CollectMeshes(frame, dirty);
     casters_.clear();
-    if (setStale) CollectSetCasters(setFit);
+    closeCasters_.clear();
+    if (setStale) CollectSetCasters(areaFit, casters_);
+    if (closeStale) CollectSetCasters(closeFit, closeCasters_);
     moverCasters_.clear();
     ShadowMap moverFit;
     const bool moverOn = shadowsOn_ && FitMoverShadow(moverFit);
@@ -806,7 +818,11 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     UploadFrame();
 
     if (setStale) {
-        DrawShadowMap(setMap, setFit, casters_);
+        DrawShadowMap(setMap_, areaFit, casters_);
+        stats_.shadowRedrawn = true;
+    }
+    if (closeStale) {
+        DrawShadowMap(closeMap_, closeFit, closeCasters_);
         stats_.shadowRedrawn = true;
     }
     if (moverStale) {
@@ -846,10 +862,10 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     stats_.draws = draws_;
     draws_ = 0;
 
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    for (GLenum unit : {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1}) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
@@ -951,21 +967,26 @@ void ScenePass::SetFrameUniforms(const RenderFrame& frame, bool moverShadow) {
     glUniform3fv(u_.fogColor, 1, &v.skyHorizon.r);
     glUniform2f(u_.fogRange, fog_.x, fog_.y);
     const bool movers = moverShadow && moverOn_;
-    const ShadowMap& set = activeSet_ ? *activeSet_ : setMap_;
-    glUniform2f(u_.shadowOn, activeSet_ ? 1.0f : 0.0f, movers ? 1.0f : 0.0f);
-    glUniformMatrix4fv(u_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(set.viewProjection));
+    glUniform3f(u_.shadowOn, setOn_ ? 1.0f : 0.0f, movers ? 1.0f : 0.0f, closeOn_ ? 1.0f : 0.0f);
+    glUniformMatrix4fv(u_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(setMap_.viewProjection));
     glUniformMatrix4fv(u_.moverViewProjection, 1, GL_FALSE,
                        glm::value_ptr(moverMap_.viewProjection));
     // The push along the normal is a texel, and a centimetre at least: the low-poly round
     // shapes' smooth normals leave their flat faces that far from the surface they shade.
-    glUniform4f(u_.shadowTexel, 1.0f / static_cast<float>(std::max(1, set.size)),
-                std::max(set.texelWorld, kLeastShadowPush),
+    glUniform4f(u_.shadowTexel, 1.0f / static_cast<float>(std::max(1, setMap_.size)),
+                std::max(setMap_.texelWorld, kLeastShadowPush),
                 1.0f / static_cast<float>(std::max(1, moverMap_.size)),
                 std::max(moverMap_.texelWorld, kLeastShadowPush));
+    glUniformMatrix4fv(u_.closeViewProjection, 1, GL_FALSE,
+                       glm::value_ptr(closeMap_.viewProjection));
+    glUniform2f(u_.closeTexel, 1.0f / static_cast<float>(std::max(1, closeMap_.size)),
+                std::max(closeMap_.texelWorld, kLeastShadowPush));
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, set.texture);
+    glBindTexture(GL_TEXTURE_2D, setMap_.texture);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, moverMap_.texture);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, closeMap_.texture);
     glActiveTexture(GL_TEXTURE0);
 }
 

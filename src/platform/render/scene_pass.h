@@ -13,19 +13,21 @@
 // movers' shadows fall on, inside the rectangle those shadows cover. Without a kept target (0)
 // every frame draws everything; the picture is the same.
 //
-// Two shadow maps: the set's, world-fixed over the area of still casters the camera is in (the
-// office, the street) and drawn again only when those casters, the light or the area change, so a
-// moving camera never redraws it; and a small one fitted around the movers that cast, redrawn
-// only when one moved by more than a texel or two centimetres. Each is read with four filtered
-// taps.
+// The set's shadows come from a map world-fixed over the area of still casters the camera is
+// in (the office, the street), drawn again only when those casters, the light or the area
+// change, so a moving camera never redraws it; while the camera holds still, a close-up of what
+// it sees is laid over it where that is clearly finer (the designer's room), handing over across
+// its rim. What moves casts into a small map fitted around it, redrawn only when a caster moved
+// by more than a texel or two centimetres. Each map is read with four filtered taps.
 //
-// Items outside the view or under half a pixel are skipped; round shapes small on
-// screen use a coarser mesh. Opaque items are drawn instanced, one draw per shape and picture,
-// nearest first; see-through ones (colour alpha below 1) follow from far to near without writing
-// depth. The scene's own meshes (faces with blend shapes) are drawn one call each after the
-// opaque batches, casting no shadow; their vertices are uploaded again only when they changed.
-// Owns its GL programs, meshes, instance buffers and shadow maps (all made in Init, none later);
-// pictures come from the TextureCache it is given. A steady frame allocates nothing.
+// Items outside the view or under half a pixel are skipped (the still ones first in blocks of the
+// ground's grid); round shapes small on screen use a coarser mesh. Opaque items are drawn
+// instanced, one draw per shape and picture, nearest first; see-through ones (colour alpha below 1)
+// follow from far to near without writing depth. The scene's own meshes (faces with blend shapes)
+// are drawn one call each after the opaque batches, casting no shadow; their vertices are uploaded
+// again only when they changed. Owns its GL programs, meshes, instance buffers and shadow maps
+// (made in Init; the scene's own meshes when one first appears); pictures come from the
+// TextureCache it is given. A steady frame allocates nothing.
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
@@ -129,12 +131,11 @@ private:
         bool drawn = false;
         glm::mat4 viewProjection{1};
         glm::vec3 toLight{0, 1, 0};
-        glm::vec3 lo{0}, hi{0};  // the region it covers: a world box (set) or light box (movers)
-        glm::vec3 centre{0};     // up close: the sphere it was fitted to
-        float radius = 0;
-        float texelWorld = 0;       // metres one texel spans
-        uint64_t stillVersion = 0;  // the still list it was drawn from
-        uint64_t stamp = 0;         // renewed at each drawing
+        glm::vec3 lo{0}, hi{0};  // the region it covers: a world box (set) or light box (others)
+        glm::vec3 worldLo{0}, worldHi{0};  // the world box its casters are taken from
+        float texelWorld = 0;              // metres one texel spans
+        uint64_t stillVersion = 0;         // the still list it was drawn from
+        uint64_t stamp = 0;                // renewed at each drawing
     };
 
     // init
@@ -169,7 +170,7 @@ private:
     void FindAreas();
     bool FitSetShadow(ShadowMap& out) const;
     bool FitCloseShadow(ShadowMap& out) const;
-    void CollectSetCasters(const ShadowMap& fit);
+    void CollectSetCasters(const ShadowMap& fit, std::vector<Batch>& into);
     bool FitMoverShadow(ShadowMap& out);
     bool MoversMoved(const ShadowMap& fit) const;
     void KeepMoverSnapshot();
@@ -208,8 +209,9 @@ private:
     size_t stillCapacity_ = 0;
     struct {
         GLint viewProjection, picture, hasPicture, toLight, lightColor, ambient, skyFill,
-            groundFill, cameraPosition, fogColor, fogRange, shadowMap, moverMap,
-            lightViewProjection, moverViewProjection, shadowOn, shadowTexel;
+            groundFill, cameraPosition, fogColor, fogRange, shadowMap, moverMap, closeMap,
+            lightViewProjection, moverViewProjection, closeViewProjection, shadowOn, shadowTexel,
+            closeTexel;
     } u_{};
     struct {
         GLint inverse, top, horizon, grid;
@@ -261,10 +263,10 @@ private:
     struct KeptKey {
         CollectKey collect;
         RenderLight light;
-        uint64_t made = 0, setShadow = 0;
+        uint64_t made = 0, setShadow = 0, closeShadow = 0;
     };
     static_assert(sizeof(CollectKey) == sizeof(RenderView) + 24 &&
-                      sizeof(KeptKey) == sizeof(CollectKey) + sizeof(RenderLight) + 16,
+                      sizeof(KeptKey) == sizeof(CollectKey) + sizeof(RenderLight) + 24,
                   "the keys are compared whole: no padding may hide in them");
     bool collectValid_ = false, keptValid_ = false;
     CollectKey collected_;
@@ -279,7 +281,7 @@ private:
     // holds still (when that is finer), the one in use, and the movers'. The camera as last drawn
     // tells whether it holds still.
     ShadowMap setMap_, closeMap_, moverMap_;
-    const ShadowMap* activeSet_ = nullptr;
+    bool setOn_ = false, closeOn_ = false;
     uint64_t shadowStamps_ = 0;
     RenderView lastView_;
     int lastW_ = 0, lastH_ = 0;
@@ -307,7 +309,7 @@ private:
     std::vector<Prepared> movers_;
     std::vector<Instance> instances_;  // this frame's, into frameBuffer_
     std::vector<Visible> visible_, clearVisible_;
-    std::vector<Batch> opaque_, transparent_, casters_;
+    std::vector<Batch> opaque_, transparent_, casters_, closeCasters_;
     std::vector<GLuint> pictureSlots_;  // texture per picture slot, kept while textures live
     struct OwnMesh {
         uint64_t id = 0, revision = 0;

@@ -32,7 +32,11 @@ constexpr float kAreaGap = 8.0f;
 // An area wider than this is cut to a window of this width, fixed in the world and moved in
 // steps of a quarter of it, so its texels stay small enough (metres).
 constexpr float kMaxShadowExtent = 140.0f;
-// A fresh close-up covers this much more than it needs, so that it is kept a while.
+// The close-up: items in view this near the camera and no larger (metres) make its box, which is
+// this much wider all round and, fresh, this much larger than needed, so that it is kept a while.
+constexpr float kCloseReach = 30.0f;
+constexpr float kCloseItemRadius = 12.0f;
+constexpr float kCloseMargin = 0.5f;
 constexpr float kCloseSlack = 1.2f;
 // Metres of view in front of the camera that receive shadows.
 constexpr float kShadowDistance = 18.0f;
@@ -147,7 +151,8 @@ bool ScenePass::FitSetShadow(ShadowMap& out) const {
     // Half-metre steps: a piece of furniture moved inside the room leaves the box as it is.
     lo = glm::floor(lo * 2.0f) * 0.5f;
     hi = glm::ceil(hi * 2.0f) * 0.5f;
-    out.lo = lo, out.hi = hi;
+    out.lo = out.worldLo = lo;
+    out.hi = out.worldHi = hi;
     out.toLight = toLight_;
     const glm::mat4 view = LightView(toLight_, (lo + hi) * 0.5f);
     glm::vec3 llo, lhi;
@@ -158,58 +163,56 @@ bool ScenePass::FitSetShadow(ShadowMap& out) const {
     return true;
 }
 
-// What the camera sees close up: the still casters within the view's shadow region, in a
-// sphere around their bounds in half-metre steps, kept while it still holds them and is not
-// much larger than they need; snapped to whole texels.
+// What the camera sees close up: the light's box around the still items in view near it (not
+// the ground, nor anything as large), square, a little larger than needed in half-metre steps
+// and kept while it still holds them and is not much larger; on the light's frame about the
+// world's origin, its texels on a grid, as the movers' map's are.
 bool ScenePass::FitCloseShadow(ShadowMap& out) const {
-    glm::vec3 viewCentre;
-    float viewRadius = 0;
-    ViewShadowRegion(viewCentre, viewRadius);
+    const glm::mat4 view = LightView(toLight_, glm::vec3(0));
     glm::vec3 lo(1e30f), hi(-1e30f);
-    for (const Prepared& p : still_) {
-        if (!p.casts || glm::length(p.centre - viewCentre) > p.radius + viewRadius) continue;
-        lo = glm::min(lo, p.lo);
-        hi = glm::max(hi, p.hi);
+    for (const Prepared* p : stillInView_) {
+        if (p->radius > kCloseItemRadius ||
+            glm::length(p->centre - cam_.position) - p->radius > kCloseReach)
+            continue;
+        glm::vec3 a, b;
+        TransformBox(view, p->lo, p->hi, a, b);
+        lo = glm::min(lo, a);
+        hi = glm::max(hi, b);
     }
-    lo = glm::max(lo, viewCentre - glm::vec3(viewRadius));
-    hi = glm::min(hi, viewCentre + glm::vec3(viewRadius));
-    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;
-    const glm::vec3 centre = glm::round((lo + hi) * 0.5f * 2.0f) * 0.5f;
-    const float needed = glm::length(hi - lo) * 0.5f + 0.5f;
+    if (lo.x > hi.x) return false;
+    const float need = std::max(hi.x - lo.x, hi.y - lo.y) + 2 * kCloseMargin;
+    const float side = std::ceil(need * kCloseSlack * 2.0f) * 0.5f;
     const ShadowMap& now = closeMap_;
-    if (now.drawn && now.toLight == toLight_ && now.radius <= needed * 1.6f &&
-        glm::length(centre - now.centre) + needed <= now.radius) {
+    const float nowSide = now.hi.x - now.lo.x;
+    if (now.drawn && now.toLight == toLight_ && nowSide <= need * 1.6f &&
+        lo.x - kCloseMargin >= now.lo.x && hi.x + kCloseMargin <= now.hi.x &&
+        lo.y - kCloseMargin >= now.lo.y && hi.y + kCloseMargin <= now.hi.y && lo.z >= now.lo.z &&
+        hi.z <= now.hi.z - kCasterMargin) {
         out = now;
         return true;
     }
-    const float radius = std::max(1.0f, std::ceil(needed * kCloseSlack * 2.0f) * 0.5f);
+    const float texel = side / static_cast<float>(closeMap_.size);
+    const glm::vec2 centre = glm::vec2(lo + hi) * 0.5f;
+    const glm::vec2 x0 = glm::round((centre - side * 0.5f) / texel) * texel;
+    out.lo = glm::vec3(x0, std::floor(lo.z - 1.0f));
+    out.hi = glm::vec3(x0 + side, std::ceil(hi.z) + kCasterMargin);
     out.toLight = toLight_;
-    out.centre = centre;
-    out.radius = radius;
-    // Casters up to the margin towards the light still throw their shadows into it.
-    out.lo = glm::min(centre - radius, centre - radius + toLight_ * kCasterMargin);
-    out.hi = glm::max(centre + radius, centre + radius + toLight_ * kCasterMargin);
-    const glm::mat4 view = LightView(toLight_, centre);
-    glm::mat4 vp =
-        glm::ortho(-radius, radius, -radius, radius, -(radius + kCasterMargin), radius) * view;
-    const float half = static_cast<float>(closeMap_.size) * 0.5f;
-    const glm::vec4 origin = vp * glm::vec4(0, 0, 0, 1) * half;
-    const glm::vec4 snapped = glm::round(origin);
-    vp[3][0] += (snapped.x - origin.x) / half;
-    vp[3][1] += (snapped.y - origin.y) / half;
-    out.viewProjection = vp;
-    out.texelWorld = 2 * radius / static_cast<float>(closeMap_.size);
+    out.viewProjection =
+        glm::ortho(out.lo.x, out.hi.x, out.lo.y, out.hi.y, -out.hi.z, -out.lo.z) * view;
+    out.texelWorld = texel;
+    // The casters it holds: those in the world box around the light's box.
+    TransformBox(glm::inverse(view), out.lo, out.hi, out.worldLo, out.worldHi);
     return true;
 }
 
-void ScenePass::CollectSetCasters(const ShadowMap& fit) {
+void ScenePass::CollectSetCasters(const ShadowMap& fit, std::vector<Batch>& into) {
     visible_.clear();
     for (const Prepared& p : still_) {
-        if (!p.casts || !BoxesTouch(p.lo, p.hi, fit.lo, fit.hi)) continue;
+        if (!p.casts || !BoxesTouch(p.lo, p.hi, fit.worldLo, fit.worldHi)) continue;
         const uint32_t key = ShadowKey(p);
         visible_.push_back({(static_cast<uint64_t>(key) << 32), &p, key, 0});
     }
-    SortIntoBatches(visible_, casters_, instances_, false);
+    SortIntoBatches(visible_, into, instances_, false);
 }
 
 // ---- movers ----
@@ -407,7 +410,7 @@ void ScenePass::DrawShadowMap(ShadowMap& map, const ShadowMap& fit,
     map.toLight = fit.toLight;
     map.lo = fit.lo, map.hi = fit.hi;
     map.texelWorld = fit.texelWorld;
-    map.centre = fit.centre, map.radius = fit.radius;
+    map.worldLo = fit.worldLo, map.worldHi = fit.worldHi;
     map.stillVersion = stillVersion_;
     map.stamp = ++shadowStamps_;
     map.drawn = true;

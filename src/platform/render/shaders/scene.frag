@@ -3,6 +3,7 @@ in vec3 vSun;
 in vec3 vEye;
 in vec3 vShadow;
 in vec3 vMoverShadow;
+in vec3 vCloseShadow;
 in vec2 vUv;
 flat in float vUnlit;
 uniform sampler2D uPicture;
@@ -11,8 +12,10 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 uniform highp sampler2DShadow uShadowMap;  // the set's, fixed in the world
 uniform highp sampler2DShadow uMoverMap;   // around the movers
-uniform vec2 uShadowOn;                    // x: the set's map, y: the movers'
+uniform highp sampler2DShadow uCloseMap;   // the set's close-up while the camera holds still
+uniform vec3 uShadowOn;                    // x: the set's map, y: the movers', z: the close-up
 uniform vec4 uShadowTexel;                 // texture units of a texel: x the set's, z the movers'
+uniform vec2 uCloseTexel;                  // x: the close-up's texel in texture units
 
 out vec4 outColor;
 
@@ -27,22 +30,40 @@ vec3 Shoulder(vec3 c) {
     return c * ((0.9 + over / (1.0 + over * 10.0)) / peak);
 }
 
-// Four taps a texel off the centre diagonally, each filtered by the hardware comparison:
-// together a smooth tent three texels wide, so the map's texel steps do not show.
+// Four taps half a texel off the centre diagonally, each filtered by the hardware comparison
+// over the two texels it falls between: together an even slope three texels wide, so the map's
+// texel steps do not show. (A texel apart the four slopes would leave a dip between them, and
+// the shadow's rim would ripple.) `t` is one texel in texture units.
 float Taps(highp sampler2DShadow map, vec3 c, float t) {
-    float lit = texture(map, vec3(c.x - t, c.y - t, c.z));
-    lit += texture(map, vec3(c.x + t, c.y - t, c.z));
-    lit += texture(map, vec3(c.x - t, c.y + t, c.z));
-    lit += texture(map, vec3(c.x + t, c.y + t, c.z));
+    float h = t * 0.5;
+    float lit = texture(map, vec3(c.x - h, c.y - h, c.z));
+    lit += texture(map, vec3(c.x + h, c.y - h, c.z));
+    lit += texture(map, vec3(c.x - h, c.y + h, c.z));
+    lit += texture(map, vec3(c.x + h, c.y + h, c.z));
     return lit * 0.25;
 }
 
-float SetVisibility() {
-    vec3 c = vShadow;
+float AreaVisibility(vec3 c) {
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
     // Fade out towards the edge of the map instead of stopping at a line.
     vec2 d = abs(c.xy * 2.0 - 1.0);
     return mix(Taps(uShadowMap, c, uShadowTexel.x), 1.0, smoothstep(0.9, 1.0, max(d.x, d.y)));
+}
+
+// The close-up where it reaches, handing over to the set's map across its outer rim.
+float SetVisibility() {
+    vec3 c = vShadow;
+    if (uShadowOn.z > 0.5) {
+        vec3 k = vCloseShadow;
+        vec2 d = abs(k.xy * 2.0 - 1.0);
+        float rim = max(d.x, d.y);
+        if (rim < 1.0 && k.z < 1.0) {
+            float close = Taps(uCloseMap, k, uCloseTexel.x);
+            float away = smoothstep(0.85, 1.0, rim);
+            return away > 0.0 ? mix(close, AreaVisibility(c), away) : close;
+        }
+    }
+    return AreaVisibility(c);
 }
 
 // The movers' map holds every mover that casts: outside it nothing of theirs falls.

@@ -23,12 +23,15 @@ uniform vec3 uGroundFill;
 uniform vec3 uCameraPosition;
 uniform mat4 uLightViewProjection;  // the set's shadow map
 uniform mat4 uMoverViewProjection;  // the movers' shadow map
+uniform mat4 uCloseViewProjection;  // the set's close-up
 uniform vec4 uShadowTexel;  // one texel of each map, in texture units and metres: set xy, movers zw
+uniform vec2 uCloseTexel;   // and the close-up's
 out vec4 vColor;        // rgb: the colour under ambient and fill; a: alpha
 out vec3 vSun;          // what the sun adds where nothing shades it
 out vec3 vEye;          // from the camera, for the haze
 out vec3 vShadow;       // the set's shadow map coordinates
 out vec3 vMoverShadow;  // the movers' shadow map coordinates
+out vec3 vCloseShadow;  // the close-up's
 out vec2 vUv;
 flat out float vUnlit;
 void main() {
@@ -49,6 +52,8 @@ void main() {
     vShadow = ls.xyz * 0.5 + 0.5;
     vec4 ms = uMoverViewProjection * vec4(world.xyz + n * (uShadowTexel.w * 1.5), 1.0);
     vMoverShadow = ms.xyz * 0.5 + 0.5;
+    vec4 cs = uCloseViewProjection * vec4(world.xyz + n * (uCloseTexel.y * 1.5), 1.0);
+    vCloseShadow = cs.xyz * 0.5 + 0.5;
     vEye = world.xyz - uCameraPosition;
     vUv = aUv;
     gl_Position = uViewProjection * world;
