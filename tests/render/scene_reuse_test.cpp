@@ -184,6 +184,56 @@ TEST(SceneReuseStreet, BlocksOutOfViewAreSkippedAndChangeNothing) {
     EXPECT_EQ(ShareDiffering(pictures[0], pictures[1], 2), 0.0);
 }
 
+// Mean difference per colour channel, 0..255.
+double MeanDifference(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (i % 4 != 3) sum += std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i]));
+    return sum / static_cast<double>(a.size() / 4 * 3);
+}
+
+// A street so long that the area's map is coarse: a camera that holds still gets a close-up of
+// its shadows, one that moves does not, and neither redraws the area's map. Stopped again, the
+// picture is the one a fresh renderer draws; moving, it differs only at the shadows' rims.
+TEST(SceneReuseStreet, AStillCameraGetsAFinerCloseUpAndAMovingOneTheAreasMap) {
+    GlContext gl(kW, kH);
+    if (!gl.ok()) GTEST_SKIP() << gl.why();
+    Street s;
+    // A row of houses every 8 metres along 140 m: one area.
+    for (int i = 1; i <= 9; ++i)
+        for (float side : {-1.0f, 1.0f}) {
+            const Vec3 at{side * 8.0f * static_cast<float>(i), 1.5f, 0};
+            s.still.items.push_back(
+                {PrimitiveShape::Box, Mat4::TRS(at, Quat{}, {5, 3, 4}), &s.walls});
+        }
+    s.Customer({1.2f, 0, -5.0f}, 0);
+    Renderer renderer;
+    renderer.SetMultisampling(0);
+    std::string error;
+    ASSERT_TRUE(renderer.Init(OPENHOUSE_SOURCE_DIR "/data", &error)) << error;
+    s.Camera({6.5f, 4.2f, -12.0f});
+    renderer.Draw(s.frame, kW, kH);
+    EXPECT_TRUE(renderer.LastStats().closeShadow) << "the first frame holds still";
+    const std::vector<unsigned char> closeUp = ReadBackBuffer(kW, kH);
+    s.Camera({6.4f, 4.2f, -12.0f});
+    renderer.Draw(s.frame, kW, kH);
+    EXPECT_FALSE(renderer.LastStats().closeShadow) << "a moving camera";
+    EXPECT_FALSE(renderer.LastStats().shadowRedrawn);
+    s.Camera({6.5f, 4.2f, -12.0f});
+    renderer.Draw(s.frame, kW, kH);
+    const std::vector<unsigned char> moving = ReadBackBuffer(kW, kH);
+    renderer.Draw(s.frame, kW, kH);
+    const RenderStats stopped = renderer.LastStats();
+    EXPECT_TRUE(stopped.closeShadow);
+    EXPECT_FALSE(stopped.shadowRedrawn);
+    EXPECT_EQ(ShareDiffering(ReadBackBuffer(kW, kH), DrawnAfresh(s.frame, 0), 2), 0.0);
+    EXPECT_EQ(ShareDiffering(ReadBackBuffer(kW, kH), closeUp, 2), 0.0);
+    // The same shadows, only finer: their rims move by a pixel or two.
+    EXPECT_GT(ShareDiffering(moving, closeUp, 2), 0.0);
+    EXPECT_LT(MeanDifference(moving, closeUp), 1.0);
+    renderer.Shutdown();
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, SceneReuse,
                          ::testing::Values(Setup{GlContext::Core33, 4, "Core33Multisampled"},
                                            Setup{GlContext::Core33, 0, "Core33"},

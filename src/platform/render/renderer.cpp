@@ -247,7 +247,14 @@ const RendererInfo& Renderer::Info() const {
 RenderStats Renderer::LastStats() const {
     if (impl_->sceneCovered) return {};
     const ScenePass::Stats& s = impl_->scene.LastStats();
-    return {s.visible, s.culled, s.draws, s.shadowRedrawn, s.moverShadowRedrawn, s.stillRedrawn};
+    return {s.visible,
+            s.culled,
+            s.draws,
+            s.shadowRedrawn,
+            s.closeShadow,
+            s.closeShadowRedrawn,
+            s.moverShadowRedrawn,
+            s.stillRedrawn};
 }
 
 const std::string& Renderer::Warnings() const {

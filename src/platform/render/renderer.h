@@ -37,6 +37,8 @@ namespace openhouse {
 struct RenderStats {
     int visibleItems = 0, culledItems = 0, drawCalls = 0;
     bool shadowRedrawn = false;       // the set's shadow map (false: the one from before held)
+    bool closeShadow = false;         // the camera held still: the close-up was laid over it
+    bool closeShadowRedrawn = false;  // the close-up
     bool moverShadowRedrawn = false;  // the small map around what moves
     bool stillRedrawn = false;        // the still items drawn (false: their kept picture copied)
 };

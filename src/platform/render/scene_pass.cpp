@@ -823,8 +823,9 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     }
     if (closeStale) {
         DrawShadowMap(closeMap_, closeFit, closeCasters_);
-        stats_.shadowRedrawn = true;
+        stats_.closeShadowRedrawn = true;
     }
+    stats_.closeShadow = close;
     if (moverStale) {
         DrawShadowMap(moverMap_, moverFit, moverCasters_);
         KeepMoverSnapshot();

@@ -72,6 +72,8 @@ public:
     struct Stats {
         int visible = 0, culled = 0, draws = 0;
         bool shadowRedrawn = false;       // the set's shadow map
+        bool closeShadow = false;         // its close-up was laid over it
+        bool closeShadowRedrawn = false;  // the close-up
         bool moverShadowRedrawn = false;  // the movers' small map
         bool stillRedrawn = false;        // the kept picture of the still items (else copied)
     };
