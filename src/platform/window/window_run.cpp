@@ -366,8 +366,9 @@ struct WindowRun::State {
                 Settings::SetInt(kQualityKey, static_cast<int32_t>(settled));
         }
         // The 3D programs are built once the first picture is up, and the cache files made so
-        // far written together: the splash waits for neither.
-        if (draw && !prepared3d) {
+        // far written together: the splash waits for neither. (A run that ends here needs no
+        // 3D; its cache files are written as the renderer shuts down.)
+        if (draw && !prepared3d && !lastFrame && !host.WantsQuit()) {
             prepared3d = true;
             std::string why;
             if (!renderer.Prepare3d(&why)) {
