@@ -201,47 +201,60 @@ void ScenePass::Rect::Add(const Rect& r) {
 
 bool ScenePass::Init(TextureCache* textures, std::string* error) {
     textures_ = textures;
-    sceneProgram_ = BuildProgram(shaders::kSceneVertex, shaders::kSceneFragment, error);
-    skyProgram_ =
-        sceneProgram_ ? BuildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    // The scene program in its variants (shaders/scene.vert): with the movers' map, with the
+    // set's close-up, with both.
+    bool built = true;
+    for (size_t v = 0; v < kSceneVariants && built; ++v) {
+        std::string defines;
+        if (v & kWithMovers) defines += "#define MOVER_SHADOW 1\n";
+        if (v & kWithClose) defines += "#define CLOSE_SHADOW 1\n";
+        const std::string vertex = defines + shaders::kSceneVertex;
+        const std::string fragment = defines + shaders::kSceneFragment;
+        SceneProgram& p = scene_[v];
+        p.id = BuildProgram(vertex.c_str(), fragment.c_str(), error);
+        built = p.id != 0;
+        if (!built) break;
+        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.u.viewProjection = loc("uViewProjection");
+        p.u.picture = loc("uPicture");
+        p.u.hasPicture = loc("uHasPicture");
+        p.u.toLight = loc("uToLight");
+        p.u.lightColor = loc("uLightColor");
+        p.u.ambient = loc("uAmbient");
+        p.u.skyFill = loc("uSkyFill");
+        p.u.groundFill = loc("uGroundFill");
+        p.u.cameraPosition = loc("uCameraPosition");
+        p.u.fogColor = loc("uFogColor");
+        p.u.fogRange = loc("uFogRange");
+        p.u.shadowMap = loc("uShadowMap");
+        p.u.moverMap = loc("uMoverMap");
+        p.u.closeMap = loc("uCloseMap");
+        p.u.closeViewProjection = loc("uCloseViewProjection");
+        p.u.closeTexel = loc("uCloseTexel");
+        p.u.lightViewProjection = loc("uLightViewProjection");
+        p.u.moverViewProjection = loc("uMoverViewProjection");
+        p.u.shadowOn = loc("uShadowOn");
+        p.u.shadowTexel = loc("uShadowTexel");
+        // Texture units never change: pictures on 0, the set's shadow map on 1, the movers' on
+        // 2, the set's close-up on 3.
+        glUseProgram(p.id);
+        glUniform1i(p.u.picture, 0);
+        glUniform1i(p.u.shadowMap, 1);
+        glUniform1i(p.u.moverMap, 2);
+        glUniform1i(p.u.closeMap, 3);
+    }
+    glUseProgram(0);
+    skyProgram_ = built ? BuildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     depthProgram_ =
         skyProgram_ ? BuildProgram(shaders::kDepthVertex, shaders::kDepthFragment, error) : 0;
-    if (!sceneProgram_ || !skyProgram_ || !depthProgram_) return false;
+    if (!built || !skyProgram_ || !depthProgram_) return false;
+    current_ = &scene_[0];
 
-    auto loc = [&](const char* n) { return glGetUniformLocation(sceneProgram_, n); };
-    u_.viewProjection = loc("uViewProjection");
-    u_.picture = loc("uPicture");
-    u_.hasPicture = loc("uHasPicture");
-    u_.toLight = loc("uToLight");
-    u_.lightColor = loc("uLightColor");
-    u_.ambient = loc("uAmbient");
-    u_.skyFill = loc("uSkyFill");
-    u_.groundFill = loc("uGroundFill");
-    u_.cameraPosition = loc("uCameraPosition");
-    u_.fogColor = loc("uFogColor");
-    u_.fogRange = loc("uFogRange");
-    u_.shadowMap = loc("uShadowMap");
-    u_.moverMap = loc("uMoverMap");
-    u_.closeMap = loc("uCloseMap");
-    u_.closeViewProjection = loc("uCloseViewProjection");
-    u_.closeTexel = loc("uCloseTexel");
-    u_.lightViewProjection = loc("uLightViewProjection");
-    u_.moverViewProjection = loc("uMoverViewProjection");
-    u_.shadowOn = loc("uShadowOn");
-    u_.shadowTexel = loc("uShadowTexel");
     sky_.inverse = glGetUniformLocation(skyProgram_, "uInverseViewRotationProjection");
     sky_.top = glGetUniformLocation(skyProgram_, "uSkyTop");
     sky_.horizon = glGetUniformLocation(skyProgram_, "uSkyHorizon");
     sky_.grid = glGetUniformLocation(skyProgram_, "uGrid");
     depth_.lightViewProjection = glGetUniformLocation(depthProgram_, "uLightViewProjection");
-    // Texture units never change: pictures on 0, the set's shadow map on 1, the movers' on 2,
-    // the set's close-up on 3.
-    glUseProgram(sceneProgram_);
-    glUniform1i(u_.picture, 0);
-    glUniform1i(u_.shadowMap, 1);
-    glUniform1i(u_.moverMap, 2);
-    glUniform1i(u_.closeMap, 3);
-    glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(kFrameBuffers, frameBuffers_.data());
@@ -322,7 +335,9 @@ void ScenePass::Shutdown() {
     if (frameBuffers_[0]) glDeleteBuffers(kFrameBuffers, frameBuffers_.data());
     frameBuffers_.fill(0);
     if (stillBuffer_) glDeleteBuffers(1, &stillBuffer_);
-    for (GLuint* p : {&sceneProgram_, &skyProgram_, &depthProgram_})
+    for (SceneProgram& p : scene_)
+        if (p.id) glDeleteProgram(p.id), p = {};
+    for (GLuint* p : {&skyProgram_, &depthProgram_})
         if (*p) glDeleteProgram(*p), *p = 0;
     for (ShadowMap* map : {&setMap_, &closeMap_, &moverMap_}) {
         if (map->fbo) glDeleteFramebuffers(1, &map->fbo);
@@ -813,7 +828,9 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     const bool moverStale = moverOn && (!moverMap_.drawn || MoversMoved(moverFit));
     receiverBatches_.clear();
     receiverRect_ = {};
-    if (moverOn && !direct) CollectReceivers();
+    // The still items are always drawn without the movers' shadow (a program with it costs
+    // four more taps on every pixel): the ones it falls on are drawn again with it, over them.
+    if (moverOn) CollectReceivers();
     dirty.Add(receiverRect_);
     UploadFrame();
 
@@ -834,13 +851,13 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
     moverOn_ = moverOn;
 
     if (direct) {
-        DrawStill(frame, targets.target, moverOn);
+        DrawStill(frame, targets.target);
         keptValid_ = false;
         stats_.stillRedrawn = true;
     } else {
         bool copied = true;
         if (keptStale) {
-            DrawStill(frame, targets.kept, false);
+            DrawStill(frame, targets.kept);
             kept_ = kept;
             keptValid_ = true;
             stats_.stillRedrawn = true;
@@ -854,8 +871,7 @@ void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets&
             // A driver that refuses the copy draws everything from now on.
             copyFailed_ = true;
             keptValid_ = false;
-            DrawStill(frame, targets.target, moverOn);
-            receiverBatches_.clear();
+            DrawStill(frame, targets.target);
         }
     }
     dirty_ = dirty;
@@ -919,7 +935,7 @@ void ScenePass::DrawBatches(const std::vector<Batch>& batches, GLuint buffer, bo
         const GpuMesh& g = meshes_[static_cast<size_t>(ShapeOf(b.key))][DetailOf(b.key)];
         if (sceneProgram) {
             if (b.texture != boundTexture) {
-                glUniform1f(u_.hasPicture, b.texture ? 1.0f : 0.0f);
+                glUniform1f(current_->u.hasPicture, b.texture ? 1.0f : 0.0f);
                 glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : textures_->White().id);
                 boundTexture = b.texture;
             }
@@ -940,7 +956,7 @@ void ScenePass::DrawOwnMeshes() {
     glBindBuffer(GL_ARRAY_BUFFER, frameBuffer_);
     for (const OwnDraw& d : ownDraws_) {
         const GpuMesh& g = ownMeshes_[d.mesh].gpu;
-        glUniform1f(u_.hasPicture, d.texture ? 1.0f : 0.0f);
+        glUniform1f(current_->u.hasPicture, d.texture ? 1.0f : 0.0f);
         glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : textures_->White().id);
         glFrontFace(d.mirrored ? GL_CCW : GL_CW);
         glBindVertexArray(g.vao);
@@ -953,34 +969,35 @@ void ScenePass::DrawOwnMeshes() {
 void ScenePass::SetFrameUniforms(const RenderFrame& frame, bool moverShadow) {
     const RenderView& v = frame.view;
     const RenderLight& l = frame.light;
-    glUseProgram(sceneProgram_);
-    glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, glm::value_ptr(cam_.viewProjection));
-    glUniform3fv(u_.toLight, 1, glm::value_ptr(toLight_));
+    current_ = &scene_[(moverShadow && moverOn_ ? kWithMovers : 0u) | (closeOn_ ? kWithClose : 0u)];
+    const auto& u = current_->u;
+    glUseProgram(current_->id);
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(cam_.viewProjection));
+    glUniform3fv(u.toLight, 1, glm::value_ptr(toLight_));
     const glm::vec3 sun = glm::vec3(l.color.r, l.color.g, l.color.b) * (l.intensity * kSunWeight);
     const glm::vec3 ambient = glm::vec3(l.ambient.r, l.ambient.g, l.ambient.b) * kAmbientWeight;
     const glm::vec3 skyFill = glm::vec3(v.skyTop.r, v.skyTop.g, v.skyTop.b) * kHemisphereWeight;
     const glm::vec3 groundFill = kGroundBounce * kHemisphereWeight;
-    glUniform3fv(u_.lightColor, 1, glm::value_ptr(sun));
-    glUniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
-    glUniform3fv(u_.skyFill, 1, glm::value_ptr(skyFill));
-    glUniform3fv(u_.groundFill, 1, glm::value_ptr(groundFill));
-    glUniform3fv(u_.cameraPosition, 1, glm::value_ptr(cam_.position));
-    glUniform3fv(u_.fogColor, 1, &v.skyHorizon.r);
-    glUniform2f(u_.fogRange, fog_.x, fog_.y);
-    const bool movers = moverShadow && moverOn_;
-    glUniform3f(u_.shadowOn, setOn_ ? 1.0f : 0.0f, movers ? 1.0f : 0.0f, closeOn_ ? 1.0f : 0.0f);
-    glUniformMatrix4fv(u_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(setMap_.viewProjection));
-    glUniformMatrix4fv(u_.moverViewProjection, 1, GL_FALSE,
+    glUniform3fv(u.lightColor, 1, glm::value_ptr(sun));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(ambient));
+    glUniform3fv(u.skyFill, 1, glm::value_ptr(skyFill));
+    glUniform3fv(u.groundFill, 1, glm::value_ptr(groundFill));
+    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(cam_.position));
+    glUniform3fv(u.fogColor, 1, &v.skyHorizon.r);
+    glUniform2f(u.fogRange, fog_.x, fog_.y);
+    glUniform1f(u.shadowOn, setOn_ ? 1.0f : 0.0f);
+    glUniformMatrix4fv(u.lightViewProjection, 1, GL_FALSE, glm::value_ptr(setMap_.viewProjection));
+    glUniformMatrix4fv(u.moverViewProjection, 1, GL_FALSE,
                        glm::value_ptr(moverMap_.viewProjection));
     // The push along the normal is a texel, and a centimetre at least: the low-poly round
     // shapes' smooth normals leave their flat faces that far from the surface they shade.
-    glUniform4f(u_.shadowTexel, 1.0f / static_cast<float>(std::max(1, setMap_.size)),
+    glUniform4f(u.shadowTexel, 1.0f / static_cast<float>(std::max(1, setMap_.size)),
                 std::max(setMap_.texelWorld, kLeastShadowPush),
                 1.0f / static_cast<float>(std::max(1, moverMap_.size)),
                 std::max(moverMap_.texelWorld, kLeastShadowPush));
-    glUniformMatrix4fv(u_.closeViewProjection, 1, GL_FALSE,
+    glUniformMatrix4fv(u.closeViewProjection, 1, GL_FALSE,
                        glm::value_ptr(closeMap_.viewProjection));
-    glUniform2f(u_.closeTexel, 1.0f / static_cast<float>(std::max(1, closeMap_.size)),
+    glUniform2f(u.closeTexel, 1.0f / static_cast<float>(std::max(1, closeMap_.size)),
                 std::max(closeMap_.texelWorld, kLeastShadowPush));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, setMap_.texture);
@@ -1003,11 +1020,11 @@ void ScenePass::OpaqueState(GLuint fbo) {
 }
 
 // The still opaque items and the sky behind them, into `fbo` from a cleared depth.
-void ScenePass::DrawStill(const RenderFrame& frame, GLuint fbo, bool moverShadow) {
+void ScenePass::DrawStill(const RenderFrame& frame, GLuint fbo) {
     OpaqueState(fbo);
     glClear(GL_DEPTH_BUFFER_BIT);
     if (!stillOpaque_.empty()) {
-        SetFrameUniforms(frame, moverShadow);
+        SetFrameUniforms(frame, false);
         DrawBatches(stillOpaque_, stillBuffer_, true);
     }
     DrawSky(frame);

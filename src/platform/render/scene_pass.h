@@ -188,7 +188,7 @@ private:
     void DrawBatches(const std::vector<Batch>& batches, GLuint buffer, bool sceneProgram);
     void DrawOwnMeshes();
     void DrawSky(const RenderFrame& frame);
-    void DrawStill(const RenderFrame& frame, GLuint fbo, bool moverShadow);
+    void DrawStill(const RenderFrame& frame, GLuint fbo);
     static bool CopyKept(GLuint from, GLuint to, const Rect& r);
     void DrawMovers(const RenderFrame& frame, GLuint fbo);
 
@@ -199,7 +199,21 @@ private:
                          kMoverShadowMapSize = 512;
 
     TextureCache* textures_ = nullptr;
-    GLuint sceneProgram_ = 0, skyProgram_ = 0, depthProgram_ = 0, emptyVao_ = 0;
+    // The scene program's variants, by what they read besides the set's map (shaders/
+    // scene.vert), and the one SetFrameUniforms chose for the draws that follow.
+    static constexpr size_t kWithMovers = 1, kWithClose = 2, kSceneVariants = 4;
+    struct SceneProgram {
+        GLuint id = 0;
+        struct {
+            GLint viewProjection, picture, hasPicture, toLight, lightColor, ambient, skyFill,
+                groundFill, cameraPosition, fogColor, fogRange, shadowMap, moverMap, closeMap,
+                lightViewProjection, moverViewProjection, closeViewProjection, shadowOn,
+                shadowTexel, closeTexel;
+        } u{};
+    };
+    std::array<SceneProgram, kSceneVariants> scene_{};
+    const SceneProgram* current_ = nullptr;
+    GLuint skyProgram_ = 0, depthProgram_ = 0, emptyVao_ = 0;
     // This frame's movers, receivers, see-through items and casters, written a few buffers in
     // turn; the still items' buffer is written only when the kept picture is drawn again.
     static constexpr int kFrameBuffers = 3;
@@ -209,12 +223,6 @@ private:
     GLuint frameBuffer_ = 0;  // this frame's
     GLuint stillBuffer_ = 0;
     size_t stillCapacity_ = 0;
-    struct {
-        GLint viewProjection, picture, hasPicture, toLight, lightColor, ambient, skyFill,
-            groundFill, cameraPosition, fogColor, fogRange, shadowMap, moverMap, closeMap,
-            lightViewProjection, moverViewProjection, closeViewProjection, shadowOn, shadowTexel,
-            closeTexel;
-    } u_{};
     struct {
         GLint inverse, top, horizon, grid;
     } sky_{};

@@ -2,20 +2,29 @@ in vec4 vColor;
 in vec3 vSun;
 in vec3 vEye;
 in vec3 vShadow;
+#ifdef MOVER_SHADOW
 in vec3 vMoverShadow;
+#endif
+#ifdef CLOSE_SHADOW
 in vec3 vCloseShadow;
+#endif
 in vec2 vUv;
 flat in float vUnlit;
 uniform sampler2D uPicture;
 uniform float uHasPicture;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+// The variants as in scene.vert: MOVER_SHADOW, CLOSE_SHADOW.
 uniform highp sampler2DShadow uShadowMap;  // the set's, fixed in the world
-uniform highp sampler2DShadow uMoverMap;   // around the movers
-uniform highp sampler2DShadow uCloseMap;   // the set's close-up while the camera holds still
-uniform vec3 uShadowOn;                    // x: the set's map, y: the movers', z: the close-up
+uniform float uShadowOn;                   // the set's map is drawn
 uniform vec4 uShadowTexel;                 // texture units of a texel: x the set's, z the movers'
+#ifdef MOVER_SHADOW
+uniform highp sampler2DShadow uMoverMap;   // around the movers
+#endif
+#ifdef CLOSE_SHADOW
+uniform highp sampler2DShadow uCloseMap;   // the set's close-up while the camera holds still
 uniform vec2 uCloseTexel;                  // x: the close-up's texel in texture units
+#endif
 
 out vec4 outColor;
 
@@ -52,33 +61,34 @@ float AreaVisibility(vec3 c) {
 
 // The close-up where it reaches, handing over to the set's map across its outer rim.
 float SetVisibility() {
-    vec3 c = vShadow;
-    if (uShadowOn.z > 0.5) {
-        vec3 k = vCloseShadow;
-        vec2 d = abs(k.xy * 2.0 - 1.0);
-        float rim = max(d.x, d.y);
-        if (rim < 1.0 && k.z < 1.0) {
-            float close = Taps(uCloseMap, k, uCloseTexel.x);
-            float away = smoothstep(0.85, 1.0, rim);
-            return away > 0.0 ? mix(close, AreaVisibility(c), away) : close;
-        }
+#ifdef CLOSE_SHADOW
+    vec3 k = vCloseShadow;
+    vec2 d = abs(k.xy * 2.0 - 1.0);
+    float rim = max(d.x, d.y);
+    if (rim < 1.0 && k.z < 1.0) {
+        float away = smoothstep(0.85, 1.0, rim);
+        return mix(Taps(uCloseMap, k, uCloseTexel.x), AreaVisibility(vShadow), away);
     }
-    return AreaVisibility(c);
+#endif
+    return AreaVisibility(vShadow);
 }
 
+#ifdef MOVER_SHADOW
 // The movers' map holds every mover that casts: outside it nothing of theirs falls.
 float MoverVisibility() {
     vec3 c = vMoverShadow;
     if (c.z >= 1.0 || c.x <= 0.0 || c.y <= 0.0 || c.x >= 1.0 || c.y >= 1.0) return 1.0;
     return Taps(uMoverMap, c, uShadowTexel.z);
 }
+#endif
 
 void main() {
     vec3 sun = vSun;
     if (max(sun.r, max(sun.g, sun.b)) > 0.002) {
-        float visible = 1.0;
-        if (uShadowOn.x > 0.5) visible = SetVisibility();
-        if (uShadowOn.y > 0.5) visible = min(visible, MoverVisibility());
+        float visible = uShadowOn > 0.5 ? SetVisibility() : 1.0;
+#ifdef MOVER_SHADOW
+        visible = min(visible, MoverVisibility());
+#endif
         sun *= mix(1.0 - kShadowStrength, 1.0, visible);
     }
     vec4 color = vec4(vColor.rgb + sun, vColor.a);
