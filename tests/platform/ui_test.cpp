@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -473,7 +474,9 @@ TEST_F(UiTest, LayoutIsRedoneOnlyWhenSomethingItUsesChanged) {
     const std::vector<Change> changes = {
         {"offset",
          [&] {
-             go->GetComponent<UIRect>()->offsetMin = {100, 0};
+             UIRect* rect = go->GetComponent<UIRect>();
+             rect->offsetMin = {100, 0};
+             rect->TouchValues();
          },
          kHalfWindow,
          {100, 0, 440, 960}},
@@ -502,14 +505,90 @@ TEST_F(UiTest, LayoutIsRedoneOnlyWhenSomethingItUsesChanged) {
     UIImage* panel = Panel(canvas, {{0.6f, 0.6f}, {1, 1}, {}, {}});
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
     panel->raycastTarget = false;
+    panel->TouchValues();
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), nullptr);
     // A canvas raised above another is hit first from then on.
     GameObject* upper = Canvas(1);
     UIImage* cover = Panel(upper, {{0.6f, 0.6f}, {1, 1}, {}, {}});
     panel->raycastTarget = true;
+    panel->TouchValues();
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), cover->gameObject());
     canvas->GetComponent<UICanvas>()->sortOrder = 2;
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
+}
+
+// What the bot keeps its list by: the revision stays while nothing is written or a setter is
+// given the value it holds, and rises with every change a press or the pressable list could see.
+TEST_F(UiTest, TheRevisionRisesWithEveryChangeAndOnlyThen) {
+    GameObject* canvas = Canvas();
+    UIButton* button = Button(canvas, {{0, 0}, {0.5f, 0.5f}, {}, {}});
+    GameObject* go = button->gameObject();
+    UIRect* rect = go->GetComponent<UIRect>();
+    UILabel* label = Element(go)->AddComponent<UILabel>();
+    label->text = "Show houses";
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Vec2 window;
+        bool rises;
+    };
+    const Vec2 half = kHalfWindow;
+    const std::vector<Change> changes = {
+        {"nothing", [] {}, half, false},
+        {"the same text", [&] { label->SetText("Show houses"); }, half, false},
+        {"the same alpha", [&] { rect->SetAlpha(1); }, half, false},
+        {"still interactable", [&] { button->SetInteractable(true); }, half, false},
+        {"read through a const object", [&] { (void)std::as_const(*go).transform(); }, half, false},
+        {"another text", [&] { label->SetText("Choose"); }, half, true},
+        {"faded", [&] { rect->SetAlpha(0.4f); }, half, true},
+        {"no longer interactable", [&] { button->SetInteractable(false); }, half, true},
+        {"moved", [&] { go->transform().localPosition.x = 30; }, half, true},
+        {"moved in the world",
+         [&] {
+             go->SetPosition({50, 0, 0});
+         },
+         half, true},
+        {"a field and its stamp",
+         [&] {
+             rect->offsetMax.x = -20;
+             rect->TouchValues();
+         },
+         half, true},
+        {"the window", [] {}, kRefWindow, true},
+        {"hidden", [&] { go->SetActive(false); }, kRefWindow, true},
+    };
+    uint64_t revision = UISystem::Revision(half);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        const uint64_t now = UISystem::Revision(c.window);
+        EXPECT_EQ(now != revision, c.rises);
+        EXPECT_EQ(UISystem::Revision(c.window), now) << "asked again, unchanged";
+        revision = now;
+    }
+}
+
+// Checking reads every value back: one written past its setter without a stamp is named in an
+// error and laid out afresh, so the layout is right all the same.
+TEST_F(UiTest, CheckingNamesAValueChangedWithoutItsStamp) {
+    UISystem::SetChecking(true);
+    GameObject* canvas = Canvas();
+    GameObject* go = Element(canvas, {{0, 0}, {0.5f, 0.5f}, {}, {}}, "Card");
+    UISystem::Layout(kRefWindow);
+    std::vector<std::string> messages;
+    auto sink = Log::AddSink([&](LogLevel level, const std::string& m) {
+        if (level == LogLevel::Error) messages.push_back(m);
+    });
+    go->GetComponent<UIRect>()->offsetMin = {100, 0};
+    UISystem::Layout(kRefWindow);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Card"), std::string::npos) << messages[0];
+    ExpectRect(RectOf(go), {100, 0, 440, 960});
+    UISystem::Layout(kRefWindow);
+    EXPECT_EQ(messages.size(), 1u) << "reported once";
+    go->GetComponent<UIRect>()->SetAlpha(0.5f);  // through the setter: no report
+    UISystem::Layout(kRefWindow);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(UiTest, SliderClampsAndMovesItsFill) {

@@ -188,6 +188,24 @@ void PersistentCall::Invoke() const {
     op->call(*comp, arg);
 }
 
+void UIRect::SetAlpha(float a) {
+    if (a == alpha) return;
+    alpha = a;
+    TouchValues();
+}
+
+void UILabel::SetText(std::string t) {
+    if (t == text) return;
+    text = std::move(t);
+    TouchValues();
+}
+
+void UIButton::SetInteractable(bool on) {
+    if (on == interactable) return;
+    interactable = on;
+    TouchValues();
+}
+
 int32_t UILabel::CharacterCount() const {
     return RichTextCharacterCount(text);
 }
@@ -229,7 +247,10 @@ float UISlider::NormalizedValue() const {
 void UISlider::SetValue(float v) {
     float lo = std::fmin(minValue, maxValue), hi = std::fmax(minValue, maxValue);
     value = std::fmin(std::fmax(v, lo), hi);
-    if (UIRect* fill = fillRect.Get()) fill->anchorMax.x = NormalizedValue();
+    if (UIRect* fill = fillRect.Get(); fill && fill->anchorMax.x != NormalizedValue()) {
+        fill->anchorMax.x = NormalizedValue();
+        fill->TouchValues();
+    }
 }
 
 }  // namespace openhouse
