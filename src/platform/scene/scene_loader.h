@@ -11,6 +11,7 @@
 // database; built objects by their scene. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,16 +32,21 @@ public:
     static bool LoadNewAssets(const std::string& dataDir, std::vector<std::string>& errors);
     // data/scenes/<sceneName>.json into scene: every object created, every field set, every
     // reference resolved. created lists the objects in file order (a prefab instance's objects
-    // in its place).
+    // in its place). The compiled file is kept: while its text and the loaded assets stay the
+    // same, building it again (a level's reload) reads the file but parses nothing.
     static bool BuildScene(const std::string& dataDir, const std::string& sceneName, Scene& scene,
                            std::vector<GameObject*>& created, std::vector<std::string>& errors);
     // The prefab's objects under parent (null: as a root of scene); null when it did not load.
     static GameObject* BuildPrefab(const Prefab& prefab, GameObject* parent, Scene& scene,
                                    std::vector<GameObject*>& created,
                                    std::vector<std::string>& errors);
-    // Every check BuildScene makes, without building; needs the assets loaded.
+    // Every check BuildScene makes, without building (keeping the compiled file as it does);
+    // needs the assets loaded.
     static bool ValidateScene(const std::string& dataDir, const std::string& sceneName,
                               std::vector<std::string>& errors);
+    // How many scene files were parsed and compiled since start-up, rather than taken as
+    // kept (tests, benchmarks).
+    static uint64_t ScenesCompiled();
 };
 
 }  // namespace openhouse
