@@ -221,6 +221,39 @@ TEST_F(UiTest, VerticalLayoutStacksActiveChildrenTopToBottom) {
     }
 }
 
+// Which canvases draw, and in what order: the shown topmost ones of the persistent scene and
+// the loaded ones, by sort order and then as a walk of the scenes meets them, however they
+// were made; a canvas inside another draws as part of it.
+TEST_F(UiTest, CanvasesDrawBySortOrderThenInTheOrderTheScenesAreWalked) {
+    Scene* level = SceneManager::CreateScene("Level");
+    Scene unmanaged("Unmanaged", -1);
+    // Each canvas draws one panel whose red channel names it.
+    auto canvasOn = [&](GameObject* go, int32_t order, float tag) {
+        go->AddComponent<UICanvas>()->sortOrder = order;
+        Panel(go)->color = {tag, 0, 0, 1};
+        return go;
+    };
+    GameObject* b = level->CreateObject("B");
+    GameObject* c = level->CreateObject("C");
+    canvasOn(c, 0, 0.5f);  // made first, walked to after B's children
+    canvasOn(level->CreateObject("B1", b), 0, 0.3f);
+    canvasOn(level->CreateObject("B2", b), -1, 0.1f);
+    GameObject* a = canvasOn(SceneManager::PersistentScene().CreateObject("A"), 0, 0.2f);
+    canvasOn(level->CreateObject("Inner", a), 5, 0.25f);  // part of A, after A's own panel
+    GameObject* hidden = level->CreateObject("Hidden");
+    canvasOn(level->CreateObject("UnderHidden", hidden), 0, 0.9f);
+    hidden->SetActive(false);
+    canvasOn(unmanaged.CreateObject("Elsewhere"), 0, 0.95f);
+    GameObject* off = canvasOn(level->CreateObject("Off"), 0, 0.99f);
+    off->GetComponent<UICanvas>()->SetEnabled(false);
+
+    UIFrame frame;
+    UISystem::BuildDrawList(frame, kHalfWindow);
+    std::vector<float> drawn;
+    for (const UIDrawCmd& cmd : frame.cmds) drawn.push_back(cmd.color.r);
+    EXPECT_EQ(drawn, (std::vector<float>{0.1f, 0.2f, 0.25f, 0.3f, 0.5f}));
+}
+
 TEST_F(UiTest, DrawListMultipliesAlphaAndTintsInCanvasOrder) {
     GameObject* top = Canvas(1);
     UIImage* panel = Panel(top);

@@ -2,6 +2,7 @@
 // sliders. The per-frame layout, drawing and hit testing live in ui_layout.cpp.
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -100,6 +101,12 @@ OPENHOUSE_REGISTER(UIFitToText, Component) {
 
 namespace {
 
+std::vector<UICanvas*>& Canvases() {
+    // Never destroyed: a canvas kept in the persistent scene may go after other statics at exit.
+    static auto* all = new std::vector<UICanvas*>();
+    return *all;
+}
+
 // The authored argument text as the operation's argument; false when it does not convert.
 bool ConvertArgument(const std::string& text, FieldKind kind, OpArg& out) {
     switch (kind) {
@@ -186,6 +193,19 @@ void PersistentCall::Invoke() const {
         return;
     }
     op->call(*comp, arg);
+}
+
+UICanvas::UICanvas() {
+    Canvases().push_back(this);
+}
+
+UICanvas::~UICanvas() {
+    auto& all = Canvases();
+    all.erase(std::find(all.begin(), all.end(), this));
+}
+
+const std::vector<UICanvas*>& UICanvas::All() {
+    return Canvases();
 }
 
 void UIRect::SetAlpha(float a) {

@@ -61,7 +61,12 @@ public:
 class UICanvas : public Component {
     OPENHOUSE_TYPE(UICanvas)
 public:
+    UICanvas();
+    ~UICanvas() override;
     int32_t sortOrder = 0;  // higher draws on top and is hit first
+    // Every canvas in existence (shown or not, in any scene), in no order: the layout finds the
+    // canvases to draw among them instead of walking every object.
+    static const std::vector<UICanvas*>& All();
 };
 
 class UIRect : public Component {

@@ -104,6 +104,9 @@ struct State {
     std::vector<std::pair<const UIGraphic*, Color>> tints;
     std::vector<Hug> hugs;
     std::vector<GameObject*> path;  // scratch: from a stacked child down to its fitted label
+    // Scratch for finding the canvases: walk positions (see WalkPosition) and the sorting.
+    std::vector<size_t> positions, positionAt, canvasIndex;
+    std::vector<GameObject*> sortedCanvases;
     Vec2 window{540, 960};
     float scale = 0.5f;
     Vec2 canvasSize{kRefWidth, kRefHeight};
@@ -167,15 +170,70 @@ UICanvas* CanvasOf(const GameObject& go) {
     return nullptr;
 }
 
-// Topmost canvases only: a canvas inside another one is laid out as part of it.
-void FindCanvases(GameObject* go, std::vector<GameObject*>& out) {
-    // Objects the loader is still filling are not shown yet.
-    if (!go->IsAlive() || !go->activeSelf() || !go->woken) return;
-    if (UICanvas* c = CanvasOf(*go)) {
-        if (c->enabled()) out.push_back(go);
-        return;
+// Objects the loader is still filling are not shown yet.
+bool Visible(const GameObject& go) {
+    return go.IsAlive() && go.activeSelf() && go.woken;
+}
+
+// Where a walk of the scenes (in order, roots and children depth-first) meets an object: its
+// scene's rank, then its index among its siblings at each level from the root down.
+void WalkPosition(const GameObject& go, size_t sceneRank, std::vector<size_t>& out) {
+    const size_t first = out.size();
+    for (const GameObject* g = &go; g; g = g->parent()) {
+        const auto& siblings = g->parent() ? g->parent()->children() : g->scene()->roots();
+        size_t i = 0;
+        while (i < siblings.size() && siblings[i].get() != g) ++i;
+        out.push_back(i);
     }
-    for (const auto& ch : go->children()) FindCanvases(ch.get(), out);
+    out.push_back(sceneRank);
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
+// The shown topmost canvases of the scenes (a canvas inside another one is laid out as part of
+// it), by sort order and then in the order a walk of the scenes meets them. Found from the
+// canvases that exist, so that no walk over every object of the scenes is needed.
+void FindCanvases(const std::vector<const Scene*>& scenes, std::vector<GameObject*>& out) {
+    State& s = S();
+    out.clear();
+    s.positions.clear();
+    s.positionAt.clear();
+    for (UICanvas* c : UICanvas::All()) {
+        GameObject* go = c->gameObject();
+        // The object's first canvas speaks for it, as when it was walked to.
+        if (!go || !c->IsAlive() || !c->enabled() || CanvasOf(*go) != c) continue;
+        bool shown = true;
+        for (const GameObject* g = go; g && shown; g = g->parent())
+            shown = Visible(*g) && (g == go || !CanvasOf(*g));
+        if (!shown) continue;
+        const auto scene = std::find(scenes.begin(), scenes.end(), go->scene());
+        if (scene == scenes.end()) continue;
+        out.push_back(go);
+        s.positionAt.push_back(s.positions.size());
+        WalkPosition(*go, static_cast<size_t>(scene - scenes.begin()), s.positions);
+    }
+    s.positionAt.push_back(s.positions.size());
+    // Insertion sort of indices (std::sort may allocate); sort order, then walk position.
+    s.canvasIndex.clear();
+    for (size_t i = 0; i < out.size(); ++i) s.canvasIndex.push_back(i);
+    auto before = [&](size_t a, size_t b) {
+        const int32_t oa = CanvasOf(*out[a])->sortOrder, ob = CanvasOf(*out[b])->sortOrder;
+        if (oa != ob) return oa < ob;
+        const auto pa = s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[a]);
+        const auto pb = s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[b]);
+        return std::lexicographical_compare(
+            pa, s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[a + 1]), pb,
+            s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[b + 1]));
+    };
+    for (size_t i = 1; i < s.canvasIndex.size(); ++i) {
+        const size_t k = s.canvasIndex[i];
+        size_t j = i;
+        for (; j > 0 && before(k, s.canvasIndex[j - 1]); --j)
+            s.canvasIndex[j] = s.canvasIndex[j - 1];
+        s.canvasIndex[j] = k;
+    }
+    s.sortedCanvases.clear();
+    for (size_t k : s.canvasIndex) s.sortedCanvases.push_back(out[k]);
+    out.swap(s.sortedCanvases);
 }
 
 UIRect* RectOf(const GameObject& go) {
@@ -227,10 +285,6 @@ float HugNarrowing(const UIRect* rect) {
     for (const Hug& h : S().hugs)
         if (h.rect == rect) return h.narrower;
     return 0;
-}
-
-bool Visible(const GameObject& go) {
-    return go.IsAlive() && go.activeSelf() && go.woken;
 }
 
 // The rectangle a child's anchors and offsets give it inside the parent's.
@@ -378,17 +432,7 @@ void BuildNodes() {
     s.nodes.clear();
     s.canvases.clear();
     s.buttonNodes.clear();
-    for (const Scene* scene : s.scenes)
-        for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
-    // Insertion sort: stable, and std::stable_sort may allocate.
-    for (size_t i = 1; i < s.canvases.size(); ++i) {
-        GameObject* go = s.canvases[i];
-        int32_t order = CanvasOf(*go)->sortOrder;
-        size_t j = i;
-        for (; j > 0 && CanvasOf(*s.canvases[j - 1])->sortOrder > order; --j)
-            s.canvases[j] = s.canvases[j - 1];
-        s.canvases[j] = go;
-    }
+    FindCanvases(s.scenes, s.canvases);
     s.canvasComps.clear();
     s.canvasOrders.clear();
     for (GameObject* go : s.canvases) {
