@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/core/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/audio.h"
 #include "platform/services/data_folder.h"
@@ -16,12 +18,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The page's side: the folder arrives when the test says so.
+// The page's side: the folder arrives when the test says so; or it has arrived and, as on the
+// page, is written into the folder when the game next asks.
 struct FakeArrival final : DataFolder::Source {
     DataFolder::State state = DataFolder::State::Arriving;
     float progress = 0.5f;
     std::string failedWith;
-    DataFolder::State Poll() override { return state; }
+    std::function<void()> writeOnAsking;
+    DataFolder::State Poll() override {
+        if (writeOnAsking) {
+            writeOnAsking();
+            writeOnAsking = nullptr;
+            state = DataFolder::State::Complete;
+        }
+        return state;
+    }
     float Progress() override { return progress; }
     void Fail(const std::string& why) override { failedWith = why; }
 };
@@ -97,6 +108,52 @@ TEST_F(LateDataTest, TheLevelWaitsForTheRestOfTheDataThenStartsAsOnAWholeFolder)
     EXPECT_TRUE(Audio::Has("music_loop"));
     // The loading screen finishes and goes, as it does on a whole folder.
     ASSERT_TRUE(s.FramesUntil([&] { return Bar() < 0; }, 300));
+    ExpectNoErrors();
+}
+
+// The rest is read a share a frame, so that no frame of the loading screen holds it all: at
+// least a frame for each late sound, one for about every kLateBytesPerFrame of the late asset
+// and prefab files, and the frame the files are written in.
+TEST_F(LateDataTest, TheRestIsReadAShareEachFrameAfterItIsWritten) {
+    s.f.Frames(2);
+    Arrive();
+    int32_t sounds = 0;
+    uintmax_t json = 0;
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
+        const std::string rel = fs::relative(e.path(), source).generic_string();
+        if (!e.is_regular_file() || !Late(rel)) continue;
+        if (rel.rfind("sounds/", 0) == 0) ++sounds;
+        if (rel.rfind("assets/", 0) == 0 || rel.rfind("prefabs/", 0) == 0) json += e.file_size();
+    }
+    ASSERT_GT(sounds, 1);
+    ASSERT_GT(json, 2 * Engine::kLateBytesPerFrame);
+    int32_t frames = 0;
+    while (!DataFolder::Ready() && frames < 600) {
+        s.f.Frames(1);
+        ++frames;
+        if (frames == 2) {
+            EXPECT_FALSE(Audio::Has("music_loop")) << "a sound a frame";
+        }
+    }
+    ASSERT_TRUE(DataFolder::Ready());
+    EXPECT_EQ(s.f.engine->LateReadFrames(), frames);
+    EXPECT_GE(frames, 1 + sounds + static_cast<int32_t>(json / Engine::kLateBytesPerFrame));
+    ASSERT_TRUE(s.FramesUntil([] { return SceneLoadManager::environmentLoaded; }));
+    ExpectNoErrors();
+}
+
+// Late files that came before the boot (a fast link, or the page's cache) are not read by the
+// boot: it stays as short as on a slow link, and the rest comes a share a frame as ever.
+TEST_F(LateDataTest, TheRestIsReadOverFramesEvenWhenItCameBeforeTheBoot) {
+    arrival.writeOnAsking = [this] { CopyPart(/*late=*/true); };
+    testing::ResetStartupState();
+    ASSERT_TRUE(s.f.BootData(folder));
+    EXPECT_FALSE(Audio::Has("music_loop"));
+    EXPECT_FALSE(DataFolder::Ready());
+    ASSERT_TRUE(s.FramesUntil([] { return DataFolder::Ready(); }));
+    EXPECT_GT(s.f.engine->LateReadFrames(), 2);
+    ASSERT_TRUE(s.FramesUntil([] { return SceneLoadManager::environmentLoaded; }));
+    EXPECT_TRUE(Audio::Has("music_loop"));
     ExpectNoErrors();
 }
 

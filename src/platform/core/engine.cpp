@@ -61,6 +61,18 @@ Engine::Engine(EngineOptions options)
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
+// The late part of the data folder as it is read: sounds, then assets and prefabs, then checks.
+struct Engine::LateRead {
+    enum class Phase { Sounds, Assets, Checks };
+    explicit LateRead(const std::string& dataDir) : sounds(dataDir + "/sounds"), assets(dataDir) {}
+    Phase phase = Phase::Sounds;
+    SoundsAdd sounds;
+    NewAssetsRead assets;
+    std::vector<std::string> errors;
+    bool ok = true;
+    int32_t frames = 0;
+};
+
 Engine::~Engine() {
     SceneManager::Shutdown();
     scheduler_->Clear();
@@ -70,6 +82,9 @@ Engine::~Engine() {
 }
 
 bool Engine::Boot(std::vector<std::string>& errors) {
+    late_.reset();
+    lateRead_ = false;
+    lateReadFrames_ = 0;
     Assets::Clear();
     Input::Reset();
     Time::Reset();
@@ -93,9 +108,10 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     SocialSdk::Reset(options_.socialOffline);
     DataFolder::Reset();
-    // On the web the page may still be writing the level's files: what is there now is read
-    // now (the loading screen), the rest when it has all arrived (ReadLateData).
-    const bool whole = DataFolder::Complete();
+    // On the web the page writes the level's files when the game first asks after they
+    // arrived: what is there now is read now (the loading screen), the rest in shares over the
+    // frames after (ReadLateData), even when it is already there to be written.
+    const bool whole = !DataFolder::FillsLate();
     // The sounds decode on a worker while the scenes are read and checked here; they are in
     // before the first scene is built, whose objects may play them.
     SoundsRead sounds(options_.dataDir + "/sounds");
@@ -141,16 +157,45 @@ bool Engine::CheckLaterScenes(std::vector<std::string>& errors) {
     return ok;
 }
 
+// The same checks a boot on the whole folder makes, so what follows cannot meet bad data, and
+// the same faults in the same order; only spread over frames. The frame that finds the folder
+// complete (in which the page writes the files) reads nothing yet.
 void Engine::ReadLateData() {
-    const DataFolder::State state = DataFolder::Poll();
-    if (state == DataFolder::State::Arriving) return;
+    if (!late_) {
+        const DataFolder::State state = DataFolder::Poll();
+        if (state == DataFolder::State::Arriving) return;
+        if (state == DataFolder::State::Failed) {
+            lateRead_ = false;  // the source says why, where it can
+            return;
+        }
+        late_ = std::make_unique<LateRead>(options_.dataDir);
+        late_->frames = 1;
+        return;
+    }
+    LateRead& r = *late_;
+    ++r.frames;
+    switch (r.phase) {
+        case LateRead::Phase::Sounds:
+            if (r.sounds.Step(r.errors)) {
+                r.ok = r.sounds.Finish() && r.ok;
+                r.phase = LateRead::Phase::Assets;
+            }
+            return;
+        case LateRead::Phase::Assets:
+            if (r.assets.Step(kLateBytesPerFrame, r.errors)) {
+                r.ok = r.assets.Finish(r.errors) && r.ok;
+                r.phase = LateRead::Phase::Checks;
+            }
+            return;
+        case LateRead::Phase::Checks:
+            r.ok = r.ok && CheckLaterScenes(r.errors);
+            break;
+    }
     lateRead_ = false;
-    if (state == DataFolder::State::Failed) return;  // the source says why, where it can
-    // The same checks a boot on the whole folder makes, so what follows cannot meet bad data.
-    std::vector<std::string> errors;
-    bool ok = Audio::AddSounds(options_.dataDir + "/sounds", errors);
-    ok = SceneLoader::LoadNewAssets(options_.dataDir, errors) && ok;
-    ok = ok && CheckLaterScenes(errors);
+    lateReadFrames_ = r.frames;
+    const std::vector<std::string> errors = std::move(r.errors);
+    const bool ok = r.ok;
+    late_.reset();
     if (ok) {
         DataFolder::DeferRead(false);
         return;
@@ -195,7 +240,9 @@ void Engine::Step(float realDelta) {
     ++frame_;
     scheduler_->BeginFrame(frame_);
     Time::Advance(realDelta);
-    if (lateRead_) ReadLateData();
+    // Not in the first frame: the page shows the game once it is up, and asking has it write
+    // the files that have arrived.
+    if (lateRead_ && frame_ > 1) ReadLateData();
 
     UISystem::HandlePointer(windowPixels_);
     SceneManager::ProcessPendingLoads();

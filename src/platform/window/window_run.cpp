@@ -184,6 +184,7 @@ struct WindowRun::State {
     const LoopOptions& opt;
     std::string* error;
     bool audioAttached = false;
+    bool pictureUp = false;  // a frame has been drawn and presented
     Renderer renderer;
     bool vsync = false;
     size_t warningsShown = 0;
@@ -346,13 +347,15 @@ struct WindowRun::State {
                 renderer.SetRenderScale(quality.Scale());
             }
         }
-        // The sound device opens once the first picture is up: the loading screen plays
-        // nothing, and a device can take tens of milliseconds to open. What was asked for
+        // The sound device opens on the frame after the first picture went up: the loading
+        // screen plays nothing, and a device can take tens of milliseconds to open (in a
+        // browser, a frame of its own rather than a longer first one). What was asked for
         // meanwhile is recorded and, when it is still playing, heard from here on.
-        if (!audioAttached) {
+        if (!audioAttached && pictureUp) {
             Audio::AttachOutput(&window.AudioOut());
             audioAttached = true;
         }
+        if (draw) pictureUp = true;
         if (lastFrame || host.WantsQuit()) return false;
         // Without vsync, or with nothing presented to wait on, pace to about 60 Hz rather than
         // spin: a kept frame waits for input, which ends the wait at once. Fixed-step runs go

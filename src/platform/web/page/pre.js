@@ -96,12 +96,20 @@
     if (!lateList) lateList = JSON.parse(FS.readFile("/data/late_files.json", { encoding: "utf8" }));
     return lateList;
   }
+  // A byte at a time from a table: the check of the whole pack runs in the frame that writes
+  // it, and bit by bit it took that frame tens of milliseconds.
+  let crcTable = null;
   function crc32(bytes) {
-    let crc = -1;
-    for (let i = 0; i < bytes.length; i++) {
-      crc ^= bytes[i];
-      for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+    if (!crcTable) {
+      crcTable = new Int32Array(256);
+      for (let n = 0; n < 256; n++) {
+        let c = n;
+        for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+        crcTable[n] = c;
+      }
     }
+    let crc = -1;
+    for (let i = 0; i < bytes.length; i++) crc = (crc >>> 8) ^ crcTable[(crc ^ bytes[i]) & 0xff];
     return (crc ^ -1) >>> 0;
   }
   function placeLate() {
@@ -181,15 +189,19 @@
   state.labels = () => Module.ccall("openhouse_labels", "string", [], []);
 
   // main() has returned by postRun; unless it handed over to the browser's frame loop, the
-  // game stopped before it started (a bad ?args, data it could not read): say why.
-  Module.openHouseLooping = () => { state.looping = true; };
-  Module.postRun = Module.postRun || [];
-  Module.postRun.push(() => {
-    if (state.looping) return;
+  // game stopped before it started (a bad ?args, data it could not read): say why. A window
+  // that cannot open (no WebGL 2) stops it in the loop's first frame, said the same way.
+  function stoppedBeforeStart() {
     $("loading").classList.add("failed");
     $("status").textContent = "Open House stopped before it started: " + complaints.join(" ");
     state.ended = true;
     state.status = -1;
+  }
+  Module.openHouseLooping = () => { state.looping = true; };
+  Module.openHouseStoppedBeforeStart = stoppedBeforeStart;
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(() => {
+    if (!state.looping) stoppedBeforeStart();
   });
 
   Module.openHouseFirstFrame = () => {
