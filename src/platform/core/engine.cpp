@@ -240,9 +240,7 @@ void Engine::Step(float realDelta) {
     ++frame_;
     scheduler_->BeginFrame(frame_);
     Time::Advance(realDelta);
-    // Not in the first frame: the page shows the game once it is up, and asking has it write
-    // the files that have arrived.
-    if (lateRead_ && frame_ > 1) ReadLateData();
+    if (lateRead_) ReadLateData();
 
     UISystem::HandlePointer(windowPixels_);
     SceneManager::ProcessPendingLoads();

@@ -137,9 +137,10 @@
     state.lateDataAt = performance.now();
   }
   // The game's questions (src/platform/web/late_data.cpp): 0 arriving, 1 all there, 2 failed.
+  // Written only once the first frame is up: it is what the page waits on to show the game.
   Module.openHouseLateData = () => {
     startLate();
-    if (late.bytes && late.state === "arriving") placeLate();
+    if (late.bytes && late.state === "arriving" && state.firstFrameAt > 0) placeLate();
     return { arriving: 0, complete: 1, failed: 2 }[late.state];
   };
   Module.openHouseLateProgress = () => {
