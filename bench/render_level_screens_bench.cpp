@@ -4,7 +4,8 @@
 //
 //   cmake --build build --target bench_render_level_screens_bench -j4
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_level_screens_bench
-//   xvfb-run -a -s "-screen 0 1280x2048x24" taskset -c 0,1 build/bench/bench_render_level_screens_bench
+//   xvfb-run -a -s "-screen 0 1280x2048x24" taskset -c 0,1
+//   build/bench/bench_render_level_screens_bench
 //
 // Counters: fps (frames a second of the level's wall time), mean_ms and p99_ms over the level;
 // <screen>_p99_ms and <screen>_frames for the office, street, dialogue, design and rewards

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/core/game_time.h"
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/scene/animator.h"
@@ -23,6 +24,7 @@
 #include "platform/services/settings.h"
 #include "platform/services/social_sdk.h"
 #include "platform/services/trace.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/ui.h"
 
 namespace openhouse {
@@ -130,6 +132,18 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         return true;
     };
     const bool scenesOk = readScenes();
+    // Text is measured with the fonts it is drawn with, headless too (where the bot presses
+    // what the layout placed); a font that cannot be read leaves its stand-in.
+    {
+        std::string text, icons, why;
+        const std::string textFile = UITextMetrics::TextFontFile(options_.dataDir);
+        const std::string iconFile = UITextMetrics::IconFontFile(options_.dataDir);
+        if (textFile.empty() || !ReadRegularFile(textFile, kMaxDataFileBytes, text, why))
+            text.clear();
+        if (iconFile.empty() || !ReadRegularFile(iconFile, kMaxDataFileBytes, icons, why))
+            icons.clear();
+        UITextMetrics::UseFonts(text, icons);
+    }
     // Faulty sounds are reported alone, as the first thing read.
     if (!Audio::Boot(sounds, options_.mute, errors)) return false;
     errors.insert(errors.end(), sceneErrors.begin(), sceneErrors.end());
