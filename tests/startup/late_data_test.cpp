@@ -2,6 +2,7 @@
 // what is there, the level waits for the rest, and a failed or broken rest never starts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -111,33 +112,40 @@ TEST_F(LateDataTest, TheLevelWaitsForTheRestOfTheDataThenStartsAsOnAWholeFolder)
     ExpectNoErrors();
 }
 
-// The rest is read a share a frame, so that no frame of the loading screen holds it all: at
-// least a frame for each late sound, one for about every kLateBytesPerFrame of the late asset
-// and prefab files, and the frame the files are written in.
+// The rest is read a share a frame, so that no frame of the loading screen holds it all: a
+// share reads one file past its budget at most, so it takes at least the frame the files are
+// written in, then the sound files' bytes over (kLateSoundBytesPerFrame and the largest
+// sound) and the asset and prefab files' over (kLateBytesPerFrame and the largest of them).
 TEST_F(LateDataTest, TheRestIsReadAShareEachFrameAfterItIsWritten) {
     s.f.Frames(2);
     Arrive();
-    int32_t sounds = 0;
-    uintmax_t json = 0;
+    uintmax_t sounds = 0, largestSound = 0, json = 0, largestJson = 0;
     for (const auto& e : fs::recursive_directory_iterator(source)) {
         const std::string rel = fs::relative(e.path(), source).generic_string();
         if (!e.is_regular_file() || !Late(rel)) continue;
-        if (rel.rfind("sounds/", 0) == 0) ++sounds;
-        if (rel.rfind("assets/", 0) == 0 || rel.rfind("prefabs/", 0) == 0) json += e.file_size();
+        if (rel.rfind("sounds/", 0) == 0) {
+            sounds += e.file_size();
+            largestSound = std::max(largestSound, e.file_size());
+        }
+        if (rel.rfind("assets/", 0) == 0 || rel.rfind("prefabs/", 0) == 0) {
+            json += e.file_size();
+            largestJson = std::max(largestJson, e.file_size());
+        }
     }
-    ASSERT_GT(sounds, 1);
-    ASSERT_GT(json, 2 * Engine::kLateBytesPerFrame);
+    const auto shares = [](uintmax_t bytes, uintmax_t budget, uintmax_t largest) {
+        return static_cast<int32_t>(bytes / (budget + largest + 1));
+    };
+    const int32_t least = 1 + shares(sounds, Engine::kLateSoundBytesPerFrame, largestSound) +
+                          shares(json, Engine::kLateBytesPerFrame, largestJson);
+    ASSERT_GE(least, 4) << "enough late data to need shares";
     int32_t frames = 0;
     while (!DataFolder::Ready() && frames < 600) {
         s.f.Frames(1);
         ++frames;
-        if (frames == 2) {
-            EXPECT_FALSE(Audio::Has("music_loop")) << "a sound a frame";
-        }
     }
     ASSERT_TRUE(DataFolder::Ready());
     EXPECT_EQ(s.f.engine->LateReadFrames(), frames);
-    EXPECT_GE(frames, 1 + sounds + static_cast<int32_t>(json / Engine::kLateBytesPerFrame));
+    EXPECT_GE(frames, least);
     ASSERT_TRUE(s.FramesUntil([] { return SceneLoadManager::environmentLoaded; }));
     ExpectNoErrors();
 }

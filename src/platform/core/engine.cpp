@@ -190,7 +190,7 @@ void Engine::ReadLateData() {
     ++r.frames;
     switch (r.phase) {
         case LateRead::Phase::Sounds:
-            if (r.sounds.Step(r.errors)) {
+            if (r.sounds.Step(kLateSoundBytesPerFrame, r.errors)) {
                 r.ok = r.sounds.Finish() && r.ok;
                 r.phase = LateRead::Phase::Assets;
             }

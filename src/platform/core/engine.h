@@ -47,11 +47,12 @@ public:
     // first scene built and woken. False with one message per fault; nothing runs then. When
     // the data folder fills late (DataFolder has a source: the web page) only what is there
     // at boot is read; the rest, with the same checks, from the frame it is complete on, a
-    // share each frame (a sound file, or about kLateBytesPerFrame of the asset and prefab
-    // files, or the checks) so that no frame holds it all. Late data arrived before the boot
-    // is read the same way.
+    // share each frame (about kLateSoundBytesPerFrame of sound files, which cost the most to
+    // decode, or about kLateBytesPerFrame of the asset and prefab files, or the checks) so
+    // that no frame holds it all. Late data arrived before the boot is read the same way.
     bool Boot(std::vector<std::string>& errors);
-    static constexpr size_t kLateBytesPerFrame = 48 * 1024;
+    static constexpr size_t kLateSoundBytesPerFrame = 24 * 1024;
+    static constexpr size_t kLateBytesPerFrame = 96 * 1024;
     // Frames the late read of the data folder took (0 until it is done or with no late part).
     int32_t LateReadFrames() const { return lateReadFrames_; }
 

@@ -441,10 +441,15 @@ SoundsAdd::SoundsAdd(const std::string& soundsDir) : impl_(std::make_unique<Impl
 }
 SoundsAdd::~SoundsAdd() = default;
 
-bool SoundsAdd::Step(std::vector<std::string>& errors) {
+bool SoundsAdd::Step(size_t bytes, std::vector<std::string>& errors) {
     Impl& m = *impl_;
-    if (m.next < m.files.size())
+    size_t used = 0;
+    while (m.next < m.files.size() && (used == 0 || used < bytes)) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(m.files[m.next], ec);
+        used += ec ? 1 : static_cast<size_t>(size) + 1;
         m.ok = ReadSound(m.files[m.next++], S().sounds, m.loaded, errors) && m.ok;
+    }
     return m.next >= m.files.size();
 }
 

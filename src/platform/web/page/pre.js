@@ -48,8 +48,8 @@
   };
 
   // The level's files (index.late.data, listed by the build in /data/late_files.json): fetched
-  // without holding back main(), checked against the list and written into /data all at once
-  // when the game next asks, so it never sees half of them.
+  // without holding back main(), checked against the list and written into /data over the next
+  // few times the game asks, which sees them only once they are all there.
   const late = state.lateData = { state: "arriving", received: 0, failure: "", bytes: null };
   let lateList = null;
   function lateFailed(why) {
@@ -112,27 +112,41 @@
     for (let i = 0; i < bytes.length; i++) crc = (crc >>> 8) ^ crcTable[(crc ^ bytes[i]) & 0xff];
     return (crc ^ -1) >>> 0;
   }
+  // Checked whole the first time the game asks, then written a share at a time, one share each
+  // time it asks (once a frame): the game sees the folder complete only once every file is
+  // there, and no frame holds all the writing.
+  const kLateWriteBytes = 128 * 1024;
+  let placing = null;
   function placeLate() {
-    const bytes = late.bytes;
-    late.bytes = null;
-    let list;
-    try { list = readLateList(); } catch (e) { return lateFailed("its list of files is missing"); }
-    // No destructuring in loops here: this emscripten's minifier mangles it.
-    const listed = list.files.reduce((sum, entry) => sum + entry[1], 0);
-    if (bytes.length !== list.size || listed !== list.size)
-      return lateFailed(`it arrived incomplete (${bytes.length} of ${list.size} bytes)`);
-    if (crc32(bytes) !== list.crc32) return lateFailed("it arrived damaged");
+    if (!placing) {
+      const bytes = late.bytes;
+      let list;
+      try { list = readLateList(); } catch (e) { return lateFailed("its list of files is missing"); }
+      // No destructuring in loops here: this emscripten's minifier mangles it.
+      const listed = list.files.reduce((sum, entry) => sum + entry[1], 0);
+      if (bytes.length !== list.size || listed !== list.size)
+        return lateFailed(`it arrived incomplete (${bytes.length} of ${list.size} bytes)`);
+      if (crc32(bytes) !== list.crc32) return lateFailed("it arrived damaged");
+      placing = { bytes, list, next: 0, at: 0 };
+      return;
+    }
     try {
-      let at = 0;
-      for (const entry of list.files) {
+      const files = placing.list.files;
+      let written = 0;
+      while (placing.next < files.length && written < kLateWriteBytes) {
+        const entry = files[placing.next++];
         const full = "/data/" + entry[0], size = entry[1];
         FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
-        FS.writeFile(full, bytes.subarray(at, at + size));
-        at += size;
+        FS.writeFile(full, placing.bytes.subarray(placing.at, placing.at + size));
+        placing.at += size;
+        written += size;
       }
     } catch (e) {
       return lateFailed("it could not be written (" + e + ")");  // failed: never read as complete
     }
+    if (placing.next < placing.list.files.length) return;
+    placing = null;
+    late.bytes = null;
     late.state = "complete";
     state.lateDataAt = performance.now();
   }
