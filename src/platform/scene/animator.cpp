@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
@@ -34,6 +36,12 @@ std::vector<Animator*>& Registry() {
     return all;
 }
 bool g_updating = false;
+
+// Bit-wise, as the world matrix cache compares transforms: a NaN written again is no change.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 const char* TypeName(AnimatorParameterType t) {
     switch (t) {
@@ -401,24 +409,44 @@ bool Animator::ApplyPose(size_t layer) {
         float v[4];
         Sample(track, t, v);
         switch (track.property) {
-            case AnimatedProperty::Position:
-                go->transform().localPosition = {v[0], v[1], v[2]};
+            // A pose held is written again every frame: only a value that differs is written,
+            // so what is kept from it (the UI layout) is not stamped as changed.
+            case AnimatedProperty::Position: {
+                const Vec3 p{v[0], v[1], v[2]};
+                if (!SameBits(std::as_const(*go).transform().localPosition, p))
+                    go->transform().localPosition = p;
                 break;
-            case AnimatedProperty::Rotation:
-                go->transform().localRotation = Quat::Euler(v[0], v[1], v[2]);
+            }
+            case AnimatedProperty::Rotation: {
+                const Quat q = Quat::Euler(v[0], v[1], v[2]);
+                if (!SameBits(std::as_const(*go).transform().localRotation, q))
+                    go->transform().localRotation = q;
                 break;
-            case AnimatedProperty::Scale:
-                go->transform().localScale = {v[0], v[1], v[2]};
+            }
+            case AnimatedProperty::Scale: {
+                const Vec3 p{v[0], v[1], v[2]};
+                if (!SameBits(std::as_const(*go).transform().localScale, p))
+                    go->transform().localScale = p;
                 break;
+            }
             case AnimatedProperty::Color:
                 if (UIGraphic* g = b.graphic.Get()) g->color = {v[0], v[1], v[2], v[3]};
                 break;
             case AnimatedProperty::Alpha:
-                if (UIRect* r = b.rect.Get()) r->alpha = v[0];
+                if (UIRect* r = b.rect.Get(); r && !SameBits(r->alpha, v[0])) {
+                    r->alpha = v[0];
+                    r->TouchValues();
+                }
                 break;
             case AnimatedProperty::Field:
-                if (Component* c = b.component.Get())
-                    *static_cast<float*>(track.field->address(static_cast<Object*>(c))) = v[0];
+                if (Component* c = b.component.Get()) {
+                    float& field =
+                        *static_cast<float*>(track.field->address(static_cast<Object*>(c)));
+                    if (!SameBits(field, v[0])) {
+                        field = v[0];
+                        c->TouchValues();
+                    }
+                }
                 break;
             case AnimatedProperty::Shown: {
                 const bool shown = v[0] >= 0.5f;

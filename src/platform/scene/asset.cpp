@@ -26,6 +26,7 @@ std::map<std::string, std::unique_ptr<Object>, std::less<>>& Table() {
     static std::map<std::string, std::unique_ptr<Object>, std::less<>> table;
     return table;
 }
+uint64_t g_generation = 1;
 }  // namespace
 
 Object* Assets::FindAny(std::string_view id) {
@@ -46,11 +47,17 @@ bool Assets::Add(std::string id, std::unique_ptr<Object> asset) {
     auto& t = Table();
     if (t.count(id)) return false;
     t.emplace(std::move(id), std::move(asset));
+    ++g_generation;
     return true;
 }
 
 void Assets::Clear() {
     Table().clear();
+    ++g_generation;
+}
+
+uint64_t Assets::Generation() {
+    return g_generation;
 }
 
 }  // namespace openhouse

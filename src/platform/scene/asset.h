@@ -60,6 +60,9 @@ public:
     // Takes ownership; replaces nothing (a duplicate id is refused and returns false).
     static bool Add(std::string id, std::unique_ptr<Object> asset);
     static void Clear();  // tests
+    // Rises with every asset added and every Clear: what was made from the database (a
+    // compiled scene refers to its assets and prefabs) is good while it stays the same.
+    static uint64_t Generation();
 };
 
 }  // namespace openhouse

@@ -12,6 +12,10 @@ void DataFolder::SetSource(Source* source) {
     g_source = source;
 }
 
+bool DataFolder::FillsLate() {
+    return g_source != nullptr;
+}
+
 DataFolder::State DataFolder::Poll() {
     if (!g_readFault.empty()) return State::Failed;
     return g_source ? g_source->Poll() : State::Complete;

@@ -2,6 +2,7 @@
 // sliders. The per-frame layout, drawing and hit testing live in ui_layout.cpp.
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -114,6 +115,12 @@ OPENHOUSE_REGISTER(UIFitToText, Component) {
 
 namespace {
 
+std::vector<UICanvas*>& Canvases() {
+    // Never destroyed: a canvas kept in the persistent scene may go after other statics at exit.
+    static auto* all = new std::vector<UICanvas*>();
+    return *all;
+}
+
 // The authored argument text as the operation's argument; false when it does not convert.
 bool ConvertArgument(const std::string& text, FieldKind kind, OpArg& out) {
     switch (kind) {
@@ -202,6 +209,37 @@ void PersistentCall::Invoke() const {
     op->call(*comp, arg);
 }
 
+UICanvas::UICanvas() {
+    Canvases().push_back(this);
+}
+
+UICanvas::~UICanvas() {
+    auto& all = Canvases();
+    all.erase(std::find(all.begin(), all.end(), this));
+}
+
+const std::vector<UICanvas*>& UICanvas::All() {
+    return Canvases();
+}
+
+void UIRect::SetAlpha(float a) {
+    if (a == alpha) return;
+    alpha = a;
+    TouchValues();
+}
+
+void UILabel::SetText(std::string t) {
+    if (t == text) return;
+    text = std::move(t);
+    TouchValues();
+}
+
+void UIButton::SetInteractable(bool on) {
+    if (on == interactable) return;
+    interactable = on;
+    TouchValues();
+}
+
 int32_t UILabel::CharacterCount() const {
     return RichTextCharacterCount(text);
 }
@@ -243,8 +281,14 @@ float UISlider::NormalizedValue() const {
 void UISlider::SetValue(float v) {
     float lo = std::fmin(minValue, maxValue), hi = std::fmax(minValue, maxValue);
     value = std::fmin(std::fmax(v, lo), hi);
-    const float start = std::fmin(std::fmax(fillStart, 0.0f), 1.0f);
-    if (UIRect* fill = fillRect.Get()) fill->anchorMax.x = start + (1 - start) * NormalizedValue();
+    if (UIRect* fill = fillRect.Get()) {
+        const float start = std::fmin(std::fmax(fillStart, 0.0f), 1.0f);
+        const float x = start + (1 - start) * NormalizedValue();
+        if (fill->anchorMax.x != x) {
+            fill->anchorMax.x = x;
+            fill->TouchValues();
+        }
+    }
 }
 
 }  // namespace openhouse
