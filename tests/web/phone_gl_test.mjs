@@ -62,13 +62,25 @@ async function screenshot(page, file) {
 }
 
 // Every icon of `icons` that is meant to show (opaque, not tiny) is inked in the screenshot;
-// only those that stood where they were while it was taken count.
+// only those that stood where they were while it was taken count. A cut between screens fades
+// to black over everything but the Paused card, icons too: on a slow machine the screen may be
+// found while its fade is still uncovering it, so a check that finds empty icons looks again,
+// at the same icons as they stand then, a few times before it fails.
 async function iconsDrawn(page, icons, file, what) {
-  const png = await screenshot(page, file);
-  const after = new Set((await page.evaluate(() => window.openHouse.icons())).map(i => JSON.stringify(i)));
-  const scale = png.width / 390;
-  const shown = icons.filter(i => i.color[3] > 0.9 && i.w >= 8 && i.h >= 8 && after.has(JSON.stringify(i)));
-  const blank = shown.filter(i => { const s = inked(png, i, scale); return s < 0.08 || s > 0.95; });
+  const wanted = new Set(icons.map(i => i.codepoint));
+  let list = icons, png = null, shown = [], blank = [];
+  for (let attempt = 0; attempt < 5; attempt++) {
+    if (attempt > 0) {
+      await page.waitForTimeout(800);
+      list = (await page.evaluate(() => window.openHouse.icons())).filter(i => wanted.has(i.codepoint));
+    }
+    png = await screenshot(page, file);
+    const after = new Set((await page.evaluate(() => window.openHouse.icons())).map(i => JSON.stringify(i)));
+    const scale = png.width / 390;
+    shown = list.filter(i => i.color[3] > 0.9 && i.w >= 8 && i.h >= 8 && after.has(JSON.stringify(i)));
+    blank = shown.filter(i => { const s = inked(png, i, scale); return s < 0.08 || s > 0.95; });
+    if (shown.length > 0 && blank.length === 0) break;
+  }
   check(shown.length > 0 && blank.length === 0,
         `${what}: ${shown.length - blank.length} of ${shown.length} icons drawn` +
         (blank.length ? ` (empty: ${blank.map(i => hex(i.codepoint)).join(", ")})` : ""));
