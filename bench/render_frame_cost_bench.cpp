@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "level_bench_support.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/frame_change.h"
 #include "platform/scene/mesh_renderer.h"

@@ -8,13 +8,13 @@
 #include "app/player_bot.h"
 #include "dialogue/dialogue_screen_choice.h"
 #include "flow/game_manager.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
-#include "platform/sdl/sdl_loop.h"
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
+#include "platform/window/window_loop.h"
 #include "presentation/ui_canvas_manager.h"
 
 using namespace openhouse;

@@ -200,6 +200,28 @@ TEST_F(AnimatorTest, TracksSetPositionAlphaAndShown) {
     EXPECT_FLOAT_EQ(rect_->alpha, 0.75f);
 }
 
+TEST_F(AnimatorTest, ColourTracksTintTheTargetsGraphicOfAnyKind) {
+    const std::string json =
+        R"({ "layers": [ { "states": [ { "name": "Tint", "clip": "tint" } ] } ],
+        "clips": [ { "name": "tint", "duration": 1, "tracks": [
+            { "target": "Badge", "property": "color",
+              "keys": [ { "time": 0, "value": "#FF000080" }, { "time": 1, "value": [0, 0, 1, 1] } ] },
+            { "property": "color", "keys": [ { "time": 0, "value": "#00FF00" } ] } ] } ] })";
+    std::vector<std::string> loadErrors;
+    auto tint = ParseAnimatorController(json, "tint.json", loadErrors);
+    ASSERT_TRUE(tint) << (loadErrors.empty() ? "" : loadErrors.front());
+    GameObject* holder = scene_.CreateObject("Holder");
+    auto* label = scene_.CreateObject("Badge", holder)->AddComponent<UILabel>();
+    auto* anim = holder->AddComponent<Animator>();  // the holder itself has no graphic
+    anim->controller = tint.get();
+    Animator::UpdateAll(0);
+    Animator::UpdateAll(0.5f);
+    EXPECT_FLOAT_EQ(label->color.r, 0.5f);
+    EXPECT_FLOAT_EQ(label->color.b, 0.5f);
+    EXPECT_NEAR(label->color.a, 0.75f, 1e-3f);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();  // no graphic: nothing to tint, no fault
+}
+
 TEST_F(AnimatorTest, LoopingEventsFireOncePerCrossingWhateverTheFrameLength) {
     for (float step : {0.25f, 0.5f, 2.0f}) {
         probe_->pings = 0;

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/frame_loop.h"
 #include "platform/core/math.h"
+#include "platform/engine/frame_loop.h"
 #include "platform/scene/render_frame.h"
 
 namespace openhouse::harness {

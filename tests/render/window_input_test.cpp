@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_loop.h"
 #include "platform/services/input.h"
+#include "platform/window/window_loop.h"
 
 namespace openhouse {
 namespace {

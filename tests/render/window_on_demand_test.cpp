@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_loop.h"
+#include "platform/window/window_loop.h"
 
 namespace openhouse {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/scene/scene.h"
 

@@ -10,7 +10,7 @@
 // the window, so the window needs neither multisampling nor a depth buffer. Programs and primitive
 // meshes are built in Init; pictures are loaded on first use and kept. Draw() only reads the frame
 // and does not allocate once the scene's pictures and the frame's sizes have been seen. Not here:
-// windows, contexts, swapping or input (see platform/sdl/sdl_loop.h).
+// windows, contexts, swapping or input (see platform/window/window_loop.h).
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the

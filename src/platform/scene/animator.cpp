@@ -12,7 +12,6 @@
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
-#include "platform/ui/ui.h"
 
 namespace openhouse {
 
@@ -45,6 +44,27 @@ const char* TypeName(AnimatorParameterType t) {
             return "int";
     }
     return "?";
+}
+
+// Colour tracks tint the object's UI graphic and alpha tracks fade its UI rect. The UI is built
+// over the scenes, a room up, so its types are found as the loader finds any type: by their
+// registered names. Null for the other properties.
+struct LookField {
+    const TypeInfo* type;
+    const FieldInfo* field;
+};
+LookField FindLook(const char* typeName, const char* fieldName, FieldKind kind) {
+    const TypeInfo* type = TypeRegistry::Find(typeName);
+    const FieldInfo* field = type ? type->FindField(fieldName) : nullptr;
+    if (!field || field->kind != kind) return {nullptr, nullptr};
+    return {type, field};
+}
+const LookField* LookFieldOf(AnimatedProperty p) {
+    static const LookField color = FindLook("UIGraphic", "color", FieldKind::Color);
+    static const LookField alpha = FindLook("UIRect", "alpha", FieldKind::Float);
+    if (p == AnimatedProperty::Color) return &color;
+    if (p == AnimatedProperty::Alpha) return &alpha;
+    return nullptr;
 }
 
 int ComponentCount(AnimatedProperty p) {
@@ -358,9 +378,8 @@ void Animator::Bind(size_t layer) {
             continue;
         }
         bound[k].object = go;
-        if (track.property == AnimatedProperty::Color)
-            bound[k].graphic = go->GetComponent<UIGraphic>();
-        if (track.property == AnimatedProperty::Alpha) bound[k].rect = go->GetComponent<UIRect>();
+        if (const LookField* look = LookFieldOf(track.property))
+            if (look->type && look->field) bound[k].look = go->GetComponent(*look->type);
         if (track.property == AnimatedProperty::Field) {
             int32_t seen = 0;
             for (const auto& c : go->components()) {
@@ -411,10 +430,16 @@ bool Animator::ApplyPose(size_t layer) {
                 go->transform().localScale = {v[0], v[1], v[2]};
                 break;
             case AnimatedProperty::Color:
-                if (UIGraphic* g = b.graphic.Get()) g->color = {v[0], v[1], v[2], v[3]};
+                if (Component* c = b.look.Get())
+                    *static_cast<Color*>(
+                        LookFieldOf(track.property)->field->address(static_cast<Object*>(c))) = {
+                        v[0], v[1], v[2], v[3]};
                 break;
             case AnimatedProperty::Alpha:
-                if (UIRect* r = b.rect.Get()) r->alpha = v[0];
+                if (Component* c = b.look.Get())
+                    *static_cast<float*>(
+                        LookFieldOf(track.property)->field->address(static_cast<Object*>(c))) =
+                        v[0];
                 break;
             case AnimatedProperty::Field:
                 if (Component* c = b.component.Get())

@@ -31,9 +31,6 @@
 
 namespace openhouse {
 
-class UIGraphic;
-class UIRect;
-
 enum class AnimatorParameterType : int32_t { Trigger, Bool, Int };
 
 struct AnimatorParameter {
@@ -188,8 +185,7 @@ private:
     };
     struct TrackBinding {
         Handle<GameObject> object;
-        Handle<UIGraphic> graphic;
-        Handle<UIRect> rect;
+        Handle<Component> look;       // colour tracks: the UI graphic; alpha: the UI rect
         Handle<Component> component;  // field tracks
     };
 

@@ -1,4 +1,4 @@
-// The asset database and the registration of the asset base types.
+// The asset database and the registration of prefabs.
 #include "platform/scene/asset.h"
 
 #include <functional>
@@ -8,13 +8,6 @@
 #include "platform/scene/scene_loader_doc.h"
 
 namespace openhouse {
-
-// Asset is abstract (it leaves Type() to its subclasses), so it gets no factory.
-const TypeInfo& Asset::StaticType() {
-    static const TypeInfo& t = TypeBuilder<Asset>::Build("Asset", nullptr, TypeCategory::Asset,
-                                                         [](TypeBuilder<Asset>&) {});
-    return t;
-}
 
 OPENHOUSE_REGISTER(Prefab, Asset) {}
 

@@ -1,5 +1,5 @@
-// Data assets: authored records (customer profiles, house profiles, materials, prefabs,
-// animator controllers) that live for the whole process, found by id.
+// The asset database and prefabs: data assets (platform/core/asset.h: customer profiles, house
+// profiles, materials, prefabs, animator controllers) that live for the whole run, found by id.
 //
 //   const CustomerProfile* p = Assets::Find<CustomerProfile>("assets/customers/young_couple");
 //   Handle<Prefab> model = ...;  world.Instantiate(*model.Get(), parent);
@@ -14,26 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/asset.h"
 #include "platform/core/object.h"
 
 namespace openhouse {
-
-// A fault in an asset's own values that field kinds cannot catch (an index out of range).
-struct AssetFault {
-    std::string path;  // JSON pointer below the asset's "fields" ("/triangles/4"), "" for all
-    std::string what;  // worded as the loader's faults are: "expected ..."
-};
-
-class Asset : public Object {
-public:
-    static const TypeInfo& StaticType();
-    std::string assetId;
-    // After every field has been set and every reference resolved.
-    virtual void OnAfterLoad() {}
-    // At load, once the asset's fields are set: each fault is reported with the file and the
-    // path, and the game does not start.
-    virtual void CheckLoaded(std::vector<AssetFault>& /*faults*/) const {}
-};
 
 // An object template: the authored object tree of data/prefabs/<id>.json, kept in the
 // loader's parsed form and built afresh by every instantiation.

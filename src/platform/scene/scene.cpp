@@ -7,6 +7,7 @@
 #include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/core/object_home.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_loader_parts.h"
@@ -86,7 +87,22 @@ void Scene::DestroyAll() {
 
 namespace {
 
-struct Manager {
+struct Manager final : ObjectHome {
+    GameObject* AdoptRoot(Scene& scene, std::unique_ptr<GameObject> root) override {
+        return scene.AdoptRoot(std::move(root));
+    }
+    std::unique_ptr<GameObject> ReleaseRoot(Scene& scene, GameObject* root) override {
+        return scene.ReleaseRoot(root);
+    }
+    Scene* ActiveScene() override { return active; }
+    Scene& PersistentScene() override { return *persistent; }
+    void Bury(std::unique_ptr<GameObject> go) override {
+        if (go) graveyard.push_back(std::move(go));
+    }
+    void BuryComponent(std::unique_ptr<Component> c) override {
+        if (c) componentGraveyard.push_back(std::move(c));
+    }
+
     std::string dataDir;
     std::vector<std::string> buildList;
     std::vector<std::unique_ptr<Scene>> scenes;
@@ -109,6 +125,8 @@ Manager& M() {
     if (!m.persistent) m.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     return m;
 }
+// Objects find their home from their first moment, before any scene call.
+[[maybe_unused]] const bool kHomeMade = (M(), true);
 
 void RemoveScene(Scene* s) {
     Manager& m = M();
@@ -414,11 +432,11 @@ void SceneManager::ProcessEndOfFrame() {
 }
 
 void SceneManager::Bury(std::unique_ptr<GameObject> go) {
-    if (go) M().graveyard.push_back(std::move(go));
+    M().Bury(std::move(go));
 }
 
 void SceneManager::BuryComponent(std::unique_ptr<Component> c) {
-    if (c) M().componentGraveyard.push_back(std::move(c));
+    M().BuryComponent(std::move(c));
 }
 
 const std::vector<std::string>& SceneManager::LastErrors() {

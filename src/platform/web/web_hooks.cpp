@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/engine/debug_view.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/frame_change.h"
 #include "platform/scene/scene.h"
 #include "platform/services/app_focus.h"
-#include "platform/services/debug_view.h"
 #include "platform/services/quality.h"
 
 namespace openhouse {

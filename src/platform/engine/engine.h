@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/frame_loop.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
+#include "platform/engine/frame_loop.h"
 
 namespace openhouse {
 

@@ -1,11 +1,12 @@
 // The frame order and the start-up sequence.
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 #include <chrono>
 
 #include "platform/core/game_time.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/engine/debug_view.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/camera.h"
@@ -18,7 +19,6 @@
 #include "platform/services/app_focus.h"
 #include "platform/services/audio.h"
 #include "platform/services/data_folder.h"
-#include "platform/services/debug_view.h"
 #include "platform/services/input.h"
 #include "platform/services/settings.h"
 #include "platform/services/social_sdk.h"

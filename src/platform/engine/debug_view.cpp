@@ -1,5 +1,5 @@
 // Field formatting and picking for the developer overlay.
-#include "platform/services/debug_view.h"
+#include "platform/engine/debug_view.h"
 
 #include <cmath>
 #include <cstdio>
