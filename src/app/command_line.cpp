@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/services/analytics_upload.h"
+
 namespace openhouse {
 
 namespace {
@@ -57,6 +59,8 @@ const char* UsageText() {
            "  --mute               no sound or music (the on-screen switches stay as stored)\n"
            "  --quality LEVEL      low, medium, high or auto (default: auto, fitted to the\n"
            "                       machine's frame times)\n"
+           "  --analytics-url URL  send the play statistics to this collector (http:// or\n"
+           "                       https://; default: the one the build is authored with)\n"
            "  --help, --version\n"
            "exit status: 0 done; 1 faulty game data, or the window or a screenshot failed;\n"
            "  2 bad command line; 3 no display (run with --headless); 4 a headless run ended\n"
@@ -128,6 +132,14 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
                 return false;
             }
             (a == "--trace" ? cl.trace : cl.screenshot) = v;
+        } else if (a == "--analytics-url") {
+            if (!value(v)) return false;
+            if (!AnalyticsUpload::IsUsableUrl(v)) {
+                error = "--analytics-url expects an http:// or https:// address, not \"" +
+                        std::string(v) + "\"";
+                return false;
+            }
+            cl.analyticsUrl = v;
         } else if (a == "--quality") {
             if (!value(v)) return false;
             if (!ParseQualityChoice(v, cl.quality)) {

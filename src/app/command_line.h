@@ -28,6 +28,7 @@ struct CommandLine {
     std::string dialogue;  // "panel" or "chat"; empty: the level's authored screen
     bool mute = false;
     QualityChoice quality = QualityChoice::Auto;
+    std::string analyticsUrl;  // empty: the authored collector, if any
     bool help = false;
     bool version = false;
 };

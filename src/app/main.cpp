@@ -12,12 +12,19 @@
 #include "platform/core/random.h"
 #include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
+#include "platform/services/analytics_upload.h"
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
 #include "platform/window/window_loop.h"
 #include "presentation/ui_canvas_manager.h"
 
 using namespace openhouse;
+
+namespace {
+
+constexpr double kExitUploadSeconds = 3;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine cl;
@@ -60,6 +67,7 @@ int main(int argc, char** argv) {
     opt.socialOffline = cl.socialOffline;
     DialogueScreenChoice::SetOverride(DialogueScreenChoice::Parse(cl.dialogue));
     opt.mute = cl.mute;
+    opt.analyticsUrl = cl.analyticsUrl;
     if (cl.headless) opt.windowPixels = {540, 960};
 
     Engine engine(opt);
@@ -104,6 +112,20 @@ int main(int argc, char** argv) {
         if (GameManager* gm = GameManager::Instance())
             out += "level " + std::to_string(GameManager::GlobalLevel()) + ", state " +
                    GameStateName(gm->CurrentState()) + "\n";
+        if (AnalyticsUploader* up = AnalyticsUpload::Current()) {
+            out += "analytics upload: ";
+            if (!up->HasEndpoint())
+                out += "no collector";
+            else if (!up->Sharing())
+                out += "off (the player's switch)";
+            else
+                out += "delivered through " + std::to_string(up->DeliveredThrough()) +
+                       (up->InFlight() ? ", sending" : "") +
+                       (up->Failures() ? ", away, next try in " +
+                                             std::to_string(int(up->SecondsUntilRetry())) + " s"
+                                       : "");
+            out += "\n";
+        }
         if (UICanvasManager* canvases = UICanvasManager::Instance()) {
             out += "canvas:";
             for (auto& c : canvases->AllCanvases())
@@ -150,6 +172,9 @@ int main(int argc, char** argv) {
         status = RunWindowed(engine, loop, &error);
         if (status != 0) std::fprintf(stderr, "openhouse: %s\n", error.c_str());
     }
+    // What the last levels queued goes out now, within a bound; whatever is left waits in the
+    // queue for the next run.
+    AnalyticsUpload::Flush(kExitUploadSeconds);
     Trace::Close();
     return status;
 }

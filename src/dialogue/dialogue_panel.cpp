@@ -15,6 +15,7 @@
 #include "platform/services/trace.h"
 #include "presentation/color_manager.h"
 #include "presentation/ui_canvas_manager.h"
+#include "startup/analytics_event_manager.h"
 
 namespace openhouse {
 
@@ -161,6 +162,10 @@ void DialoguePanel::PickDialogue(int32_t option) {
                           {"correct", lastPromptCorrect},
                           {"desire", desire ? desire->assetId : std::string()},
                           {"options", ids}});
+    // The dashboard's right picks by step: "dialogue:step1:right" ... "dialogue:step3:wrong".
+    AnalyticsEventManager::DesignEvent("dialogue:step" +
+                                       std::to_string(manager->CurrentStepIndex() + 1) +
+                                       (lastPromptCorrect ? ":right" : ":wrong"));
 
     manager->ShowResponse(option, lastPromptCorrect);
     ColorOptions(option, step->CorrectOption());

@@ -10,6 +10,7 @@
 #include "platform/scene/animator.h"
 #include "platform/services/trace.h"
 #include "presentation/misc_utility.h"
+#include "startup/analytics_event_manager.h"
 
 namespace openhouse {
 
@@ -164,6 +165,8 @@ void House::ActivateFinalInsideCamera(Client& client) {
     }
     const bool positive = IsPositiveShare(share);
     Trace::Write("reaction", {{"share", share}, {"positive", positive}});
+    // The dashboard's happy endings and its histogram of the budget spent, in percent.
+    AnalyticsEventManager::DesignEvent(positive ? "ending:happy" : "ending:angry", share * 100);
     React(client, positive);
 }
 

@@ -4,11 +4,15 @@
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "platform/services/analytics.h"
+#include "platform/services/analytics_upload.h"
 #include "platform/services/social_sdk.h"
 
 namespace openhouse {
 
-OPENHOUSE_REGISTER(SDKIntegration, Component) {}
+OPENHOUSE_REGISTER(SDKIntegration, Component) {
+    r.Field("analyticsUrl", &SDKIntegration::analyticsUrl);
+    r.Field("analyticsKey", &SDKIntegration::analyticsKey);
+}
 
 namespace {
 Handle<SDKIntegration>& Registered() {
@@ -33,6 +37,7 @@ void SDKIntegration::Awake() {
     Registered() = this;
     gameObject()->DontDestroyOnLoad();
     AnalyticsClient::Initialize();
+    AnalyticsUpload::UseAuthoredEndpoint(analyticsUrl, analyticsKey);
     if (SocialSdk::IsInitialized()) {
         SocialSdk::ActivateApp();
         return;

@@ -400,8 +400,19 @@ wait "$first" 2>/dev/null
 
 # --- Command line ----------------------------------------------------------------------------
 
+# A broken install file: said, a new install id is made, the game plays on. A collector that
+# is not there: the events wait in the queue, the run ends as usual.
+fresh
+printf '{"install": 42' >"$S/analytics-install.json"
+run "unreadable analytics install file" 0 "analytics-install.json is unreadable" --headless \
+  --autoplay --levels 1 --seed 1 --data "$D" --save-dir "$S" --analytics-url http://127.0.0.1:9
+check "unreadable analytics install file" "the events wait in the queue" \
+  test -s "$S/analytics-queue.jsonl"
+
 fresh
 run "empty --save-dir" 2 "--save-dir expects a folder" --headless --frames 5 --save-dir ""
+run "--analytics-url that is not http" 2 "--analytics-url expects an http:// or https://" \
+  --headless --frames 5 --analytics-url file:///etc/passwd
 run "empty --data" 2 "--data expects a folder" --headless --frames 5 --data ""
 run "headless levels nobody plays" 2 "--levels without --autoplay" --headless --levels 2 \
   --data "$D" --save-dir "$S"

@@ -106,13 +106,15 @@ TEST_F(LevelFlow, WalksAWholeLevelToTheReload) {
               (std::vector<GameState>{GameState::Start, GameState::CustomerProfile,
                                       GameState::HouseSelect, GameState::Dialogue,
                                       GameState::Design, GameState::EndGame, GameState::Start}));
+    // Start, the customer's reaction to the house (a design event), complete, the next start.
     auto lines = AnalyticsLines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_NE(lines[0].find("\"progression\":\"00000\""), std::string::npos);
     EXPECT_NE(lines[0].find("\"status\":\"start\""), std::string::npos);
-    EXPECT_NE(lines[1].find("\"progression\":\"00000\""), std::string::npos);
-    EXPECT_NE(lines[1].find("\"status\":\"complete\""), std::string::npos);
-    EXPECT_NE(lines[2].find("\"progression\":\"00001\""), std::string::npos);
+    EXPECT_NE(lines[1].find("\"kind\":\"design\",\"id\":\"ending:"), std::string::npos);
+    EXPECT_NE(lines[2].find("\"progression\":\"00000\""), std::string::npos);
+    EXPECT_NE(lines[2].find("\"status\":\"complete\""), std::string::npos);
+    EXPECT_NE(lines[3].find("\"progression\":\"00001\""), std::string::npos);
 }
 
 TEST_F(LevelFlow, EscapePausesAndResumesAndFreezesDelays) {
@@ -173,7 +175,7 @@ TEST_F(LevelFlow, RepeatedAdvanceDuringAPendingContinuationIsIgnored) {
     EXPECT_EQ(recorder->seen, std::vector<GameState>{GameState::EndGame});
     f.Seconds(2.5);
     EXPECT_EQ(GameManager::GlobalLevel(), 1);
-    EXPECT_EQ(AnalyticsLines().size(), 3u);  // start, one complete, next start
+    EXPECT_EQ(AnalyticsLines().size(), 4u);  // start, the ending, one complete, next start
 }
 
 TEST_F(LevelFlow, LevelCounterIsKeptBetweenRuns) {

@@ -55,12 +55,13 @@ protected:
     }
     // Frame `frames` of the game's first level, saved and read back. The sound plays (to SDL's
     // silent driver) and the music was muted in an earlier run, so each switch shows a state.
-    Picture Shoot(const std::string& name, int64_t frames, int64_t leaveAt) {
+    Picture Shoot(const std::string& name, int64_t frames, int64_t leaveAt,
+                  const std::string& settings = "{\"MusicMuted\": 1}") {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         testing::EngineFixture f(true, 5);
         f.options.mute = false;
         f.options.firstScene = "SampleScene";
-        std::ofstream(f.saveDir + "/settings.json") << "{\"MusicMuted\": 1}\n";
+        std::ofstream(f.saveDir + "/settings.json") << settings << "\n";
         Picture pic;
         if (!f.BootData(OPENHOUSE_SOURCE_DIR "/data")) return pic;
         // The player leaves at `leaveAt` (if set) and comes back two frames later.
@@ -115,6 +116,31 @@ TEST_F(PausedWindow, ComingBackShowsPausedWithAResumeButtonOverADimmedGame) {
     const unsigned char* g = p.px.get() + (static_cast<size_t>(540) * p.w + 150) * 3;
     EXPECT_GT(g[1], g[0] + 40) << "green";
     EXPECT_GT(p.Max(230, 520, 380, 560), 0.95) << "\"Resume\" in white";
+}
+
+// Below the resume button: "Share play statistics" with a switch, green with its knob on the
+// right while statistics are shared, grey with the knob on the left while they are not.
+TEST_F(PausedWindow, TheShareSwitchShowsWhetherPlayStatisticsLeaveTheDevice) {
+    struct Case {
+        const char* settings;
+        bool sharing;
+    } cases[] = {{"{}", true}, {"{\"SharePlayStatistics\": 0}", false}};
+    for (const Case& c : cases) {
+        Picture p = Shoot(std::string("share_switch_") + (c.sharing ? "on" : "off") + ".png", 120,
+                          100, c.settings);
+        ASSERT_TRUE(p.px);
+        auto at = [&](int x, int y) { return p.px.get() + (static_cast<size_t>(y) * p.w + x) * 3; };
+        const unsigned char* left = at(346, 625);   // the knob's place while off
+        const unsigned char* right = at(377, 625);  // and while on
+        const unsigned char* track = c.sharing ? left : right;
+        const unsigned char* knob = c.sharing ? right : left;
+        EXPECT_GT(knob[0] + knob[1] + knob[2], 3 * 235) << c.settings << ": a white knob";
+        if (c.sharing)
+            EXPECT_GT(track[1], track[0] + 60) << "a green track";
+        else
+            EXPECT_LT(std::abs(track[1] - track[0]), 20) << "a grey track";
+        EXPECT_LT(p.Min(145, 610, 300, 640), 0.3) << "dark text beside it: Share play statistics";
+    }
 }
 
 }  // namespace

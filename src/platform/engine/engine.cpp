@@ -16,6 +16,7 @@
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/skinned_mesh_renderer.h"
 #include "platform/services/analytics.h"
+#include "platform/services/analytics_upload.h"
 #include "platform/services/app_focus.h"
 #include "platform/services/audio.h"
 #include "platform/services/data_folder.h"
@@ -62,6 +63,7 @@ Engine::Engine(EngineOptions options)
 }
 
 Engine::~Engine() {
+    AnalyticsUpload::Stop();
     SceneManager::Shutdown();
     scheduler_->Clear();
     Assets::Clear();
@@ -91,6 +93,7 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     }
     AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(options_.saveDir);
+    AnalyticsUpload::Start(options_.saveDir, options_.analyticsUrl);
     SocialSdk::Reset(options_.socialOffline);
     DataFolder::Reset();
     // On the web the page may still be writing the level's files: what is there now is read
@@ -234,6 +237,7 @@ void Engine::Step(float realDelta) {
 
     scheduler_->TickFrame(frame_, Time::deltaTime(), Time::unscaledDeltaTime());
     SocialSdk::Pump();
+    AnalyticsUpload::Pump(Time::unscaledDeltaTime());
     Animator::UpdateAll(Time::deltaTime());
     if (CameraBrain* brain = CameraBrain::Main()) brain->Tick(Time::deltaTime());
 }

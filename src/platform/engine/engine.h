@@ -34,6 +34,7 @@ struct EngineOptions {
     bool socialOffline = false;     // the social-network stand-in fails to start
     Vec2 windowPixels{1080, 1920};  // UI layout size when no window drives it (headless)
     bool mute = false;              // no sound or music this run (the stored switches stay)
+    std::string analyticsUrl;       // the collector for this run; empty: the authored one
 };
 
 class Engine final : public FrameHost {

@@ -15,6 +15,7 @@
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/services/durable_file.h"
+#include "platform/services/save_sync.h"
 #include "platform/services/trace.h"
 
 namespace openhouse {
@@ -294,6 +295,33 @@ void AnalyticsClient::Ad(AdAction action, AdType type, const std::string& sdkNam
 
 void AnalyticsClient::Reset() {
     Q() = Queue{};
+}
+
+bool AnalyticsClient::RemoveThrough(int64_t seq) {
+    Queue& q = Q();
+    if (q.path.empty()) return false;
+    std::string text, why;
+    if (!ReadRegularFile(q.path, kMaxQueueFileBytes, text, why)) return false;
+    std::string kept;
+    kept.reserve(text.size());
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t nl = text.find('\n', begin);
+        if (nl == std::string::npos) break;  // not a whole line yet: appends are whole lines
+        const std::string_view line = std::string_view(text).substr(begin, nl + 1 - begin);
+        // A line that is not one of ours was never delivered either: it stays.
+        const int64_t lineSeq = SequenceOf(line.substr(0, line.size() - 1));
+        if (lineSeq < 0 || lineSeq > seq) kept.append(line);
+        begin = nl + 1;
+    }
+    if (kept.size() == text.size()) return true;
+    if (!ReplaceQueue(kept)) return false;
+    SaveFolderChanged();
+    return true;
+}
+
+void AnalyticsClient::ContinueAfter(int64_t seq) {
+    if (seq >= Q().nextSeq) Q().nextSeq = seq + 1;
 }
 
 }  // namespace openhouse

@@ -11,8 +11,9 @@
 // limit rotated out. At start-up (SetQueueFolder) a last line cut short by a crash is dropped
 // and the rest kept. A failed append leaves the file as it was. When the file would grow past
 // its limit, the oldest whole lines go first (the file is rewritten beside and renamed over).
-// Sending the queue to a remote collector is not done here. Events sent before Initialize()
-// are still queued (and the event says so). Each event is also written to the trace.
+// Sending the queue to a collector is the uploader's (analytics_upload.h): it reads the
+// file, and once a batch is acknowledged removes it with RemoveThrough. Events sent before
+// Initialize() are still queued (and the event says so). Each event is also written to the trace.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,13 @@ public:
     static void Ad(AdAction action, AdType type, const std::string& sdkName,
                    const std::string& placement);
     static void Reset();  // tests
+
+    // The uploader's side. Drops every line numbered `seq` or lower (delivered), keeping the
+    // rest as they are; the file is replaced at once, so a crash leaves the old or the new.
+    static bool RemoveThrough(int64_t seq);
+    // The numbering goes on after `seq` even when the file no longer shows it (it was
+    // emptied by RemoveThrough): a number once delivered is never given out again.
+    static void ContinueAfter(int64_t seq);
 };
 
 }  // namespace openhouse
