@@ -6,6 +6,7 @@
 #include "platform/core/game_time.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/service.h"
 #include "platform/engine/debug_view.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/asset.h"
@@ -51,8 +52,9 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)), scheduler_(std::make_unique<RoutineScheduler>()) {
     g_engine = this;
     windowPixels_ = options_.windowPixels;
+    // Each service is made after those it uses and ends before them (in ~Engine).
+    services_.push_back(Time::MakeService());
     // Process-wide services start clean for every engine, so tests do not leak into each other.
-    Time::Reset();
     Input::Reset();
     DebugView::SetOverlayOpen(false);
     AppFocus::Reset();
@@ -68,14 +70,14 @@ Engine::~Engine() {
     scheduler_->Clear();
     Assets::Clear();
     Audio::Reset();
+    logSink_.reset();
+    while (!services_.empty()) services_.pop_back();
     if (g_engine == this) g_engine = nullptr;
 }
 
 bool Engine::Boot(std::vector<std::string>& errors) {
     Assets::Clear();
     Input::Reset();
-    Time::Reset();
-    Time::SetTimeScale(1);
     if (options_.seeded) {
         RandomSeeds::SetMaster(options_.seed);
         EngineRandom::Seed(RandomSeeds::NextSeed());

@@ -24,6 +24,7 @@
 namespace openhouse {
 
 class Component;
+class Service;
 
 struct EngineOptions {
     std::string dataDir;
@@ -82,6 +83,8 @@ private:
     void AddSaveNotice(UIFrame& ui);
     std::string saveNotice_;  // the text the frame's notice points at
     EngineOptions options_;
+    // Every service's state, in the order made; ended from the back.
+    std::vector<std::unique_ptr<Service>> services_;
     std::unique_ptr<RoutineScheduler> scheduler_;
     uint64_t listsVersion_ = 0;
     std::vector<Component*> startList_;   // not started yet
