@@ -10,6 +10,7 @@
 #include "houses/house.h"
 #include "houses/house_profile.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "street_fixture.h"
 
 namespace openhouse {
@@ -23,6 +24,7 @@ int32_t NearestSteps(float factor, int32_t target) {
 }
 
 struct PricedStreet {
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     std::vector<House> houses = std::vector<House>(5);
     std::vector<House*> Pointers() {
         std::vector<House*> out;

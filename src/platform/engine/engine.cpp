@@ -54,6 +54,7 @@ Engine::Engine(EngineOptions options)
     windowPixels_ = options_.windowPixels;
     // Each service is made after those it uses and ends before them (in ~Engine).
     services_.push_back(Time::MakeService());
+    services_.push_back(EngineRandom::MakeService());
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     Input::Reset();
     DebugView::SetOverlayOpen(false);
