@@ -48,13 +48,15 @@ void Engine::AddDebugHook(DebugHook hook) {
     DebugHooks().push_back(std::move(hook));
 }
 
-Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), scheduler_(std::make_unique<RoutineScheduler>()) {
+Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     g_engine = this;
     windowPixels_ = options_.windowPixels;
     // Each service is made after those it uses and ends before them (in ~Engine).
     services_.push_back(Time::MakeService());
     services_.push_back(EngineRandom::MakeService());
+    auto scheduler = std::make_unique<RoutineScheduler>();
+    scheduler_ = scheduler.get();
+    services_.push_back(std::move(scheduler));
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     Input::Reset();
     DebugView::SetOverlayOpen(false);

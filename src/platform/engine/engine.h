@@ -85,7 +85,7 @@ private:
     EngineOptions options_;
     // Every service's state, in the order made; ended from the back.
     std::vector<std::unique_ptr<Service>> services_;
-    std::unique_ptr<RoutineScheduler> scheduler_;
+    RoutineScheduler* scheduler_ = nullptr;  // one of the services
     uint64_t listsVersion_ = 0;
     std::vector<Component*> startList_;   // not started yet
     std::vector<Component*> updateList_;  // override Update
