@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 #include "platform/ui/ui.h"
@@ -23,7 +24,6 @@ class UIKeptLayout : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Input::Reset();
         UISystem::Reset();
     }
     void TearDown() override {
@@ -81,8 +81,8 @@ protected:
         UIVerticalLayout* conversation = Stack(list);
         conversation->scrollToEnd = true;
         conversation->clipChildren = true;
-        for (const char* text : {"Love it", "A garden with room for the kids to run, please.",
-                                 "Quiet street?", "Yes"})
+        for (const char* text :
+             {"Love it", "A garden with room for the kids to run, please.", "Quiet street?", "Yes"})
             MessageRow(list, text);
         GameObject* corner = Element(panel, {0, 0.6f}, {0.5f, 1}, {}, {});
         images.push_back(corner->AddComponent<UIImage>());
@@ -109,9 +109,9 @@ protected:
         UIFrame frame;
         UISystem::BuildDrawList(frame, kWindow);
         for (const UIDrawCmd& cmd : frame.cmds)
-            out.insert(out.end(), {cmd.rect.x, cmd.rect.y, cmd.rect.w, cmd.rect.h, cmd.color.a,
-                                   cmd.fontSize, cmd.clipped ? 1.0f : 0.0f, cmd.clip.x, cmd.clip.y,
-                                   cmd.clip.w, cmd.clip.h});
+            out.insert(out.end(),
+                       {cmd.rect.x, cmd.rect.y, cmd.rect.w, cmd.rect.h, cmd.color.a, cmd.fontSize,
+                        cmd.clipped ? 1.0f : 0.0f, cmd.clip.x, cmd.clip.y, cmd.clip.w, cmd.clip.h});
         for (const UIRect* r : rects)
             out.insert(out.end(), {r->worldRect.x, r->worldRect.y, r->worldRect.w, r->worldRect.h});
         std::vector<UISystem::Pressable> pressable;
@@ -138,6 +138,7 @@ protected:
     std::vector<UILabel*> labels;
     std::vector<UIFitToText*> fits;
     std::vector<UIButton*> buttons;
+    Engine engine_{EngineOptions{}};  // the scenes and the UI's state, fresh for each case
 };
 
 TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 #include "platform/ui/text_metrics.h"
@@ -69,7 +70,6 @@ class UIStack : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Input::Reset();
         UISystem::Reset();
         NewList();
     }
@@ -101,6 +101,7 @@ protected:
     }
     static UIRectF RectOf(GameObject* go) { return go->GetComponent<UIRect>()->worldRect; }
 
+    Engine engine{EngineOptions{}};  // the scenes and the UI's state, fresh for each case
     GameObject* canvas = nullptr;
     GameObject* list = nullptr;
     UIVerticalLayout* stack = nullptr;

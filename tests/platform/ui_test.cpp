@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 
@@ -53,7 +54,6 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Input::Reset();
         UISystem::Reset();
         errorSink_ = Log::AddSink([this](LogLevel level, const std::string&) {
             if (level == LogLevel::Error) ++errors_;
@@ -61,7 +61,12 @@ protected:
     }
     void TearDown() override {
         SceneManager::Shutdown();
-        Input::Reset();
+        UISystem::Reset();
+    }
+    // A fresh engine: no objects, no pointer held.
+    void Restart() {
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(EngineOptions{});
         UISystem::Reset();
     }
 
@@ -88,6 +93,7 @@ protected:
     }
     static UIRectF RectOf(GameObject* go) { return go->GetComponent<UIRect>()->worldRect; }
 
+    std::unique_ptr<Engine> engine_ = std::make_unique<Engine>(EngineOptions{});
     int errors_ = 0;
 
 private:
@@ -333,9 +339,7 @@ TEST_F(UiTest, ButtonPressesOnReleaseOverTheSameInteractableButton) {
         }
         EXPECT_EQ(counterA->calls, c.aPresses);
         EXPECT_EQ(counterB->calls, c.bPresses);
-        SceneManager::Shutdown();
-        Input::Reset();
-        UISystem::Reset();
+        Restart();
     }
 }
 

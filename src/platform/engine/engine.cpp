@@ -57,8 +57,8 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     auto scheduler = std::make_unique<RoutineScheduler>();
     scheduler_ = scheduler.get();
     services_.push_back(std::move(scheduler));
+    services_.push_back(Input::MakeService());
     // Process-wide services start clean for every engine, so tests do not leak into each other.
-    Input::Reset();
     DebugView::SetOverlayOpen(false);
     AppFocus::Reset();
     Audio::Reset();
@@ -80,7 +80,6 @@ Engine::~Engine() {
 
 bool Engine::Boot(std::vector<std::string>& errors) {
     Assets::Clear();
-    Input::Reset();
     if (options_.seeded) {
         RandomSeeds::SetMaster(options_.seed);
         EngineRandom::Seed(RandomSeeds::NextSeed());
