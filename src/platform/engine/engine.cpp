@@ -58,9 +58,9 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     scheduler_ = scheduler.get();
     services_.push_back(std::move(scheduler));
     services_.push_back(Input::MakeService());
+    services_.push_back(AppFocus::MakeService());
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     DebugView::SetOverlayOpen(false);
-    AppFocus::Reset();
     Audio::Reset();
     DataFolder::Reset();
     Settings::OpenInMemory();
