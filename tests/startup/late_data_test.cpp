@@ -47,7 +47,6 @@ protected:
     void TearDown() override {
         s.f.engine.reset();
         DataFolder::SetSource(nullptr);
-        DataFolder::Reset();
         fs::remove_all(folder);
     }
     // The page writes the rest of the files and says so.

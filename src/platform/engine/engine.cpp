@@ -59,10 +59,10 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(std::move(scheduler));
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
+    services_.push_back(DataFolder::MakeService());
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     DebugView::SetOverlayOpen(false);
     Audio::Reset();
-    DataFolder::Reset();
     Settings::OpenInMemory();
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
@@ -99,7 +99,6 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     AnalyticsUpload::Start(options_.saveDir, options_.analyticsUrl);
     SocialSdk::Reset(options_.socialOffline);
-    DataFolder::Reset();
     // On the web the page may still be writing the level's files: what is there now is read
     // now (the loading screen), the rest when it has all arrived (ReadLateData).
     const bool whole = DataFolder::Complete();
