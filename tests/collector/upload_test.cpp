@@ -11,6 +11,7 @@
 #include "collector_fixture.h"
 #include "platform/core/json.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/services/analytics.h"
 #include "platform/services/analytics_upload.h"
 #include "platform/services/settings.h"
@@ -71,7 +72,6 @@ class Upload : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Settings::OpenInMemory();
         AnalyticsClient::Reset();
         save = testing::MakeTempDir("upload");
         AnalyticsClient::SetQueueFolder(save);
@@ -82,7 +82,6 @@ protected:
     void TearDown() override {
         uploader.reset();
         AnalyticsClient::Reset();
-        Settings::OpenInMemory();
         std::filesystem::remove_all(save);
     }
     // A new run of the game: the queue recovered from the file, a new uploader.
@@ -121,6 +120,7 @@ protected:
         return static_cast<size_t>(std::count(q.begin(), q.end(), '\n'));
     }
 
+    Engine engine_{EngineOptions{}};  // the game's services: settings, the queue
     testing::StoreFixture db{StoreKind::Sqlite};
     std::unique_ptr<collector::EventStore> store;
     collector::BatchLimits limits;

@@ -212,6 +212,7 @@ TEST(AudioDecode, OggStreamsDecodeInBlocksToTheWholeStreamsSamples) {
 
 // The committed sounds: every one decodes, effects stay short and small, the music loops long.
 TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
+    Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const fs::path dir = OPENHOUSE_SOURCE_DIR "/data/sounds";
     Audio::Reset();
     std::vector<std::string> errors;
@@ -252,7 +253,6 @@ protected:
         Log::SetQuiet(true);
         sink_ = Log::AddSink([this](LogLevel, const std::string& m) { logs.push_back(m); });
         Audio::Reset();
-        Settings::OpenInMemory();
         dir = testing::MakeTempDir("sounds");
         WriteFile(fs::path(dir) / "beep.wav", Wav(1, 44100, 16, std::vector<int32_t>(100, 16384)));
         WriteFile(fs::path(dir) / "tune.wav", Wav(1, 44100, 16, std::vector<int32_t>(10, 8192)));
@@ -272,6 +272,7 @@ protected:
         for (float v : out) peak = std::max(peak, std::fabs(v));
         return peak;
     }
+    Engine engine_{EngineOptions{}};  // the mixer and the settings it keeps the switches in
     std::string dir;
     std::vector<std::string> logs;
     std::shared_ptr<void> sink_;
@@ -365,6 +366,7 @@ TEST_F(AudioMixing, AMissingDeviceIsTriedOnceAndTheGamePlaysOn) {
 }
 
 TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
+    Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const std::string dir = testing::MakeTempDir("badsounds");
     WriteFile(fs::path(dir) / "good.wav", Wav(1, 44100, 16, {1, 2}));
     WriteFile(fs::path(dir) / "empty.wav", Wav(1, 44100, 16, {}));
@@ -384,6 +386,7 @@ TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
 // Anything named like a sound is read as one: a FIFO would block the start, a link to
 // /dev/zero read without end, a folder or a dangling link be passed over and fail when played.
 TEST(AudioBoot, SoundNamesThatAreNotFilesStopTheBoot) {
+    Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const fs::path dir = testing::MakeTempDir("oddsounds");
     WriteFile(dir / "good.wav", Wav(1, 44100, 16, {1, 2}));
     ASSERT_EQ(::mkfifo((dir / "fifo.ogg").c_str(), 0600), 0);

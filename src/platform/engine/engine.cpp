@@ -57,13 +57,13 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     auto scheduler = std::make_unique<RoutineScheduler>();
     scheduler_ = scheduler.get();
     services_.push_back(std::move(scheduler));
+    services_.push_back(Settings::MakeService());
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     DebugView::SetOverlayOpen(false);
     Audio::Reset();
-    Settings::OpenInMemory();
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
@@ -88,9 +88,7 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         Trace::Write("log", {{"severity", level == LogLevel::Error ? "error" : "info"},
                              {"message", message}});
     });
-    if (options_.saveDir.empty()) {
-        Settings::OpenInMemory();
-    } else if (!Settings::Open(options_.saveDir) && Settings::Refused()) {
+    if (!options_.saveDir.empty() && !Settings::Open(options_.saveDir) && Settings::Refused()) {
         // Two games on one folder would each rewrite the other's progress.
         errors.push_back(Settings::RefusedWhy());
         return false;
