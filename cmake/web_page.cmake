@@ -58,7 +58,7 @@ target_link_options(openhouse PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
   -sEXIT_RUNTIME=0
-  "-sEXPORTED_FUNCTIONS=_main,_openhouse_find_button,_openhouse_labels,_openhouse_audio_pull"
+  "-sEXPORTED_FUNCTIONS=_main,_openhouse_find_button,_openhouse_labels,_openhouse_icons,_openhouse_save_notice,_openhouse_save_mirror,_openhouse_audio_pull"
   "-sEXPORTED_RUNTIME_METHODS=ccall"
   -sMINIFY_HTML=0
   -lidbfs.js)

@@ -17,12 +17,14 @@ import os
 from build_street import DATA, GREEN, INK, Prefab, image, label, rect
 
 ITEM_BUTTONS = 5
-ICON_PLUS = 0xF067
-ICON_MINUS = 0xF068
-ICON_LOCK = 0xF023
-ICON_CART = 0xF07A
-ICON_WALLET = 0xF155   # dollar sign
-ICON_SMILE = 0xF118
+# Icons by their names in the icon table, src/platform/ui/icons.json.
+ICON_PLUS = "plus"
+ICON_MINUS = "minus"
+ICON_LOCK = "lock"
+ICON_CART = "shopping-cart"
+ICON_WALLET = "usd"
+ICON_SMILE = "smile-o"
+ICON_TAG = "tag"
 GREY = "#6B7080"
 CORAL = "#E5484D"
 MUTED = "#A0A4B0"
@@ -62,7 +64,8 @@ def write_animations():
             {"name": "rest", "duration": 0, "tracks": [track("", "scale", [key(0, [1, 1, 1])])]}]})
     # An item button grows in; its first moment puts the option's picture and price in.
     write_json(os.path.join(anim, "item_button.json"), {
-        "parameters": [{"name": "Activate", "type": "trigger"}],
+        "parameters": [{"name": "Activate", "type": "trigger"},
+                       {"name": "Denied", "type": "trigger"}],
         "layers": [{"name": "Base", "defaultState": "Waiting", "states": [
             {"name": "Waiting", "clip": "waiting"},
             {"name": "Enter", "clip": "enter"},
@@ -70,8 +73,20 @@ def write_animations():
             "transitions": [
                 {"from": "any", "to": "Enter", "conditions": [{"parameter": "Activate"}],
                  "restart": True},
-                {"from": "Enter", "to": "Shown", "onEnd": True}]}],
+                {"from": "Enter", "to": "Shown", "onEnd": True}]},
+            # A press that buys nothing shakes the tile, on a layer of its own so an entrance
+            # still running keeps its pose.
+            {"name": "Denied", "defaultState": "Still", "states": [
+                {"name": "Still"}, {"name": "Shake", "clip": "shake"}],
+             "transitions": [
+                 {"from": "any", "to": "Shake", "conditions": [{"parameter": "Denied"}],
+                  "restart": True},
+                 {"from": "Shake", "to": "Still", "onEnd": True}]}],
         "clips": [
+            {"name": "shake", "duration": 0.36, "tracks": [
+                track("tile", "position", [key(0, [0, 0, 0]), key(0.05, [-18, 0, 0]),
+                                           key(0.12, [15, 0, 0]), key(0.19, [-10, 0, 0]),
+                                           key(0.26, [6, 0, 0]), key(0.36, [0, 0, 0])])]},
             {"name": "waiting", "duration": 0, "tracks": [
                 track("tile", "alpha", [key(0, 0)])]},
             {"name": "enter", "duration": 0.42,
@@ -106,6 +121,22 @@ def write_animations():
                 track("badge", "color", [key(0, [0.627, 0.643, 0.69, 1])])]},
             {"name": "filled", "duration": 0, "tracks": [
                 track("badge", "color", [key(0, [0.239, 0.745, 0.431, 1])])]}]})
+    # The line under the items: the hint, or for a moment why a press bought nothing.
+    write_json(os.path.join(anim, "tray_note.json"), {
+        "parameters": [{"name": "Denied", "type": "trigger"}],
+        "layers": [{"name": "Base", "defaultState": "Hint", "states": [
+            {"name": "Hint", "clip": "hint"}, {"name": "Denied", "clip": "denied"}],
+            "transitions": [
+                {"from": "any", "to": "Denied", "conditions": [{"parameter": "Denied"}],
+                 "restart": True},
+                {"from": "Denied", "to": "Hint", "onEnd": True}]}],
+        "clips": [
+            {"name": "hint", "duration": 0, "tracks": [
+                track("hint", "alpha", [key(0, 1)]), track("denied", "alpha", [key(0, 0)])]},
+            {"name": "denied", "duration": 1.8, "tracks": [
+                track("hint", "alpha", [key(0, 0), key(1.6, 0), key(1.8, 1)]),
+                track("denied", "alpha", [key(0, 1), key(1.5, 1), key(1.7, 0)]),
+                track("denied", "scale", [key(0, [1.08, 1.08, 1]), key(0.15, [1, 1, 1])])]}]})
     # The rewards card rises in while "Active" and sinks away when it is cleared.
     write_json(os.path.join(anim, "rewards_panel.json"), {
         "parameters": [{"name": "Active", "type": "bool", "default": False}],
@@ -126,13 +157,19 @@ def write_animations():
         "clips": [
             {"name": "hidden", "duration": 0, "tracks": [
                 track("card", "shown", [key(0, False)])]},
-            {"name": "reveal", "duration": 0.9, "tracks": [
+            {"name": "reveal", "duration": 1.15, "tracks": [
                 track("card", "shown", [key(0, True)]),
                 track("card", "alpha", [key(0, 0), key(0.5, 1)]),
                 track("card", "position", [key(0, [0, 360, 0]), key(0.5, [0, -20, 0]),
                                            key(0.7, [0, 0, 0])]),
                 track("card/badge", "scale", [key(0, [0.2, 0.2, 1]), key(0.5, [0.2, 0.2, 1]),
-                                              key(0.75, [1.2, 1.2, 1]), key(0.9, [1, 1, 1])])]},
+                                              key(0.75, [1.2, 1.2, 1]), key(0.9, [1, 1, 1])]),
+                # The sale is made: the "Sold" stamp lands with the till's ring.
+                track("card/sold", "shown", [key(0, False), key(0.85, True)]),
+                track("card/sold", "scale", [key(0.85, [1.8, 1.8, 1]), key(1.0, [0.92, 0.92, 1]),
+                                             key(1.1, [1, 1, 1])]),
+                track("card/sold", "alpha", [key(0.85, 0), key(0.95, 1)])],
+             "events": [{"time": 0.85, "operation": "PlaySound", "argument": "sale"}]},
             {"name": "leave", "duration": 0.4, "tracks": [
                 track("card", "alpha", [key(0, 1), key(0.4, 0)]),
                 track("card", "position", [key(0, [0, 0, 0]), key(0.4, [0, 360, 0])]),
@@ -151,7 +188,11 @@ def write_designer():
             "currentCartBudgetText": {"object": "cartValue"},
             "itemsInCartText": {"object": "countText"},
             "itemsInCartAnimator": {"object": "counter"},
-            "locationText": {"object": "trayTitle"}}},
+            "locationText": {"object": "trayTitle"},
+            "roomCountText": {"object": "trayRoom"},
+            "afterCartText": {"object": "cartAfter"},
+            "deniedText": {"object": "trayDenied"},
+            "noteAnimator": {"object": "trayNote"}}},
     ]
     # The header: what is left to spend, and the cart.
     # It ends short of the window's right edge: the sound switches stand in that corner.
@@ -179,17 +220,33 @@ def write_designer():
     # The caption and the sum start clear of the badge, which swells when an item is added;
     # the sum still fits a seven-character total such as "$120.0K".
     p.obj("cartCaption", "cartBox", components=[
-        rect((0, 0), (1, 0), (170, 22), (-20, 80)), label("IN CART", 32, GREY, "Left")])
+        rect((0, 0), (1, 0), (170, 12), (-20, 62)), label("IN CART", 32, GREY, "Left")])
     p.obj("cartValue", "cartBox", components=[
-        rect((0, 0), (1, 0), (170, 70), (-20, 160)), label("$0", 58, INK, "Left")])
+        rect((0, 0), (1, 0), (170, 54), (-20, 128)), label("$0", 58, INK, "Left")])
+    # What the budget left will be once the cart is paid, so no room is spent blind.
+    p.obj("cartAfter", "cartBox", components=[
+        rect((0, 0), (1, 0), (170, 130), (-20, 176)), label("Leaves $0", 30, GREEN, "Left")])
 
     # The tray at the bottom: the location's options in a row, and checkout under them.
     p.obj("tray", "designer", components=[
         rect((0, 1), (1, 1), (0, -640), (0, 40)), image("#FFFFFF", 64, 36)])
     p.obj("trayTitle", "tray", components=[
-        rect((0, 0), (0.5, 0), (50, 26), (0, 100)), label("Room", 50, INK, "Left")])
-    p.obj("trayHint", "tray", components=[
-        rect((0.4, 0), (1, 0), (0, 26), (-50, 100)), label("Tap an item to add it", 34, GREY, "Right")])
+        rect((0, 0), (0.6, 0), (50, 26), (0, 100)), label("Room", 50, INK, "Left")])
+    # The room's place in the house: one budget pays for every room.
+    p.obj("trayRoomChip", "tray", components=[
+        rect((1, 0), (1, 0), (-300, 34), (-50, 92)), image("#EDF2F4", 29)])
+    p.obj("trayRoom", "trayRoomChip", components=[
+        rect((0, 0), (1, 1), (0, 0), (0, 0)), label("", 32, GREY)])
+    # Under the items: the hint, which gives way a moment to why a press bought nothing.
+    p.obj("trayNote", "tray", components=[
+        rect((0, 0), (1, 0), (50, 398), (-50, 462)),
+        {"type": "Animator", "fields": {"controller": {"asset": "animations/design/tray_note"}}}])
+    p.obj("trayHint", "trayNote", name="hint", components=[
+        rect((0, 0), (1, 1), (0, 0), (0, 0)), label("Tap an item to add it", 34, GREY)])
+    p.obj("trayDenied", "trayNote", name="denied", components=[
+        rect((0, 0), (1, 1), (0, 0), (0, 0)),
+        {"type": "UILabel", "fields": {"text": "", "fontSize": 38, "color": CORAL,
+                                       "align": "Center", "wrap": False}}])
     width, gap, left = 186, 16, 40
     for i, iid in enumerate(items):
         x0 = left + i * (width + gap)
@@ -239,6 +296,7 @@ def write_rewards():
     p.objects[0]["components"] = [
         rect((0, 0), (1, 1), (0, 0), (0, 0)),
         {"type": "Animator", "fields": {"controller": {"asset": "animations/design/rewards_panel"}}},
+        {"type": "SoundPlayer"},
         {"type": "RewardsCanvas", "fields": {
             "anim": {"object": "rewards"},
             "titleText": {"object": "title"},
@@ -255,6 +313,12 @@ def write_rewards():
         image(GREEN, 90, 14, border=10, border_color="#FFFFFF")])
     p.obj("moodIcon", "badge", components=[
         rect((0, 0), (1, 1), (40, 40), (-40, -40)), image("#FFFFFF", icon=ICON_SMILE)])
+    p.obj("sold", "card", components=[
+        rect((1, 0), (1, 0), (-250, 36), (-44, 112)), image(GREEN, 38)])
+    p.obj("soldIcon", "sold", components=[
+        rect((0, 0), (0, 1), (22, 18), (66, -18)), image("#FFFFFF", icon=ICON_TAG)])
+    p.obj("soldText", "sold", components=[
+        rect((0, 0), (1, 1), (70, 0), (-16, 0)), label("SOLD", 40, "#FFFFFF")])
     p.obj("caption", "card", components=[
         rect((0, 0), (1, 0), (60, 100), (-60, 150)), label("MOVING DAY", 38, GREY)])
     p.obj("title", "card", components=[

@@ -8,6 +8,7 @@ by hand: run this again after changing the panel. It writes
   data/prefabs/ui/chat_bubble_customer.json the customer's gray bubble
   data/prefabs/ui/chat_bubble_agent.json    the agent's blue bubble
   data/animations/ui/dialogue_chat.json     the panel's animations, with the card in them
+  data/animations/ui/chat_bubble.json       a message popping in
 
 Usage: tools/build_dialogue_chat.py [repository root]
 """
@@ -25,9 +26,10 @@ LIGHT = "#EDF2F4"
 GRAY_BUBBLE = "#E6EAEE"
 BLUE_BUBBLE = "#2F7CF6"
 ICON_DISC = "#DDE6F7"
-HOUSE_ICON = 0xF015
-USER_ICON = 0xF007
-BRIEFCASE_ICON = 0xF0B1
+# Icons by their names in the icon table, src/platform/ui/icons.json.
+HOUSE_ICON = "home"
+USER_ICON = "user"
+BRIEFCASE_ICON = "briefcase"
 
 # The conversation card sits where the plain panel shows the speech bubble and the customer:
 # between the progress card (ends at 196) and the desire rows (start 970 above the bottom).
@@ -87,7 +89,11 @@ def bubble(customer):
                                              "iconImage": {"object": "icon"}}}
     if customer:
         chat["fields"]["nameText"] = {"object": "name"}
-    objs.append(obj(root, None, [rect([0, 0], [1, 0], [0, 0], [0, 120]), fit, chat],
+        chat["fields"]["nameLine"] = name_line
+    # Each message pops in with a small sound (the clip's first event).
+    pop = [{"type": "Animator", "fields": {"controller": {"asset": "animations/ui/chat_bubble"}}},
+           {"type": "SoundPlayer"}]
+    objs.append(obj(root, None, [rect([0, 0], [1, 0], [0, 0], [0, 120]), fit, chat] + pop,
                     name="Customer Message" if customer else "Agent Message"))
     gutter = disc + 16
     if customer:
@@ -171,12 +177,35 @@ def chat_animations(controller):
                  "keys": [{"time": 0, "value": [0.94, 0.94, 1]}, {"time": 0.3, "value": [1, 1, 1]}]},
             ]
         if clip["name"] == "exit":
+            # The conversation leaves with the progress card, after the deal's moment.
+            leave = next(t for t in clip["tracks"]
+                         if t["target"] == "progressCard" and t["property"] == "alpha")
+            start, end = leave["keys"][1]["time"], leave["keys"][2]["time"]
             clip["tracks"] += [
                 {"target": "chatCard", "property": "alpha",
-                 "keys": [{"time": 0, "value": 1}, {"time": 1.15, "value": 1},
-                          {"time": 1.4, "value": 0}]},
+                 "keys": [{"time": 0, "value": 1}, {"time": start, "value": 1},
+                          {"time": end, "value": 0}]},
             ]
     return ctl
+
+
+def bubble_animation():
+    """A message arrives: it grows in from its own side, with a pop."""
+    return {
+        "parameters": [],
+        "layers": [{"name": "Base", "defaultState": "Pop", "states": [
+            {"name": "Pop", "clip": "pop"}, {"name": "Shown"}],
+            "transitions": [{"from": "Pop", "to": "Shown", "onEnd": True}]}],
+        "clips": [{"name": "pop", "duration": 0.26,
+                   "events": [{"time": 0, "operation": "PlaySound", "argument": "chat_pop"}],
+                   "tracks": [
+                       {"target": "", "property": "alpha",
+                        "keys": [{"time": 0, "value": 0}, {"time": 0.1, "value": 1}]},
+                       {"target": "", "property": "scale",
+                        "keys": [{"time": 0, "value": [0.86, 0.86, 1]},
+                                 {"time": 0.16, "value": [1.03, 1.03, 1]},
+                                 {"time": 0.26, "value": [1, 1, 1]}]}]}],
+    }
 
 
 def main():
@@ -188,6 +217,7 @@ def main():
     write("prefabs/ui/chat_bubble_customer.json", bubble(True))
     write("prefabs/ui/chat_bubble_agent.json", bubble(False))
     write("animations/ui/dialogue_chat.json", chat_animations(controller))
+    write("animations/ui/chat_bubble.json", bubble_animation())
 
 
 if __name__ == "__main__":

@@ -357,18 +357,20 @@ def door(p, parent, cx, z_face, color, frame, width=1.05, height=2.15):
     p.mesh(o, "Box", (width + 0.7, 0.17, 0.7), "#B8B8B8", (cx, 0.085, z_face - 0.35))
 
 
-def walls(p, parent, W, D, H, color, door_x, door_w=1.05, door_h=2.15):
-    """Outer walls with an opening for the front door, plus the floor slab."""
+def walls(p, parent, front_parent, W, D, H, color, door_x, door_w=1.05, door_h=2.15):
+    """Outer walls with an opening for the front door, plus the floor slab. The front wall
+    goes under front_parent: the facade that comes off while the rooms are furnished."""
     o = p.part(parent, "walls", (0, 0, 0))
+    front = p.part(front_parent, "frontWall", (0, 0, 0))
     zf, zb = -D / 2, D / 2
     hx = W / 2
     p.mesh(o, "Box", (W, FLOOR_TOP, D), "#D9D2C5", (0, FLOOR_TOP / 2, 0))
     # Front wall in three pieces around the door.
     left = (door_x - door_w / 2) - (-hx)
     right = hx - (door_x + door_w / 2)
-    p.mesh(o, "Box", (left, H, WALL), color, (-hx + left / 2, H / 2, zf + WALL / 2))
-    p.mesh(o, "Box", (right, H, WALL), color, (hx - right / 2, H / 2, zf + WALL / 2))
-    p.mesh(o, "Box", (door_w, H - door_h - FLOOR_TOP, WALL), color,
+    p.mesh(front, "Box", (left, H, WALL), color, (-hx + left / 2, H / 2, zf + WALL / 2))
+    p.mesh(front, "Box", (right, H, WALL), color, (hx - right / 2, H / 2, zf + WALL / 2))
+    p.mesh(front, "Box", (door_w, H - door_h - FLOOR_TOP, WALL), color,
            (door_x, (H + door_h + FLOOR_TOP) / 2, zf + WALL / 2))
     p.mesh(o, "Box", (W, H, WALL), color, (0, H / 2, zb - WALL / 2))
     p.mesh(o, "Box", (WALL, H, D - 2 * WALL), color, (-hx + WALL / 2, H / 2, 0))
@@ -610,13 +612,14 @@ def build_piece(p, parent, what, room, at_origin=False):
 
     sofa_w = min(2.2, room["lw"] - 0.8)
     if what == "sofa":
-        sofa(p, parent, at(liv[0], zs - 0.65), 0, "#457B9D", width=sofa_w)
+        sofa(p, parent, at(liv[0], zf + WALL + 0.95), 180, "#457B9D", width=sofa_w)
     elif what == "suite":
-        corner_suite(p, parent, at(liv[0], zs - 0.65), 0, min(2.6, room["lw"] - 0.6), "#6D597A")
+        corner_suite(p, parent, at(liv[0], zf + WALL + 0.95), 180, min(2.6, room["lw"] - 0.6),
+                     "#6D597A")
     elif what == "tv":
-        tv(p, parent, at(liv[0], zf + WALL + 0.3), 180)
+        tv(p, parent, at(liv[0], zs - 0.4), 0)
     elif what == "cinema":
-        home_cinema(p, parent, at(liv[0], zf + WALL + 0.35), 180)
+        home_cinema(p, parent, at(liv[0], zs - 0.45), 0)
     elif what == "dining":
         dining(p, parent, at(kit[0], kit[1] - 0.5), 0)
     elif what == "banquet":
@@ -730,6 +733,13 @@ HOUSES = [
 ]
 
 
+# Room cameras, relative to the room's centre on the floor: position, target, lift (degrees).
+ROOM_CAMERAS = {
+    "front": ((0, 8.1, -8.35), (0, 0.8, 0.6), 5.0),
+    "bedroom": ((0, 12.5, -9.3), (0, 0.5, 0.5), 4.0),
+}
+
+
 def build_house(h):
     key = h["key"]
     W, D, H = h["W"], h["D"], h["H"]
@@ -739,16 +749,19 @@ def build_house(h):
 
     shell = p.obj("shell", "house")
     cover = p.obj("cover", "house")
+    # The street side of the ground floor: it comes off with the roof, so the room cameras
+    # look into the rooms from the front as into a doll's house.
+    facade = p.obj("facade", "house")
     # Two-storey houses keep only the ground floor's walls when the cover comes off.
     ground_h = 3.05 if h.get("two_storey") else H
-    walls(p, shell, W, D, ground_h, h["wall"], h["door_x"])
+    walls(p, shell, facade, W, D, ground_h, h["wall"], h["door_x"])
     if ground_h < H:
         upper = H - ground_h
         for sx in (-1, 1):
             p.mesh(cover, "Box", (W, upper, WALL), h["wall"], (0, ground_h + upper / 2, sx * (D / 2 - WALL / 2)))
             p.mesh(cover, "Box", (WALL, upper, D - 2 * WALL), h["wall"],
                    (sx * (W / 2 - WALL / 2), ground_h + upper / 2, 0))
-    door(p, shell, h["door_x"], zf, h["door"], h["trim"])
+    door(p, facade, h["door_x"], zf, h["door"], h["trim"])
 
     # Rooms: living room at the front left, kitchen at the front right, bedroom behind.
     zs = zf + D * 0.55             # front rooms end, bedroom begins
@@ -771,9 +784,9 @@ def build_house(h):
                    if abs(x - h["door_x"]) > 1.5]
     for x in front_slots:
         if h.get("modern"):
-            window(p, shell, x, FLOOR_TOP + 1.3, zf, 2.2, 2.1, h["trim"], facing=-1)
+            window(p, facade, x, FLOOR_TOP + 1.3, zf, 2.2, 2.1, h["trim"], facing=-1)
         else:
-            window(p, shell, x, wy, zf, 1.3, 1.25, h["trim"], facing=-1,
+            window(p, facade, x, wy, zf, 1.3, 1.25, h["trim"], facing=-1,
                    shutters=h.get("shutters"))
     for x in (-hx + W * 0.3, hx - W * 0.3):
         window(p, shell, x, wy, zb, 1.2, 1.2, h["trim"], facing=1)
@@ -805,13 +818,13 @@ def build_house(h):
         px = h["door_x"]
         p.mesh(cover, "Box", (3.2, 0.14, 1.7), roof_color, (px, H - 0.15, zf - 0.8))
         for sx in (-1.45, 1.45):
-            p.mesh(shell, "Cylinder", (0.14, H - 0.2, 0.14), "#FFFFFF", (px + sx, (H - 0.2) / 2, zf - 1.5))
+            p.mesh(facade, "Cylinder", (0.14, H - 0.2, 0.14), "#FFFFFF", (px + sx, (H - 0.2) / 2, zf - 1.5))
         p.mesh(shell, "Box", (3.4, 0.15, 1.9), "#C9B79C", (px, 0.075, zf - 0.85))
     if h.get("modern"):
         # A floating canopy and a timber cladding panel.
-        p.mesh(shell, "Box", (3.4, 0.16, 1.6), "#343A40", (h["door_x"], 2.75, zf - 0.75))
-        p.mesh(shell, "Box", (0.9, H - 0.2, 0.06), "#B08968", (-hx + 0.6, H / 2, zf - 0.02))
-        p.mesh(shell, "Box", (0.9, H - 0.2, 0.06), "#B08968", (h["door_x"] - 1.45, H / 2, zf - 0.02))
+        p.mesh(facade, "Box", (3.4, 0.16, 1.6), "#343A40", (h["door_x"], 2.75, zf - 0.75))
+        p.mesh(facade, "Box", (0.9, H - 0.2, 0.06), "#B08968", (-hx + 0.6, H / 2, zf - 0.02))
+        p.mesh(facade, "Box", (0.9, H - 0.2, 0.06), "#B08968", (h["door_x"] - 1.45, H / 2, zf - 0.02))
 
     # The garden: lawn, path, fence with a gate, flowers, a tree or two, sign and mailbox.
     garden = p.obj("garden", "house")
@@ -883,12 +896,12 @@ def build_house(h):
                 o["components"] = [{"type": "PlotUpgradeSlot", "fields": {
                     "upgradeCamera": {"object": sid + "Camera"},
                     "upgradeOptions": offered}}]
-        # Each location's camera looks down into its room from the front, over the walls.
-        # The bedroom spans the house's width: its camera stands further back, far enough to
-        # keep the wardrobe by the side wall and the bed's nightstands in view on narrow phones.
-        reach = 1.6 if sid == "slotBedroom" else 1.0
-        camera(p, sid + "Camera", sid, (0, 9.6 * reach, -2.4 * reach), (0, 0, -0.3), 55, 10,
-               False, lift=2.0 if sid == "slotBedroom" else 4.0,
+        # Each location's camera looks into its room from the front at a slant, through the
+        # open facade, so that the painted walls, the screen and the hanging lamps show their
+        # faces and not their tops. The bedroom, behind the front rooms and as wide as the
+        # house, is seen over them from higher and further back.
+        pos, target, lift = ROOM_CAMERAS["bedroom" if sid == "slotBedroom" else "front"]
+        camera(p, sid + "Camera", sid, pos, target, 55, 10, False, lift=lift,
                name=label + " Camera")
         slots.append(sid)
 
@@ -923,7 +936,8 @@ def build_house(h):
     for o in p.objects:
         if o["id"] == "interior":
             o["components"].append({"type": "InteriorCutaway",
-                                    "fields": {"covers": [{"object": "cover"}]}})
+                                    "fields": {"covers": [{"object": "cover"},
+                                                          {"object": "facade"}]}})
     p.write(os.path.join(DATA, "prefabs", "houses", key + ".json"))
 
     asset = {"type": "HouseProfile",
@@ -965,11 +979,12 @@ def build_street():
     for side in (-1, 1):
         p.mesh(road, "Box", (length + 40, 0.16, 0.2), "#CED4DA", (x_mid, 0.08, side * 3.6))
         p.mesh(road, "Box", (length + 40, 0.13, 2.6), "#DEE2E6", (x_mid, 0.065, side * 5.0))
+    # Lamps on the houses' side only, between the plots: the street cameras pass along the
+    # near pavement, and a lamp there would sweep through the lens on every swipe.
     lamps = p.obj("lamps", "street")
     for i in range(n + 1):
         lx = STREET_X0 - PLOT_SPACING / 2 + i * PLOT_SPACING
         lamp(p, lamps, (lx, 0.13, 5.6))
-        lamp(p, lamps, (lx + PLOT_SPACING / 2, 0.13, -5.6))
     # Across the road and behind the houses: trees and hills for a fuller view.
     scenery = p.obj("scenery", "street")
     for i in range(n + 4):
@@ -1016,11 +1031,12 @@ def build_street():
 
 # --- the selection panel ------------------------------------------------------------------
 
-ICON_BED = 0xF236
-ICON_TAG = 0xF02B
-ICON_CHECK = 0xF00C
-ICON_LEFT = 0xF053
-ICON_RIGHT = 0xF054
+# Icons by their names in the icon table, src/platform/ui/icons.json.
+ICON_BED = "bed"
+ICON_TAG = "tag"
+ICON_CHECK = "check"
+ICON_LEFT = "chevron-left"
+ICON_RIGHT = "chevron-right"
 INK = "#2B2D42"
 GREEN = "#3DBE6E"
 

@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""Synthesises the game's sounds into data/sounds/: effects and the music loop as Ogg Vorbis.
+"""Synthesises the game's sound effects into data/sounds/ as Ogg Vorbis.
 
     tools/make_sounds.py            # rewrites every file in data/sounds/
     tools/make_sounds.py --list     # names, lengths and sizes, writes nothing
 
 Everything is made here from oscillators, noise and envelopes, with a fixed seed, so a run
 gives the same files. Everything is rendered mono at 22050 Hz and encoded with oggenc (Debian:
-vorbis-tools) with a fixed serial number: effects at Vorbis quality 0 (plain synthesised tones
-lose nothing audible there, and Ogg is a quarter of WAV's size or less once the web build
-compresses both) stay under 30 KB; the music loop at quality 1 stays under 300 KB. A sound's
-id in the game is its file name without the extension; a WAV left from older runs under an id
-made here is removed, since two files of one id stop the game's start.
+vorbis-tools) with a fixed serial number at Vorbis quality 0 (plain synthesised tones lose
+nothing audible there, and Ogg is a quarter of WAV's size or less once the web build
+compresses both); each stays under 30 KB. A sound's id in the game is its file name without
+the extension; a WAV or Ogg left from older runs under an id made here or by the game's own
+synthesiser is removed, since two files of one id stop the game's start. The music is not
+made here: the game synthesizes it from its score, data/music/music_loop.json.
 """
 
 import argparse
@@ -28,9 +29,9 @@ RATE = 22050
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "data", "sounds")
 EFFECT_LIMIT = 30 * 1024
-MUSIC_LIMIT = 300 * 1024
 EFFECT_QUALITY = 0
-MUSIC_QUALITY = 1
+# Ids the game makes itself from data/music/ scores: an old file under one is removed.
+SYNTHESIZED = ["music_loop"]
 
 
 def note(name):
@@ -50,16 +51,10 @@ def silence(seconds):
     return [0.0] * int(seconds * RATE)
 
 
-def mix_into(buf, part, at_seconds, gain=1.0, wrap=False):
+def mix_into(buf, part, at_seconds, gain=1.0):
     start = int(at_seconds * RATE)
-    n = len(buf)
-    for i, v in enumerate(part):
-        j = start + i
-        if j >= n:
-            if not wrap:
-                break
-            j %= n
-        buf[j] += v * gain
+    for i, v in enumerate(part[:max(0, len(buf) - start)]):
+        buf[start + i] += v * gain
 
 
 def envelope(i, attack, decay):
@@ -204,45 +199,55 @@ def rewards(rng):
     return buf
 
 
+def denied(rng):
+    """A soft double knock, low and short: no, but not a scolding."""
+    buf = silence(0.3)
+    for k, n in enumerate(["E4", "C4"]):
+        mix_into(buf, lowpass(tone(note(n), 0.12, attack=0.002, decay=0.04, partials=REED), 1400),
+                 k * 0.1, 0.8)
+    return buf
+
+
+def chat_pop(rng):
+    """A small bubble popping into the conversation."""
+    return tone(note("E6"), 0.08, attack=0.002, decay=0.02, partials=SOFT, bend=0.5)
+
+
+def camera_whoosh(rng):
+    """Air moving past the lens, as the view cuts to the next place."""
+    return lowpass(noise(0.5, rng, 300, 1800, attack=0.2, decay=0.12), 2500)
+
+
+def sale(rng):
+    """The sale: a till's ring, then coins and a bright chord."""
+    buf = silence(1.1)
+    mix_into(buf, noise(0.05, rng, 4000, 2000, attack=0.002, decay=0.015), 0.0, 0.5)
+    mix_into(buf, tone(note("B6"), 0.6, attack=0.002, decay=0.25, partials=BELL), 0.02, 0.7)
+    mix_into(buf, tone(note("E7"), 0.6, attack=0.002, decay=0.3, partials=BELL), 0.1, 0.6)
+    for k in range(6):
+        mix_into(buf, tone(note(rng.choice(["C7", "D7", "E7", "G7"])), 0.2, attack=0.001,
+                           decay=0.05, partials=BELL), 0.22 + k * 0.06 + rng.uniform(0, 0.03), 0.25)
+    for n in ["C5", "E5", "G5", "C6"]:
+        mix_into(buf, tone(note(n), 0.7, attack=0.01, decay=0.3, partials=SOFT), 0.3, 0.3)
+    return buf
+
+
+def deal(rng):
+    """The deal is sealed: a bright rising pair over a warm chord."""
+    buf = silence(0.8)
+    mix_into(buf, tone(note("G5"), 0.3, attack=0.004, decay=0.1, partials=BELL), 0.0, 0.6)
+    mix_into(buf, tone(note("C6"), 0.6, attack=0.004, decay=0.22, partials=BELL), 0.11, 0.75)
+    for n in ["C5", "E5", "G5"]:
+        mix_into(buf, tone(note(n), 0.6, attack=0.02, decay=0.25, partials=SOFT), 0.11, 0.3)
+    return buf
+
+
 EFFECTS = [button_press, page_swipe, profile_reveal, house_choice, dialogue_right,
            dialogue_wrong, reaction_happy, reaction_angry, cart_add, cart_remove, checkout,
-           rewards]
+           rewards, denied, chat_pop, camera_whoosh, sale, deal]
 # Peak level of each effect: the frequent small ones sit under the moments that matter.
-PEAKS = {"button_press": 0.45, "page_swipe": 0.4, "cart_add": 0.55, "cart_remove": 0.55}
-
-
-# --- the music loop ------------------------------------------------------------------------
-
-
-def music_loop(rng):
-    """Sixteen bars at 92 beats a minute: soft chords, a bass and a pentatonic melody."""
-    beat = 60.0 / 92
-    bars = 16
-    buf = silence(bars * 4 * beat)
-    progression = [["C4", "E4", "G4"], ["A3", "C4", "E4"], ["F3", "A3", "C4"], ["G3", "B3", "D4"]]
-    basses = ["C3", "A2", "F2", "G2"]
-    scale = ["C5", "D5", "E5", "G5", "A5", "C6"]
-    for bar in range(bars):
-        chord = progression[bar % 4]
-        at = bar * 4 * beat
-        for n in chord:
-            mix_into(buf, tone(note(n), 4 * beat, attack=0.08, decay=1.4, partials=SOFT), at, 0.16,
-                     wrap=True)
-        for b in range(0, 4, 2):
-            mix_into(buf, tone(note(basses[bar % 4]), 2 * beat, attack=0.01, decay=0.5,
-                               partials=SOFT), at + b * beat, 0.3, wrap=True)
-        # The melody rests every fourth bar so the loop breathes.
-        if bar % 4 == 3:
-            continue
-        step = 0
-        while step < 8:
-            length = rng.choice([1, 1, 2])
-            if rng.random() < 0.8:
-                n = rng.choice(scale)
-                mix_into(buf, tone(note(n), length * beat / 2 + 0.4, decay=0.3, partials=BELL),
-                         at + step * beat / 2, 0.22, wrap=True)
-            step += length
-    return buf
+PEAKS = {"button_press": 0.45, "page_swipe": 0.4, "cart_add": 0.55, "cart_remove": 0.55,
+         "denied": 0.5, "chat_pop": 0.35, "camera_whoosh": 0.3}
 
 
 # --- files ---------------------------------------------------------------------------------
@@ -268,8 +273,11 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         sounds = [(make.__name__, normalise(make(rng), peak=PEAKS.get(make.__name__, 0.8)),
                    EFFECT_QUALITY, EFFECT_LIMIT) for make in EFFECTS]
-        sounds.append(("music_loop", normalise(music_loop(rng), peak=0.6, fade=0),
-                       MUSIC_QUALITY, MUSIC_LIMIT))
+        for name in SYNTHESIZED:
+            for ext in (".ogg", ".wav"):
+                stale = os.path.join(OUT, name + ext)
+                if not args.list and os.path.exists(stale):
+                    os.remove(stale)
         for name, samples, quality, limit in sounds:
             # --list encodes into the scratch folder to tell the sizes.
             path = os.path.join(tmp if args.list else OUT, name + ".ogg")

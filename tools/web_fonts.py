@@ -5,15 +5,18 @@
 
 Text: printable ASCII, the no-break space and the ellipsis, and every other character that
 data/ or src/ hold, as far as the UI bakes it (kTextRanges in src/platform/render/text_atlas.cpp);
-a character the files do not have is never drawn. Icons: every "icon" code in data/ and every
-*Icon = 0x.... constant in src/. Needs Debian's python3-fonttools; run it with /usr/bin/python3.
+a character the files do not have is never drawn. Icons: every icon of the icon table,
+src/platform/ui/icons.json, which is all the code and the data can name (the build makes the
+table the Icon enum, and the data loader takes no other icon); a table icon the cut font does
+not hold stops the build. Needs Debian's python3-fonttools; run it with /usr/bin/python3.
 """
 import glob
+import json
 import os
 import re
 import sys
 
-from fontTools import subset
+from fontTools import subset, ttLib
 
 TEXT_FONT = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"
 ICON_FONT = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf"
@@ -41,14 +44,10 @@ def text_codepoints(repo):
 
 
 def icon_codepoints(repo):
-    points = set()
-    for path in glob.glob(os.path.join(repo, "data/**/*.json"), recursive=True):
-        text = open(path, encoding="utf-8").read()
-        points.update(int(n) for n in re.findall(r'"icon"\s*:\s*(\d+)', text))
-    for path in glob.glob(os.path.join(repo, "src/**/*.cpp"), recursive=True):
-        text = open(path, encoding="utf-8").read()
-        points.update(int(n, 16) for n in re.findall(r"Icon\s*=\s*0x([0-9A-Fa-f]+)", text))
-    return {p for p in points if 0xE000 <= p <= 0xF8FF}
+    path = os.path.join(repo, "src/platform/ui/icons.json")
+    with open(path, encoding="utf-8") as f:
+        table = json.load(f)["icons"]
+    return {name: int(code, 16) for name, code in table.items()}
 
 
 def cut(font, points, out):
@@ -71,9 +70,15 @@ def main():
     os.makedirs(out, exist_ok=True)
     icons = icon_codepoints(repo)
     if not icons:
-        sys.exit("web_fonts: no icon codes found")
+        sys.exit("web_fonts: the icon table is empty")
     cut(TEXT_FONT, text_codepoints(repo), os.path.join(out, "Quicksand-Bold.ttf"))
-    cut(ICON_FONT, icons, os.path.join(out, "fontawesome-webfont.ttf"))
+    icon_font = os.path.join(out, "fontawesome-webfont.ttf")
+    cut(ICON_FONT, set(icons.values()), icon_font)
+    held = ttLib.TTFont(icon_font).getBestCmap()
+    missing = sorted(name for name, code in icons.items() if code not in held)
+    if missing:
+        sys.exit("web_fonts: the icon font has no glyph for " + ", ".join(missing) +
+                 " (src/platform/ui/icons.json)")
 
 
 if __name__ == "__main__":

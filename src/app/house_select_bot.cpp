@@ -53,6 +53,10 @@ int ChooseHouse(const std::vector<UISystem::Pressable>& pressable, SystemRandom&
             choose = static_cast<int>(i);
     }
     if (choose < 0) return -1;
+    // The browse buttons come back once the card has the next house: until then the player
+    // watches the street go by rather than choosing what is half shown.
+    if (next < 0 && panel->nextButton.Get() && panel->nextButton->isActiveAndEnabled())
+        return PlayerBot::kWait;
 
     Plan& plan = CurrentPlan();
     if (plan.panel.Get() != panel) {

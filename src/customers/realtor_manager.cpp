@@ -5,6 +5,7 @@
 #include "flow/game_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/scene/animator.h"
 
 namespace openhouse {
 
@@ -12,6 +13,7 @@ OPENHOUSE_REGISTER(RealtorManager, Component) {
     r.Field("realtorScene", &RealtorManager::realtorScene).Required();
     r.Field("characterSpace", &RealtorManager::characterSpace).Required();
     r.Field("pictureFrame", &RealtorManager::pictureFrame);
+    r.Field("entranceTrigger", &RealtorManager::entranceTrigger);
     r.Operation("ShowRealtor", &RealtorManager::ShowRealtor);
     r.Operation("HideRealtor", &RealtorManager::HideRealtor);
     r.Operation("ShowPictureFrame", &RealtorManager::ShowPictureFrame);
@@ -49,6 +51,10 @@ void RealtorManager::SpawnClient() {
         return;
     }
     client->SpawnClient(characterSpace.Get());
+    if (entranceTrigger.empty()) return;
+    if (GameObject* model = client->ClientModel.Get())
+        if (Animator* walk = model->GetComponentInChildren<Animator>(true))
+            walk->SetTrigger(entranceTrigger);
 }
 
 }  // namespace openhouse

@@ -4,8 +4,12 @@
 //   realtorManager->ShowRealtor();
 //   realtorManager->SpawnClient();     // the current client's model under characterSpace
 //
-// A scene component; the office objects belong to the scene, the model to the client.
+// A new customer may walk in: their model's animator gets the authored entranceTrigger as it
+// is placed (the profile's reveal is timed to follow it). A scene component; the office
+// objects belong to the scene, the model to the client.
 #pragma once
+
+#include <string>
 
 #include "platform/core/object.h"
 
@@ -17,6 +21,7 @@ public:
     Handle<GameObject> realtorScene;
     Handle<GameObject> characterSpace;  // where the customer stands
     Handle<GameObject> pictureFrame;
+    std::string entranceTrigger;  // set on a new customer's animator; empty: they stand there
 
     void ShowRealtor();
     void HideRealtor();

@@ -72,10 +72,16 @@ void DesignMenuSelectableItem::OnSlotActivatedStatusChanged(Slot* /*slot*/,
 void DesignMenuSelectableItem::OnButtonPressed() {
     if (!attachedSlot_) return;
     const bool wasInCart = attachedSlot_->IsActive;
-    if (attachedSlot_->TryActivate())
+    if (attachedSlot_->TryActivate()) {
         Audio::Play("cart_add");
-    else if (wasInCart)
+    } else if (wasInCart) {
         Audio::Play("cart_remove");
+    } else {
+        // Nothing changed; the player still hears and sees that the press was taken.
+        Audio::Play("denied");
+        if (Animator* a = anim.Get()) a->SetTrigger("Denied");
+        OnDenied.Invoke(attachedSlot_);
+    }
 }
 
 void DesignMenuSelectableItem::OnEntranceAnimationStarted() {

@@ -2,6 +2,8 @@
 #include "design/designer_ui_canvas.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 #include "design/interior_design_manager.h"
 #include "platform/core/type_builder.h"
@@ -16,6 +18,10 @@ OPENHOUSE_REGISTER(DesignerUICanvas, UICanvasElement) {
     r.Field("itemsInCartText", &DesignerUICanvas::itemsInCartText).Required();
     r.Field("itemsInCartAnimator", &DesignerUICanvas::itemsInCartAnimator).Required();
     r.Field("locationText", &DesignerUICanvas::locationText);
+    r.Field("roomCountText", &DesignerUICanvas::roomCountText);
+    r.Field("afterCartText", &DesignerUICanvas::afterCartText);
+    r.Field("deniedText", &DesignerUICanvas::deniedText);
+    r.Field("noteAnimator", &DesignerUICanvas::noteAnimator);
     r.Operation("OnCheckoutButtonPressed", &DesignerUICanvas::OnCheckoutButtonPressed);
 }
 
@@ -50,6 +56,8 @@ void DesignerUICanvas::Initialize(const std::vector<Slot*>& slots) {
                                                       &DesignerUICanvas::OnActivationStatusChanged);
         option->OnSlotStatusChanged.AddListener(this, &DesignerUICanvas::RefreshAllButtons);
         item->Initialize(option);
+        item->OnDenied.RemoveListener(this, &DesignerUICanvas::ShowDenied);
+        item->OnDenied.AddListener(this, &DesignerUICanvas::ShowDenied);
         item->gameObject()->SetActive(true);
     }
     SetNumItemsInCart(0);
@@ -74,11 +82,23 @@ void DesignerUICanvas::SetNumItemsInCart(int32_t num) {
 void DesignerUICanvas::UpdateCartBudget(int32_t amount) {
     if (UILabel* label = currentCartBudgetText.Get())
         label->SetText(MoneyConverter::ReturnIdleMoneyString(amount, 1, "$"));
+    UpdateAfterCart();
 }
 
 void DesignerUICanvas::UpdateBudgetText(int32_t amount) {
     if (UILabel* label = totalBudgetText.Get())
         label->SetText(MoneyConverter::ReturnIdleMoneyString(amount, 1, "$"));
+    UpdateAfterCart();
+}
+
+void DesignerUICanvas::UpdateAfterCart() {
+    UILabel* label = afterCartText.Get();
+    const InteriorDesignManager* design = InteriorDesignManager::Current();
+    if (!label || !design) return;
+    // The cart never holds more than the budget; the floor only guards odd authored data.
+    const int64_t left = std::max<int64_t>(0, design->Budget() - design->CartSum(std::nullopt));
+    const auto shown = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
+    label->SetText("Leaves " + MoneyConverter::ReturnIdleMoneyString(shown, 1, "$"));
 }
 
 void DesignerUICanvas::OnActivationStatusChanged(Slot* slot, bool status) {
@@ -105,8 +125,23 @@ void DesignerUICanvas::OnCheckoutButtonPressed() {
     SetNumItemsInCart(0);
 }
 
-void DesignerUICanvas::ShowLocationName(const std::string& name) {
+void DesignerUICanvas::ShowLocation(const std::string& name, int32_t place, int32_t count) {
     if (UILabel* label = locationText.Get()) label->SetText(name);
+    if (UILabel* label = roomCountText.Get())
+        label->SetText(count > 0 ? "Room " + std::to_string(place) + " of " + std::to_string(count)
+                                 : std::string());
+}
+
+std::string DesignerUICanvas::WhyDenied(const Slot& slot, int64_t budget) {
+    // Within the budget but not beside the cart: taking something out would make room.
+    return slot.cost > budget ? "Over the budget left" : "Over what the cart leaves";
+}
+
+void DesignerUICanvas::ShowDenied(Slot* slot) {
+    const InteriorDesignManager* design = InteriorDesignManager::Current();
+    if (!slot || !design) return;
+    if (UILabel* label = deniedText.Get()) label->SetText(WhyDenied(*slot, design->Budget()));
+    if (Animator* note = noteAnimator.Get()) note->SetTrigger("Denied");
 }
 
 void DesignerUICanvas::DetachFromDesign() {

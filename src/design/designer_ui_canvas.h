@@ -2,8 +2,12 @@
 // per option of the current upgrade location, and the checkout button.
 //
 //   screen->Initialize(options);          // each time a location becomes current
+//   screen->ShowLocation("Kitchen", 2, 3);  // its title: "Kitchen", "Room 2 of 3"
 //   item->OnButtonPressed();              // bound to the item's button: toggles its option
 //   screen->OnCheckoutButtonPressed();    // bound to the checkout button
+//
+// Beside the cart it shows what the budget left will be once the cart is paid, and a press
+// that buys nothing gets a brief line saying why ("Over the budget left").
 //
 // A canvas of the registry (ui_canvas_manager.h). Item buttons are authored, a fixed number;
 // a location with fewer options hides the buttons it does not use, so no button ever stands
@@ -32,6 +36,10 @@ public:
     Handle<UILabel> itemsInCartText;
     Handle<Animator> itemsInCartAnimator;  // "Items" (int), "Item Changed" (trigger)
     Handle<UILabel> locationText;          // optional: the room being furnished
+    Handle<UILabel> roomCountText;         // optional: the room's place, "Room 1 of 3"
+    Handle<UILabel> afterCartText;         // optional: the budget left once the cart is paid
+    Handle<UILabel> deniedText;            // optional: why the last press bought nothing
+    Handle<Animator> noteAnimator;         // optional: "Denied" shows that line a moment
     std::vector<Slot*> activeSlots;
     std::vector<Slot*> attachedSlots;
 
@@ -39,8 +47,13 @@ public:
     void Deactivate() override;
     void Initialize(const std::vector<Slot*>& slots);
     void OnCheckoutButtonPressed();
-    // The name of the location the screen is attached to, for its title.
-    void ShowLocationName(const std::string& name);
+    // The location the screen is attached to: its name, and its place among the house's
+    // `count` locations counted from 1 (a count of 0 shows no place).
+    void ShowLocation(const std::string& name, int32_t place, int32_t count);
+    // The answer to a press on an option that cannot be afforded.
+    void ShowDenied(Slot* slot);
+    // Why an option that is not applied cannot be bought with `budget` left.
+    static std::string WhyDenied(const Slot& slot, int64_t budget);
 
     void SetNumItemsInCart(int32_t num);
     void UpdateCartBudget(int32_t amount);
@@ -54,6 +67,7 @@ public:
 
 private:
     void DetachFromDesign();
+    void UpdateAfterCart();
     int32_t shownCount_ = 0;
 };
 

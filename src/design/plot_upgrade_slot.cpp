@@ -2,6 +2,8 @@
 #include "design/plot_upgrade_slot.h"
 
 #include "design/designer_ui_canvas.h"
+#include "design/interior_design_manager.h"
+#include "houses/house.h"
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
 #include "presentation/camera_control.h"
@@ -44,7 +46,7 @@ void PlotUpgradeSlot::Show() {
     auto* screen = canvases ? canvases->GetCanvasOfType<DesignerUICanvas>() : nullptr;
     if (screen) {
         screen->Initialize(options);
-        screen->ShowLocationName(gameObject()->name);
+        screen->ShowLocation(gameObject()->name, PlaceInHouse(), LocationsInHouse());
     }
     for (Slot* option : options) {
         // Shown again after a checkout: one listener per option, never two.
@@ -52,6 +54,22 @@ void PlotUpgradeSlot::Show() {
         option->OnActivationStatusChanged.AddListener(this, &PlotUpgradeSlot::SetUpgrade);
         option->RefreshButtonStatus();
     }
+}
+
+const House* PlotUpgradeSlot::ChosenHouse() {
+    const InteriorDesignManager* design = InteriorDesignManager::Current();
+    return design ? design->ChosenHouse() : nullptr;
+}
+
+int32_t PlotUpgradeSlot::PlaceInHouse() const {
+    if (const House* house = ChosenHouse())
+        for (size_t i = 0; i < house->upgradeSlots.size(); ++i)
+            if (house->upgradeSlots[i].Get() == this) return static_cast<int32_t>(i) + 1;
+    return 0;
+}
+
+int32_t PlotUpgradeSlot::LocationsInHouse() const {
+    return PlaceInHouse() > 0 ? ChosenHouse()->UpgradeCount() : 0;
 }
 
 void PlotUpgradeSlot::Hide() {

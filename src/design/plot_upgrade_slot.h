@@ -10,6 +10,7 @@
 // scene is loaded: nothing resizes the list at run time.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "design/slot.h"
@@ -17,6 +18,8 @@
 #include "platform/scene/camera.h"
 
 namespace openhouse {
+
+class House;
 
 class PlotUpgradeSlot final : public Component {
     OPENHOUSE_TYPE(PlotUpgradeSlot)
@@ -31,6 +34,13 @@ public:
     void SetAsCameraTarget();
     // Listener on every option: an applied option displaces the others of its group.
     void SetUpgrade(Slot* slot, bool status);
+    // This location's place among the chosen house's locations, from 1, and how many it has;
+    // both 0 when it is not one of them.
+    int32_t PlaceInHouse() const;
+    int32_t LocationsInHouse() const;
+
+private:
+    static const House* ChosenHouse();
 };
 
 }  // namespace openhouse

@@ -24,11 +24,6 @@ OPENHOUSE_REGISTER(RewardsCanvas, UICanvasElement) {
     r.Field("angryColor", &RewardsCanvas::angryColor);
 }
 
-namespace {
-constexpr int32_t kIconSmile = 0xF118;  // Font Awesome 4.7 smile-o
-constexpr int32_t kIconFrown = 0xF119;  // frown-o
-}  // namespace
-
 void RewardsCanvas::Activate() {
     ShowOutcome();
     gameObject()->SetActive(true);
@@ -64,7 +59,7 @@ void RewardsCanvas::ShowOutcome() {
             spent + " of " + of +
             (positive ? " spent: a home that feels finished." : " spent: the rooms feel bare."));
     }
-    if (UIImage* icon = moodIcon.Get()) icon->icon = positive ? kIconSmile : kIconFrown;
+    if (UIImage* icon = moodIcon.Get()) icon->icon = positive ? Icon::SmileO : Icon::FrownO;
     if (UIImage* badge = moodBadge.Get()) badge->color = positive ? happyColor : angryColor;
 }
 

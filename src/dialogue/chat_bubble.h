@@ -25,10 +25,13 @@ public:
     Handle<UILabel> chatText;   // the message
     Handle<UILabel> nameText;   // the customer's name; a template may have none
     Handle<UIImage> iconImage;  // the icon; a template may have none
+    float nameLine = 0;         // canvas units the name takes above the message
+
+    // Leaves the name out and gives its line back: the bubble's rows move up by nameLine.
+    void HideName();
 
     void SetText(const std::string& text);
-    // A Font Awesome code point, as the dialogue options carry their icons.
-    void SetIcon(int32_t sprite);
+    void SetIcon(Icon sprite);
 
     // The name goes in as the bubble is made: it is drawn in the frame it was made in, before
     // any Start of its could run.

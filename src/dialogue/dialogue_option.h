@@ -18,13 +18,14 @@
 
 #include "platform/core/object.h"
 #include "platform/scene/asset.h"
+#include "platform/ui/icon.h"
 
 namespace openhouse {
 
 class DialogueOption final : public Asset {
     OPENHOUSE_TYPE(DialogueOption)
 public:
-    int32_t DialogueIconSprite = 0;             // a Font Awesome code point
+    Icon DialogueIconSprite = Icon::None;       // shown beside the desire and the option
     std::string CustomerDesireDescription;      // short: the desire rows
     std::string CustomerDesireDescriptionLong;  // the customer's own words (chat screen)
     std::string ConvincingDescription;          // the agent's line: the option button

@@ -36,9 +36,11 @@ OPENHOUSE_REGISTER(DialoguePanel, UICanvasElement) {
     r.Operation("ClearSpeech", &DialoguePanel::ClearSpeech);
     r.Operation("OnSpeech", &DialoguePanel::OnSpeech);
     r.Operation("OnExitAnimationCompleted", &DialoguePanel::OnExitAnimationCompleted);
+    r.Operation("CelebrateDeal", &DialoguePanel::CelebrateDeal);
 }
 
 const char* const DialoguePanel::End = "End";
+const char* const DialoguePanel::Deal = "Deal";
 
 namespace {
 
@@ -222,6 +224,13 @@ void DialoguePanel::ColorPerks() {
             if (const DialogueOption* desire = client->Traits[i].Get()) row->SetTrait(*desire);
     for (const Handle<CustomerDialoguePerk>& row : perks)
         if (CustomerDialoguePerk* r = row.Get()) r->ResetState();
+}
+
+void DialoguePanel::CelebrateDeal() {
+    if (Client* client = Client::Current())
+        if (DialogueActor* actor = client->ClientActor.Get())
+            if (Animator* body = actor->anim.Get()) body->SetTrigger(Deal);
+    Audio::Play("deal");
 }
 
 void DialoguePanel::OnExitAnimationCompleted() {

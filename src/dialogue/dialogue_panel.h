@@ -6,9 +6,10 @@
 //
 // A canvas of the canvas registry. A pick scores the step, colours the buttons, marks the
 // desire row, lets the customer answer and starts the buttons' "Transition"; its exit shows
-// the next step, and after the last one the panel's closing animation ("End") ends with
-// OnExitAnimationCompleted, which hands the level on. Activate, Deactivate, ClearSpeech,
-// OnSpeech and DisplayOptions are the hooks a variant of the screen replaces.
+// the next step, and after the last one the panel's closing animation ("End", with the
+// deal's handshake) ends with OnExitAnimationCompleted, which hands the level on. Activate,
+// Deactivate, ClearSpeech, OnSpeech and DisplayOptions are the hooks a variant of the screen
+// replaces.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     // the share is at most all of it.
     static constexpr float kBarSpeed = 8.0f;
     static const char* const End;  // the closing animation's trigger
+    // The customer's trigger for the handshake that seals the deal, in the closing animation.
+    static const char* const Deal;
 
     // The dialogue screen: the registry's canvas of exactly this class, else of exactly the
     // chat-message variant's; null for none.
@@ -69,6 +72,9 @@ public:
     void ResetState();
     void ColorPerks();
     void OnExitAnimationCompleted();
+    // The closing animation's beat: the customer shakes on the deal (the trigger Deal on their
+    // model's animator) and the moment sounds.
+    void CelebrateDeal();
 
     // One frame of both bars' motion over `deltaTime` seconds of game time.
     void MoveBars(float deltaTime);

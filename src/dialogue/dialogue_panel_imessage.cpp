@@ -5,6 +5,7 @@
 #include "customers/customer_profile_panel.h"
 #include "dialogue/chat_bubble.h"
 #include "dialogue/dialogue_manager.h"
+#include "platform/core/game_time.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/type_builder.h"
@@ -68,6 +69,7 @@ void DialoguePanelIMessage::OnSpeech(const std::string& message) {
         // Neither a desire nor a pick's answer: the customer's verdict on the house. It is
         // said, but it is not a step of the conversation and leaves the desire's icon alone.
         if (!message.empty()) AddCustomerBubble(message, verdictIcon);
+        verdictSaid_ = true;
         return;
     }
     if (playersTurn) {
@@ -89,18 +91,22 @@ void DialoguePanelIMessage::OnSpeech(const std::string& message) {
         const size_t index = static_cast<size_t>(customerMessageOn);
         const DialogueOption* desire =
             client && index < client->Traits.size() ? client->Traits[index].Get() : nullptr;
-        SpawnCustomerResponse(message, desire ? desire->DialogueIconSprite : 0);
+        SpawnCustomerResponse(message, desire ? desire->DialogueIconSprite : Icon::None);
     }
     ++dialogueStepOn;
 }
 
-void DialoguePanelIMessage::SpawnCustomerResponse(const std::string& message, int32_t icon) {
+void DialoguePanelIMessage::SpawnCustomerResponse(const std::string& message, Icon icon) {
     AddCustomerBubble(message, icon);
     lastIconUsed = icon;
 }
 
-void DialoguePanelIMessage::AddCustomerBubble(const std::string& message, int32_t icon) {
+void DialoguePanelIMessage::AddCustomerBubble(const std::string& message, Icon icon) {
+    // The name heads a run of the customer's bubbles: one right after another needs none.
+    const std::vector<ChatBubble*> before = Bubbles();
+    const bool runGoesOn = !before.empty() && before.back()->nameText.Get();
     if (ChatBubble* bubble = BubbleOf(AddBubble(grayDialogueOptionTemplate))) {
+        if (runGoesOn) bubble->HideName();
         bubble->SetIcon(icon);
         bubble->SetText(message);
     }
@@ -135,6 +141,15 @@ std::vector<ChatBubble*> DialoguePanelIMessage::Bubbles() const {
 }
 
 Routine DialoguePanelIMessage::DelayOnSpeech() {
+    if (dialogueStepOn == 0 && !verdictSaid_) {
+        // The verdict on the house comes first; a level that sends none waits only a moment.
+        float waited = 0;
+        while (!verdictSaid_ && waited < kVerdictWait) {
+            co_await NextFrame{};
+            waited += Time::deltaTime();
+        }
+        if (verdictSaid_) co_await WaitForSeconds{kNextDesireDelay};
+    }
     if (delayCustomerResponseRoutine != 0) {
         while (RoutineScheduler::Current() &&
                RoutineScheduler::Current()->IsRunning(delayCustomerResponseRoutine))
@@ -157,7 +172,7 @@ Routine DialoguePanelIMessage::DelayOnSpeech() {
     }
 }
 
-Routine DialoguePanelIMessage::DelayCustomerResponse(std::string response, int32_t icon) {
+Routine DialoguePanelIMessage::DelayCustomerResponse(std::string response, Icon icon) {
     co_await WaitForSeconds{kCustomerResponseDelay};
     SpawnCustomerResponse(response, icon);
 }

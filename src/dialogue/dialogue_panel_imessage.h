@@ -10,9 +10,11 @@
 // animation). The speech hook builds the conversation: a desire each time a step is shown,
 // the agent's answer and the customer's reaction at each pick. Speech that is neither (the
 // customer's verdict on the house when the dialogue opens) becomes a gray bubble with a house
-// icon that is not a step of the conversation. The buttons of a new step wait until the
-// customer has said what the step is about. All waits count game time. Bubbles live until the
-// scene is reloaded; ClearSpeech keeps them.
+// icon that is not a step of the conversation; the first desire waits for it (a moment at
+// most), so the verdict opens the conversation instead of seeming to answer the desire. The
+// buttons of a new step wait until the customer has said what the step is about. The
+// customer's name heads each run of their bubbles, not every bubble. All waits count game
+// time. Bubbles live until the scene is reloaded; ClearSpeech keeps them.
 #pragma once
 
 #include <cstdint>
@@ -32,17 +34,19 @@ public:
     static constexpr float kCustomerResponseDelay = 1.0f;  // seconds from answer to reaction
     static constexpr float kNextDesireDelay = 0.75f;       // seconds after the reaction
     static constexpr float kExitDelay = 3.0f;              // seconds from the last answer to "End"
-    static constexpr int32_t kHouseIcon = 0xF015;          // Font Awesome's home
+    // Seconds the first desire waits for the customer's verdict on the house.
+    static constexpr float kVerdictWait = 1.0f;
+    static constexpr Icon kHouseIcon = Icon::Home;
 
     Handle<Prefab> blueDialogueOptionTemplate;  // the agent's answers
     Handle<Prefab> grayDialogueOptionTemplate;  // the customer's messages
     Handle<UIVerticalLayout> dialogueLayoutGroup;
     Handle<UILabel> customerName;
-    int32_t verdictIcon = kHouseIcon;  // authored: the icon of the customer's verdict bubble
+    Icon verdictIcon = kHouseIcon;  // authored: the icon of the customer's verdict bubble
 
     // Run time.
     uint64_t delayCustomerResponseRoutine = 0;  // 0: none started yet
-    int32_t lastIconUsed = 0;
+    Icon lastIconUsed = Icon::None;
     bool isDone = false;
     int32_t dialogueStepOn = 0;     // speech calls turned into conversation steps
     int32_t customerMessageOn = 0;  // answers given: the index of the desire under discussion
@@ -52,9 +56,9 @@ public:
     void OnSpeech(const std::string& message) override;
     void DisplayOptions() override;
 
-    void SpawnCustomerResponse(const std::string& message, int32_t icon);
+    void SpawnCustomerResponse(const std::string& message, Icon icon);
     Routine DelayOnSpeech();
-    Routine DelayCustomerResponse(std::string response, int32_t icon);
+    Routine DelayCustomerResponse(std::string response, Icon icon);
     Routine DelayExit();
 
     // The conversation's bubbles, oldest first.
@@ -63,10 +67,11 @@ public:
 
 private:
     GameObject* AddBubble(const Handle<Prefab>& bubbleTemplate);
-    void AddCustomerBubble(const std::string& message, int32_t icon);
+    void AddCustomerBubble(const std::string& message, Icon icon);
     // True while a pick's response is what the speech hook expects next.
     bool AnswerDue() const;
     bool speakingDesire_ = false;        // the speech hook is being given the next desire
+    bool verdictSaid_ = false;           // the customer's verdict on the house is in
     bool buttonsWaitForDesire_ = false;  // the step's buttons are locked until it is said
 };
 

@@ -1,4 +1,4 @@
-// Pausing the level when the player leaves the game, and the overlay they come back to.
+// Pausing the level when the player leaves the game, and the card a paused level shows.
 #include "flow/leave_pause.h"
 
 #include "flow/game_manager.h"
@@ -34,16 +34,14 @@ void LeavePause::Update() {
         pausedByLeaving_ = true;
         Audio::SetHeld(true);
     }
-    if (!pausedByLeaving_) return;
-    if (level->CurrentState() != GameState::Paused) {
-        Release();  // resumed by Escape (or a scene binding of Unpause)
-    } else if (!AppFocus::Away()) {
-        ShowOverlay(true);
-    }
+    const bool paused = level->CurrentState() == GameState::Paused;
+    // Resumed by Escape (or a scene binding of Unpause).
+    if (pausedByLeaving_ && !paused) Release();
+    // Paused by Escape or by leaving, the same card: a paused game never just looks frozen.
+    ShowOverlay(paused && !AppFocus::Away());
 }
 
 void LeavePause::Resume() {
-    if (!pausedByLeaving_) return;
     GameManager* level = GameManager::Instance();
     // The level controller reads this frame's Escape after the button: let that one resume.
     if (level && level->CurrentState() == GameState::Paused && !Input::GetKeyDown(Key::Escape))

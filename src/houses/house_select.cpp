@@ -77,10 +77,6 @@ OPENHOUSE_REGISTER(HouseSwipe, Component) {
 }
 
 namespace {
-// Font Awesome glyphs of the marks beside the rows.
-constexpr int32_t kCheckIcon = 0xF00C;
-constexpr int32_t kCrossIcon = 0xF00D;
-
 Client* CurrentClient() {
     GameManager* level = GameManager::Instance();
     return level ? level->CurrentClient.get() : nullptr;
@@ -94,7 +90,7 @@ void ShowJudgement(Perk* row, UIImage* mark, bool met) {
         row->ColorNegative();
     }
     if (!mark) return;
-    mark->icon = met ? kCheckIcon : kCrossIcon;
+    mark->icon = met ? Icon::Check : Icon::Times;
     if (const UILabel* text = row->text.Get()) mark->color = text->color;
     mark->SetEnabled(true);
 }

@@ -2,11 +2,11 @@
 // which the audio service keeps in the settings store, and its icon shows the state.
 //
 //   { "type": "MuteToggle", "fields": { "channel": "Music", "icon": { "object": "musicIcon" },
-//     "onIcon": 61441, "mutedIcon": 61441, "mutedMark": { "object": "musicMark" } } }
+//     "onIcon": "music", "mutedIcon": "music", "mutedMark": { "object": "musicMark" } } }
 //   button onClick -> MuteToggle.Toggle
 //
-// Icons are Font Awesome code points. The state is read back every frame, so a mute set
-// elsewhere (the command line, another toggle) shows at once.
+// Icons are named from the icon table (platform/ui/icon.h). The state is read back every frame, so
+// a mute set elsewhere (the command line, another toggle) shows at once.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ class MuteToggle final : public Component {
 public:
     AudioChannel channel = AudioChannel::Sound;
     Handle<UIImage> icon;
-    int32_t onIcon = 0;            // shown while the channel plays
-    int32_t mutedIcon = 0;         // shown while it is muted
+    Icon onIcon = Icon::None;      // shown while the channel plays
+    Icon mutedIcon = Icon::None;   // shown while it is muted
     Handle<GameObject> mutedMark;  // shown while it is muted (a cross over the icon)
 
     void Toggle();

@@ -150,7 +150,8 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
         if (event == "checkout") ++checkouts;
         if (event != "sound") continue;
         EXPECT_TRUE(fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".wav")) ||
-                    fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".ogg")))
+                    fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (id + ".ogg")) ||
+                    fs::exists(fs::path(OPENHOUSE_SOURCE_DIR "/data/music") / (id + ".json")))
             << id;
         sounds.push_back(id);
         if (id == "profile_reveal" && reveal < 0) reveal = TraceFrame(line);
@@ -172,6 +173,13 @@ TEST_F(Binary, AHeadlessLevelTracesItsSoundsAtTheirMoments) {
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "checkout"), checkouts);
     EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "rewards"), 1);
     EXPECT_GT(std::count(sounds.begin(), sounds.end(), "cart_add"), 0);
+    // The level's moments: the deal shaken on, the sale on the rewards card, a whoosh for
+    // each of the two cuts (to the office, to the house).
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "deal"), 1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "sale"), 1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "camera_whoosh"), 2);
+    const auto rewards = std::find(sounds.begin(), sounds.end(), "rewards");
+    EXPECT_NE(std::find(rewards, sounds.end(), "sale"), sounds.end()) << "the sale on the card";
 }
 
 TEST_F(Binary, BrokenSceneStopsTheStartWithItsFault) {

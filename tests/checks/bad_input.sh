@@ -154,10 +154,10 @@ data_fault_at "negative Neighbors" data/assets/houses/rose_cottage.json \
   "/fields/Neighbors: expected at least 0, found -1"
 for icon in -1 2147483647; do
   fresh
-  sed -i "0,/\"DialogueIconSprite\": [0-9]*/s//\"DialogueIconSprite\": $icon/" \
+  sed -i "0,/\"DialogueIconSprite\": \"[^\"]*\"/s//\"DialogueIconSprite\": $icon/" \
     "$D/assets/dialogue/options.json"
   data_fault_at "DialogueIconSprite $icon" data/assets/dialogue/options.json \
-    "/DialogueIconSprite: expected at"
+    "/DialogueIconSprite: unknown Icon value $icon; expected one of"
 done
 fresh
 sed -i '0,/"A big garden"/s//"A big\\u0000garden"/' "$D/assets/dialogue/options.json"
@@ -180,6 +180,16 @@ fresh
 echo '["Ann", "B\u0000o"]' >"$D/names/male_first_names.json"
 data_fault "name table with a NUL inside a name" \
   "names/male_first_names.json: /1: expected a string without NUL characters"
+
+fresh
+sed -i 's/"tempo": 92/"tempo": "fast"/' "$D/music/music_loop.json"
+data_fault "music score with a word for its tempo" "data/music/music_loop.json: /tempo: expected a number"
+fresh
+sed -i 's/"C4+E4+G4 - - - - - - -"/"C4+E4+G4 - - - - -"/' "$D/music/music_loop.json"
+data_fault "music score with a bar one step short" "data/music/music_loop.json: /phrases/padA/0: expected a bar of 8 steps"
+fresh
+cp "$D/sounds/deal.ogg" "$D/sounds/music_loop.ogg"
+data_fault "a recording and a score of one id" "data/music/music_loop.json: a second sound with the id 'music_loop'"
 
 fresh
 echo '{ "scenes": ["SampleScene", 5] }' >"$D/scenes/build.json"
@@ -216,12 +226,12 @@ wav_header() {
 for f in "$corpus"/ogg/*.ogg; do
   case $(basename "$f") in ok-*) continue ;; esac
   fresh
-  cp "$f" "$D/sounds/music_loop.ogg"
-  data_fault "sound $(basename "$f")" "data/sounds/music_loop.ogg: "
+  cp "$f" "$D/sounds/sale.ogg"
+  data_fault "sound $(basename "$f")" "data/sounds/sale.ogg: "
 done
 fresh
-head -c $(($(wc -c <"$D/sounds/music_loop.ogg") / 2)) "$data/sounds/music_loop.ogg" >"$D/sounds/music_loop.ogg"
-data_fault "music cut in half" "data/sounds/music_loop.ogg: cut short"
+head -c $(($(wc -c <"$D/sounds/sale.ogg") / 2)) "$data/sounds/sale.ogg" >"$D/sounds/sale.ogg"
+data_fault "sound cut in half" "data/sounds/sale.ogg: cut short"
 fresh
 { wav_header 66060288; head -c 66060288 /dev/zero; } >"$D/sounds/long.wav"  # 63 MiB: 374 s
 data_fault "63 MiB WAV" "data/sounds/long.wav: lasts 374.5 s; a sound may last at most 180 s"
@@ -234,11 +244,14 @@ data_fault "sound that is a FIFO" "data/sounds/extra.ogg: cannot be read (not a 
 fresh
 ln -s /dev/zero "$D/sounds/zero.wav"
 data_fault "sound that links to /dev/zero" "data/sounds/zero.wav: cannot be read (not a regular file)"
-for id in button_press checkout profile_reveal music_loop; do
+for id in button_press checkout profile_reveal sale; do
   fresh
   rm "$D/sounds/$id.ogg"
   data_fault "sound $id missing" "no sound '$id' in data/sounds"
 done
+fresh
+rm "$D/music/music_loop.json"
+data_fault "music score missing" "no sound 'music_loop' in data/sounds (a file music_loop.ogg or music_loop.wav) nor a score data/music/music_loop.json"
 
 for f in "$corpus"/png/*.png; do
   case $(basename "$f") in ok-*) continue ;; esac

@@ -149,6 +149,38 @@ TEST(IntakeTrace, ArrivalIsRecordedWithTheCustomersType) {
               std::string::npos);
 }
 
+// The game's own office: the customer walks in to their spot, and only then does the profile
+// card rise.
+TEST(ProfilePanelInGame, TheCustomerWalksInBeforeTheCardRises) {
+    testing::EngineFixture f{/*withSaveDir=*/true};
+    f.options.firstScene = "SampleScene";
+    ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
+    f.Frames(2);
+    const GameManager* level = GameManager::Instance();
+    ASSERT_TRUE(level && level->CurrentClient);
+    const GameObject* customer = level->CurrentClient->ClientModel.Get();
+    const RealtorManager* office = SceneManager::FindFirstObjectOfType<RealtorManager>();
+    ASSERT_TRUE(customer && office);
+    const Vec3 spot = office->characterSpace->Position();
+    const UIRect* card = nullptr;
+    for (const auto& child :
+         SceneManager::FindFirstObjectOfType<CustomerProfilePanel>()->gameObject()->children())
+        if (child->name == "card") card = child->GetComponent<UIRect>();
+    ASSERT_NE(card, nullptr);
+    auto away = [&] { return (customer->Position() - spot).Length(); };
+
+    const float first = away();
+    EXPECT_GT(first, 1.5f) << "they come in from the side";
+    float arrivedAt = -1, risesAt = -1;
+    for (int frame = 0; frame < 300 && risesAt < 0; ++frame) {
+        f.Frames(1);
+        if (arrivedAt < 0 && away() < 0.01f) arrivedAt = frame / 60.0f;
+        if (card->alpha > 0.01f) risesAt = frame / 60.0f;
+    }
+    ASSERT_GT(arrivedAt, 0.5f) << "a walk, not a jump";
+    EXPECT_GT(risesAt, arrivedAt) << "the card waits for the customer";
+}
+
 // The game's own panel: a player (or the bot) can only press "Show houses" once it is shown.
 TEST(ProfilePanelInGame, ShowHousesIsPressableOnlyAfterTheReveal) {
     testing::EngineFixture f{/*withSaveDir=*/true};
@@ -168,8 +200,12 @@ TEST(ProfilePanelInGame, ShowHousesIsPressableOnlyAfterTheReveal) {
     f.Frames(20);
     collect();
     EXPECT_TRUE(pressable.empty());
+    // The customer walks in first; the card rises once they stand in the office.
+    f.Seconds(1.6);
+    collect();
+    EXPECT_TRUE(pressable.empty());
 
-    f.Seconds(2);
+    f.Seconds(1.8);
     collect();
     ASSERT_EQ(pressable.size(), 1u);
     auto* label = pressable[0].button->GetComponentInChildren<UILabel>();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -87,6 +88,37 @@ TEST(DesignData, EveryLocationOffersAffordableChoicesThatCanBeApplied) {
         EXPECT_LE(top, 1.0f) << house->profile->Name;
         EXPECT_LE(low, 0.6f) << house->profile->Name;
     }
+}
+
+// Every room camera looks into its room at a slant, not straight down, so walls show their
+// paint; and the living room's screens face that camera, so they show their pictures.
+TEST(DesignData, RoomCamerasLookIntoTheRoomsAndTheScreensFaceThem) {
+    testing::EngineFixture f;
+    f.options.firstScene = "SampleScene";
+    ASSERT_TRUE(f.BootData(OPENHOUSE_SOURCE_DIR "/data"));
+    f.Frames(1);
+    int screens = 0;
+    for (auto& handle : HouseManager::Instance()->houses) {
+        for (auto& slotHandle : handle->upgradeSlots) {
+            const PlotUpgradeSlot* room = slotHandle.Get();
+            const GameObject* cam = room->upgradeCamera->gameObject();
+            const Vec3 forward = cam->Rotation() * Vec3{0, 0, 1};
+            const float down = std::asin(-forward.y) * 57.29578f;
+            EXPECT_GT(down, 30.0f) << room->gameObject()->name;
+            EXPECT_LT(down, 62.0f) << room->gameObject()->name << ": looks down on the room";
+            for (const Slot& o : room->upgradeOptions) {
+                if (o.Name != "Television" && o.Name != "Home Cinema") continue;
+                ++screens;
+                const GameObject* piece = o.Parent.Get();
+                // A screen shows on its piece's -z side.
+                const Vec3 faces = piece->Rotation() * Vec3{0, 0, -1};
+                Vec3 toCamera = cam->Position() - piece->Position();
+                toCamera.y = 0;
+                EXPECT_GT(Dot(faces, toCamera * (1.0f / toCamera.Length())), 0.7f) << o.Name;
+            }
+        }
+    }
+    EXPECT_EQ(screens, 10) << "a television and a home cinema in every house";
 }
 
 }  // namespace

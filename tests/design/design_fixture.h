@@ -42,6 +42,9 @@ public:
         screen->totalBudgetText = make("budget", screenObject)->AddComponent<UILabel>();
         screen->currentCartBudgetText = make("cart", screenObject)->AddComponent<UILabel>();
         screen->itemsInCartText = make("count", screenObject)->AddComponent<UILabel>();
+        screen->roomCountText = make("room", screenObject)->AddComponent<UILabel>();
+        screen->afterCartText = make("afterCart", screenObject)->AddComponent<UILabel>();
+        screen->deniedText = make("denied", screenObject)->AddComponent<UILabel>();
         for (int i = 0; i < buttons; ++i) {
             GameObject* itemObject = make(("item" + std::to_string(i)).c_str(), screenObject);
             auto* item = itemObject->AddComponent<DesignMenuSelectableItem>();

@@ -7,6 +7,7 @@
 
 #include "design_fixture.h"
 #include "platform/core/type_builder.h"
+#include "platform/services/audio.h"
 
 namespace openhouse {
 namespace {
@@ -273,10 +274,13 @@ TEST_F(Furnishing, CountFollowsASwapWithinAGroup) {
 }
 
 TEST_F(Furnishing, ACannotAffordPressChangesNothing) {
+    std::vector<std::string> errors;
+    ASSERT_TRUE(Audio::Boot(OPENHOUSE_SOURCE_DIR "/data/sounds", true, errors));
     auto opts = d.Offer(0, {{G1, 700}, {G2, 400}, {G3, 100}});
     d.house()->houseBudget = 1000;
     d.OpenDesign();
     d.items[0]->OnButtonPressed();
+    Audio::ClearPlayed();
     ASSERT_EQ(d.items[1]->ShownStatus(), PlotUpgradeStatus::NoAfford);
     EXPECT_TRUE(d.items[1]->buttonCantAfford->gameObject()->activeSelf());
     EXPECT_FALSE(d.items[1]->buttonAdd->gameObject()->activeSelf());
@@ -288,6 +292,47 @@ TEST_F(Furnishing, ACannotAffordPressChangesNothing) {
     EXPECT_EQ(d.screen->currentCartBudgetText->text, cart);
     EXPECT_EQ(d.items[1]->ShownStatus(), PlotUpgradeStatus::NoAfford);
     EXPECT_EQ(Cart(), 700);
+    EXPECT_EQ(d.design->Budget(), 1000);
+    // The press is still answered: a sound, and a line saying why.
+    EXPECT_EQ(Audio::Played(), (std::vector<std::string>{"denied"}));
+    EXPECT_EQ(d.screen->deniedText->text, "Over what the cart leaves");
+}
+
+TEST(FurnishingDenied, TheLineSaysWhatStandsInTheWay) {
+    struct Case {
+        int32_t cost;
+        int64_t budget;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{1200, 1000, "Over the budget left"}, Case{1001, 1000, "Over the budget left"},
+          Case{1000, 1000, "Over what the cart leaves"},
+          Case{300, 1000, "Over what the cart leaves"}}) {
+        Slot option;
+        option.cost = c.cost;
+        EXPECT_EQ(DesignerUICanvas::WhyDenied(option, c.budget), c.why) << c.cost;
+    }
+}
+
+TEST_F(Furnishing, RoomCountAndWhatTheCartLeavesFollowThePlayer) {
+    std::vector<std::vector<Slot*>> at;
+    for (int i = 0; i < 3; ++i) at.push_back(d.Offer(i, {{G1, 1500}, {G2, 250}}));
+    d.house()->houseBudget = 10000;
+    GameManager::Instance()->gameState = GameState::Design;
+    d.OpenDesign();
+    EXPECT_EQ(d.screen->roomCountText->text, "Room 1 of 3");
+    EXPECT_EQ(d.screen->afterCartText->text, "Leaves $10.0K");
+    d.items[0]->OnButtonPressed();
+    EXPECT_EQ(d.screen->afterCartText->text, "Leaves $8.5K");
+    d.items[1]->OnButtonPressed();
+    EXPECT_EQ(d.screen->afterCartText->text, "Leaves $8.2K");
+    d.items[0]->OnButtonPressed();  // taken out again
+    EXPECT_EQ(d.screen->afterCartText->text, "Leaves $9.7K");
+    d.screen->OnCheckoutButtonPressed();
+    EXPECT_EQ(d.screen->roomCountText->text, "Room 2 of 3");
+    EXPECT_EQ(d.screen->afterCartText->text, "Leaves $9.7K");
+    d.screen->OnCheckoutButtonPressed();
+    EXPECT_EQ(d.screen->roomCountText->text, "Room 3 of 3");
 }
 
 TEST_F(Furnishing, PriceAndPictureArriveWithTheEntranceAndUnusedButtonsHide) {

@@ -30,7 +30,7 @@ TEST(DialogueCatalogue, TheGamesCatalogueHasRoomForEveryStep) {
     EXPECT_GE(m->dialogueOptions.size(), 10u);
     for (const auto& option : m->dialogueOptions) {
         ASSERT_NE(option.Get(), nullptr);
-        EXPECT_NE(option->DialogueIconSprite, 0) << option->assetId;
+        EXPECT_NE(option->DialogueIconSprite, Icon::None) << option->assetId;
         EXPECT_FALSE(option->CustomerDesireDescription.empty()) << option->assetId;
         EXPECT_FALSE(option->CustomerDesireDescriptionLong.empty()) << option->assetId;
         EXPECT_FALSE(option->ConvincingDescription.empty()) << option->assetId;

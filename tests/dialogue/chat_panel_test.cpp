@@ -13,6 +13,7 @@
 #include "customers/customer_profile_panel.h"
 #include "dialogue/dialogue_screen_choice.h"
 #include "dialogue_fixture.h"
+#include "platform/scene/render_frame.h"
 #include "platform/scene/scene.h"
 
 namespace openhouse {
@@ -23,7 +24,8 @@ bool OneOf(const std::array<std::string, 3>& lines, const std::string& text) {
 }
 
 // The game's scene with the chat screen chosen for the run, in the dialogue, after the
-// customer's verdict on the house (half a second after the dialogue opened).
+// customer's verdict on the house (half a second after the dialogue opened) and the first
+// desire (0.75 s after the verdict).
 class ChatDialogue : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -32,24 +34,27 @@ protected:
         chat = UICanvasManager::Instance()->GetCanvasOfType<DialoguePanelIMessage>();
         ASSERT_NE(chat, nullptr);
         ASSERT_EQ(DialoguePanel::Registered(), chat);
-        game.f.Seconds(0.6);
+        game.f.Seconds(1.3);
     }
     void TearDown() override { DialogueScreenChoice::SetOverride(std::nullopt); }
 
     struct Said {
         bool customer;  // a gray bubble: it has the name label
-        int32_t icon;
+        Icon icon;
         std::string text;
     };
     std::vector<Said> Conversation() const {
         std::vector<Said> out;
         for (ChatBubble* b : chat->Bubbles()) {
             const UIImage* icon = b->iconImage.Get();
-            out.push_back({b->nameText.Get() != nullptr, icon ? icon->icon : 0, b->chatText->text});
+            out.push_back(
+                {b->nameText.Get() != nullptr, icon ? icon->icon : Icon::None, b->chatText->text});
         }
         return out;
     }
-    int32_t Icon(size_t desire) const { return game.client()->Traits[desire]->DialogueIconSprite; }
+    Icon DesireIcon(size_t desire) const {
+        return game.client()->Traits[desire]->DialogueIconSprite;
+    }
     std::string Long(size_t desire) const {
         return game.client()->Traits[desire]->CustomerDesireDescriptionLong;
     }
@@ -77,10 +82,10 @@ TEST_F(ChatDialogue, EveryCustomerBubbleOfAnExchangeCarriesTheIconOfItsDesire) {
         SCOPED_TRACE(::testing::Message() << "exchange " << exchange);
         std::vector<Said> said = Conversation();
         const size_t before = said.size();
-        // The desire, in the customer's words; before the first pick the verdict follows it.
-        const Said& desire = said[exchange == 0 ? 0 : before - 1];
+        // The desire, in the customer's words, the latest message (the verdict before it).
+        const Said& desire = said[before - 1];
         ASSERT_TRUE(desire.customer);
-        EXPECT_EQ(desire.icon, Icon(exchange));
+        EXPECT_EQ(desire.icon, DesireIcon(exchange));
         EXPECT_EQ(desire.text, Long(exchange));
 
         chat->PickDialogue(Wrong());
@@ -90,14 +95,15 @@ TEST_F(ChatDialogue, EveryCustomerBubbleOfAnExchangeCarriesTheIconOfItsDesire) {
         said = Conversation();
         ASSERT_EQ(said.size(), before + 2);
         EXPECT_TRUE(said.back().customer);
-        EXPECT_EQ(said.back().icon, Icon(exchange)) << "the reaction, a second after the answer";
+        EXPECT_EQ(said.back().icon, DesireIcon(exchange))
+            << "the reaction, a second after the answer";
         game.f.Seconds(0.95);
     }
 }
 
 TEST_F(ChatDialogue, AnAnswerSaysTheChosenOptionAndKeepsItsTemplatesIcon) {
     GameObject* sample = Instantiate(*chat->blueDialogueOptionTemplate.Get());
-    const int32_t templateIcon = sample->GetComponent<ChatBubble>()->iconImage->icon;
+    const Icon templateIcon = sample->GetComponent<ChatBubble>()->iconImage->icon;
     Destroy(sample);
     const DialogueOption* chosen = game.step()->Options[2].Get();
     chat->PickDialogue(2);
@@ -124,10 +130,12 @@ TEST_F(ChatDialogue, TheReactionsWordingFollowsOnlyWhetherThePickWasRight) {
 TEST_F(ChatDialogue, TheVerdictIsABubbleWithAHouseThatDoesNotShiftTheExchanges) {
     std::vector<Said> said = Conversation();
     ASSERT_EQ(said.size(), 2u);
-    EXPECT_EQ(said[0].icon, Icon(0));
-    EXPECT_TRUE(said[1].customer);
-    EXPECT_EQ(said[1].icon, DialoguePanelIMessage::kHouseIcon);
-    EXPECT_TRUE(said[1].text == "Perfect!" || said[1].text == "Not That!") << said[1].text;
+    // The verdict opens the conversation; the first desire follows it.
+    EXPECT_TRUE(said[0].customer);
+    EXPECT_EQ(said[0].icon, DialoguePanelIMessage::kHouseIcon);
+    EXPECT_TRUE(said[0].text == "Perfect!" || said[0].text == "Not That!") << said[0].text;
+    EXPECT_EQ(said[1].icon, DesireIcon(0));
+    EXPECT_EQ(said[1].text, Long(0));
     EXPECT_EQ(chat->dialogueStepOn, 1) << "the verdict is not a step of the conversation";
     EXPECT_EQ(chat->customerMessageOn, 0);
 
@@ -139,10 +147,62 @@ TEST_F(ChatDialogue, TheVerdictIsABubbleWithAHouseThatDoesNotShiftTheExchanges) 
     ASSERT_EQ(said.size(), 5u);
     EXPECT_FALSE(said[2].customer);
     EXPECT_EQ(said[2].text, chosen->ConvincingDescription);
-    EXPECT_EQ(said[3].icon, Icon(0)) << "not the house's icon";
+    EXPECT_EQ(said[3].icon, DesireIcon(0)) << "not the house's icon";
     EXPECT_TRUE(OneOf(DialogueOption::PositiveResponse, said[3].text));
-    EXPECT_EQ(said[4].icon, Icon(1));
+    EXPECT_EQ(said[4].icon, DesireIcon(1));
     EXPECT_EQ(said[4].text, Long(1));
+}
+
+TEST_F(ChatDialogue, TheCustomersNameHeadsEachRunOfTheirBubbles) {
+    chat->PickDialogue(Right());
+    WaitForNextDesire();
+    // verdict, desire | answer | reaction, desire
+    std::vector<bool> named;
+    for (ChatBubble* b : chat->Bubbles())
+        named.push_back(b->nameText.Get() && b->nameText->gameObject()->activeInHierarchy());
+    EXPECT_EQ(named, (std::vector<bool>{true, false, false, true, false}));
+    // A bubble without its name gives the name's line back: around the same text it takes
+    // that much less room (measured once the newest has popped in).
+    game.f.Seconds(0.3);
+    UISystem::Layout({540, 960});
+    auto room = [](ChatBubble* b) {
+        return b->GetComponent<UIRect>()->worldRect.h -
+               b->chatText->GetComponent<UIRect>()->worldRect.h;
+    };
+    const std::vector<ChatBubble*> bubbles = chat->Bubbles();
+    EXPECT_GT(bubbles[1]->nameLine, 0.0f);
+    EXPECT_NEAR(room(bubbles[0]) - room(bubbles[1]), bubbles[1]->nameLine, 1.0f);
+    EXPECT_NEAR(room(bubbles[3]) - room(bubbles[4]), bubbles[4]->nameLine, 1.0f);
+}
+
+// As the conversation fades out at the end, a bubble scrolled up under the header stays
+// hidden there: every bubble's text is drawn only inside the conversation, below the header.
+TEST_F(ChatDialogue, ScrolledBubblesStayUnderTheHeaderWhileTheConversationFades) {
+    PickAllThree();
+    const UIRect* list = chat->dialogueLayoutGroup->GetComponent<UIRect>();
+    const UIRect* name = chat->customerName->GetComponent<UIRect>();
+    int drawn = 0, hiddenAbove = 0;
+    float faded = 1;
+    for (int frame = 0; frame < 240; ++frame) {
+        game.f.Frames(1);
+        RenderFrame shown;
+        game.f.engine->BuildRenderFrame(shown, {540, 960});
+        const float top = list->worldRect.y;
+        ASSERT_GT(top, name->worldRect.y + name->worldRect.h) << "the list starts below the name";
+        for (ChatBubble* b : chat->Bubbles()) {
+            const UILabel* text = b->chatText.Get();
+            if (text->GetComponent<UIRect>()->worldRect.y < top) ++hiddenAbove;
+            for (const UIDrawCmd& c : shown.ui.cmds) {
+                if (c.text != &text->text) continue;
+                ++drawn;
+                faded = std::min(faded, c.color.a);
+                EXPECT_TRUE(c.clipped && c.clip.y >= top - 0.5f) << text->text;
+            }
+        }
+    }
+    EXPECT_GT(hiddenAbove, 0) << "the conversation has scrolled some bubbles up";
+    EXPECT_GT(drawn, 0);
+    EXPECT_LT(faded, 0.5f) << "and the frames looked at include the fade";
 }
 
 TEST_F(ChatDialogue, TheNextStepsButtonsWaitUntilTheCustomerHasSaidWhatItIsAbout) {

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dialogue_fixture.h"
 #include "platform/core/game_time.h"
+#include "platform/services/audio.h"
 #include "presentation/color_manager.h"
 
 namespace openhouse {
@@ -130,6 +133,32 @@ TEST_F(DialoguePick, WithNoStepLeftTheButtonsAreResetBeforeTheEnd) {
     EXPECT_TRUE(game.panel()->dialogueAnimator->IsTriggerSet(DialoguePanel::End));
 }
 
+// The dialogue's closing has its moment: a "Deal!" card, the customer's handshake, a sound.
+TEST_F(DialoguePick, AfterTheThirdPickTheCustomerShakesOnTheDeal) {
+    for (int step = 0; step < 3; ++step) {
+        game.panel()->PickDialogue(0);
+        WaitForNextStep();
+    }
+    const GameObject* card = nullptr;
+    for (const auto& child : game.panel()->gameObject()->children())
+        if (child->id == "dealCard" || child->name == "dealCard") card = child.get();
+    ASSERT_NE(card, nullptr);
+    Animator* body = game.client()->ClientActor->anim.Get();
+    ASSERT_NE(body, nullptr);
+    bool cardShown = false, shook = false, sounded = false;
+    for (int frame = 0; frame < 150; ++frame) {
+        game.f.Frames(1);
+        cardShown = cardShown || card->activeInHierarchy();
+        shook = shook || (body->IsInState("Handshake") && card->activeInHierarchy());
+        const auto& played = Audio::Played();
+        sounded = sounded || std::find(played.begin(), played.end(), "deal") != played.end();
+    }
+    EXPECT_TRUE(cardShown);
+    EXPECT_TRUE(shook) << "the handshake comes with the card";
+    EXPECT_TRUE(sounded);
+    EXPECT_EQ(game.level()->CurrentState(), GameState::Dialogue) << "still the dialogue's moment";
+}
+
 TEST_F(DialoguePick, ThreeRightPicksFillBothBarsAndTheLevelGoesOnToDesign) {
     for (int step = 0; step < 3; ++step) {
         ASSERT_EQ(game.manager()->CurrentStepIndex(), step);
@@ -144,7 +173,7 @@ TEST_F(DialoguePick, ThreeRightPicksFillBothBarsAndTheLevelGoesOnToDesign) {
     game.panel()->PickDialogue(game.step()->CorrectOption());
     EXPECT_EQ(game.client()->NumCorrectPrompts, 3);
 
-    game.f.Seconds(1.5);  // the closing animation ends and asks to go on
+    game.f.Seconds(2.1);  // the closing animation, with the deal's moment, ends and asks to go on
     EXPECT_EQ(game.level()->CurrentState(), GameState::Dialogue);
     game.f.Seconds(1.1);  // the fade, then the designer
     EXPECT_EQ(game.level()->CurrentState(), GameState::Design);

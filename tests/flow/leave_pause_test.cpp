@@ -1,5 +1,6 @@
-// The pause for a player who leaves the game, over the game's own scene: the level stands
-// still, every sound is held, and the "Paused" overlay waits for the resume button or Escape.
+// The pause for a player who leaves the game and the pause of Escape, over the game's own
+// scene: the level stands still, leaving holds every sound, and the "Paused" card waits for
+// the resume button or Escape.
 #include "flow/leave_pause.h"
 
 #include <gtest/gtest.h>
@@ -115,10 +116,28 @@ TEST_F(LeavingTheGame, EscapeWhilePausedByLeavingResumesOnce) {
     ASSERT_TRUE(OverlayShown());
     Escape();
     ExpectRunning();
-    // And Escape is the plain pause again: no overlay.
+    // And Escape pauses again, under the same card.
     Escape();
     EXPECT_EQ(gm()->CurrentState(), GameState::Paused);
-    EXPECT_FALSE(OverlayShown());
+    EXPECT_TRUE(OverlayShown());
+}
+
+// Escape shows the card a returning player sees, and its resume button carries on.
+TEST_F(LeavingTheGame, EscapeShowsThePausedCardWhoseResumeButtonCarriesOn) {
+    const int ticksBefore = ticker->ticks;
+    Escape();
+    EXPECT_EQ(gm()->CurrentState(), GameState::Paused);
+    EXPECT_TRUE(OverlayShown());
+    EXPECT_FALSE(Audio::Held()) << "only leaving holds the sound";
+    f.Seconds(2);
+    EXPECT_EQ(ticker->ticks, ticksBefore);
+    const Vec2 at = ResumeButton();
+    Input::InjectPointer(at, true);
+    f.Frames(1);
+    Input::InjectPointer(at, false);
+    f.Frames(1);
+    ExpectRunning();
+    EXPECT_GT(ticker->ticks, ticksBefore);
 }
 
 TEST_F(LeavingTheGame, ResumeButtonAndEscapeInOneFrameResumeOnce) {

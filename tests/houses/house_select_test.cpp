@@ -59,7 +59,7 @@ TEST_F(Selection, HouseChangesAtOnceAndLabelsAtTheTransitionsExit) {
     EXPECT_EQ(street.title->text, "House 0");
     EXPECT_FALSE(street.next->interactable);
     EXPECT_FALSE(street.prev->interactable);
-    street.f.Seconds(0.3);  // past the exit event, before the end
+    street.f.Seconds(0.55);  // past the exit event, before the end
     EXPECT_EQ(street.title->text, "House 1");
     EXPECT_FALSE(street.next->interactable);
     street.f.Seconds(0.4);
@@ -101,7 +101,7 @@ TEST_F(Selection, RowsShowTheJudgementInTheirTextAndMarksWhileIconsKeepTheirOwn)
             const Color want = met[r] ? testing::kPositive : testing::kNegativeLight;
             EXPECT_EQ(rows[r]->text->color, want) << c.cost << " row " << r;
             EXPECT_EQ(marks[r]->color, want) << c.cost << " row " << r;
-            EXPECT_EQ(marks[r]->icon, met[r] ? 0xF00C : 0xF00D) << c.cost << " row " << r;
+            EXPECT_EQ(marks[r]->icon, met[r] ? Icon::Check : Icon::Times) << c.cost << " row " << r;
             EXPECT_TRUE(marks[r]->enabled());
             EXPECT_EQ(rows[r]->icon->color, testing::kRowIconColor) << c.cost << " row " << r;
             EXPECT_EQ(rows[r]->icon->icon, testing::kRowIcon) << c.cost << " row " << r;

@@ -33,7 +33,7 @@ namespace openhouse::testing {
 inline const Color kPositive{0.1f, 0.8f, 0.2f, 1};
 inline const Color kNegativeLight{0.9f, 0.4f, 0.4f, 1};
 inline const Color kRowIconColor{0.55f, 0.6f, 0.68f, 1};
-inline constexpr int32_t kRowIcon = 0xF236;
+inline constexpr Icon kRowIcon = Icon::Bed;
 
 // An animator controller of the game's data, by its path below data/.
 inline std::unique_ptr<AnimatorController> LoadController(const std::string& relative) {

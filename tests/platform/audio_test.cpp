@@ -135,8 +135,9 @@ TEST(AudioDecode, BrokenFilesAreRefusedWithTheirReason) {
 // What the Vorbis decoder would play without a word (a stream cut short, a page damaged) or
 // what would cost minutes of memory is refused with the reason.
 TEST(AudioDecode, DamagedCutOrOverlongOggStreamsAreRefused) {
-    const std::vector<uint8_t> music = GameSound("music_loop");
-    ASSERT_GT(music.size(), 10000u);
+    // The longest of the game's recordings: its headers, then more than one page of sound.
+    const std::vector<uint8_t> music = GameSound("sale");
+    ASSERT_GT(music.size(), 5000u);
     std::vector<uint8_t> half(music.begin(), music.begin() + music.size() / 2);
     std::vector<uint8_t> lastPageGone(music.begin(), music.begin() + LastPageStart(music));
     std::vector<uint8_t> flipped = music;
@@ -173,9 +174,10 @@ TEST(AudioDecode, DamagedCutOrOverlongOggStreamsAreRefused) {
 
 // Decoded a block at a time to mono 16-bit and brought to the mix rate: the samples of the
 // whole stream decoded at once, its channels averaged and linearly resampled, to within the
-// rounding of the 16-bit steps. The game's sounds are 22.05 kHz, so the resampling is seen.
+// rounding of the 16-bit steps. The game's sounds are 22.05 kHz, so the resampling is seen;
+// the sale's ring is the longest, several blocks long.
 TEST(AudioDecode, OggStreamsDecodeInBlocksToTheWholeStreamsSamples) {
-    for (const char* name : {"music_loop", "button_press"}) {
+    for (const char* name : {"sale", "button_press"}) {
         SCOPED_TRACE(name);
         std::ifstream in(
             fs::path(OPENHOUSE_SOURCE_DIR "/data/sounds") / (std::string(name) + ".ogg"),
@@ -222,14 +224,18 @@ TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
         ++files;
         const std::string id = e.path().stem().string();
         EXPECT_TRUE(Audio::Has(id)) << id;
-        const auto size = fs::file_size(e.path());
-        EXPECT_LE(size, id == "music_loop" ? 300u * 1024 : 30u * 1024) << id;
+        EXPECT_LE(fs::file_size(e.path()), 30u * 1024) << id;
     }
-    for (const char* id : {"button_press", "page_swipe", "profile_reveal", "house_choice",
-                           "dialogue_right", "dialogue_wrong", "reaction_happy", "reaction_angry",
-                           "cart_add", "cart_remove", "checkout", "rewards", "music_loop"})
+    for (const char* id :
+         {"button_press", "page_swipe", "profile_reveal", "house_choice", "dialogue_right",
+          "dialogue_wrong", "reaction_happy", "reaction_angry", "cart_add", "cart_remove",
+          "checkout", "rewards", "denied", "chat_pop", "camera_whoosh", "sale", "deal"})
         EXPECT_TRUE(Audio::Has(id)) << id;
-    EXPECT_EQ(files, 13u);
+    EXPECT_EQ(files, 17u);
+    // The music is made by the game from its score, not shipped as a recording.
+    EXPECT_FALSE(Audio::Has("music_loop"));
+    ASSERT_TRUE(Audio::AddMusic(OPENHOUSE_SOURCE_DIR "/data/music", errors)) << errors.front();
+    EXPECT_TRUE(Audio::Has("music_loop"));
     Audio::Reset();
 }
 

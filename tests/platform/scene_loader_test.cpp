@@ -13,6 +13,7 @@
 #include "platform/scene/animator.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/ui.h"
 
 namespace openhouse {
 
@@ -683,7 +684,8 @@ TEST(SceneLoaderStartup, SoundsAndPicturesTheDataNamesAreFoundBelowIt) {
     EXPECT_FALSE(CheckClipEventSounds(dir.string(), errors));
     EXPECT_EQ(errors, (std::vector<std::string>{
                           "data/animations/a.json: /clips/0/events/1/argument: expected a sound "
-                          "id: no sound 'gone' in data/sounds (a file gone.ogg or gone.wav)"}));
+                          "id: no sound 'gone' in data/sounds (a file gone.ogg or gone.wav) nor a score "
+                          "data/music/gone.json"}));
     fs::remove_all(dir.parent_path());
     Assets::Clear();
 }
@@ -704,6 +706,52 @@ TEST(SceneLoaderStartup, LinkLoopsAreSkippedInEveryFolder) {
     EXPECT_TRUE(SceneLoader::LoadAllAssets(dir.string(), found)) << Joined(found);
     EXPECT_NE(Assets::FindAny("prefabs/one"), nullptr);
     fs::remove_all(dir.parent_path());
+    Assets::Clear();
+}
+
+// Icons come from the icon table only: by name, or by a code point the table holds.
+TEST(SceneLoaderStartup, IconFieldsTakeOnlyTheIconTablesNamesOrCodePoints) {
+    struct Case {
+        const char* value;
+        Icon loaded;           // when it loads
+        const char* fragment;  // when it is a fault
+    };
+    const Case cases[] = {
+        {R"("frown-o")", Icon::FrownO, nullptr},
+        {"61721", Icon::FrownO, nullptr},  // 0xF119
+        {R"("frown")", Icon::None,
+         "/fields/icon: unknown Icon value \"frown\"; expected one of bed, bolt,"},
+        {R"("frown")", Icon::None, "(did you mean \"frown-o\"?)"},
+        {"61722", Icon::None, "/fields/icon: unknown Icon value 61722; expected one of bed,"},
+        {"true", Icon::None, "/fields/icon: expected an Icon name (one of bed,"},
+    };
+    namespace fs = std::filesystem;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::random_device rd;
+        fs::path dir = fs::temp_directory_path() /
+                       ("openhouse-loader-" + std::to_string(rd()) + std::to_string(rd())) / "data";
+        fs::create_directories(dir / "prefabs");
+        std::ofstream(dir / "prefabs" / "badge.json")
+            << R"({ "objects": [ { "id": "badge", "components": [ { "type": "UIImage", )"
+            << R"("fields": { "icon": )" << c.value << " } } ] } ] }";
+        Assets::Clear();
+        std::vector<std::string> found;
+        const bool loaded = SceneLoader::LoadAllAssets(dir.string(), found);
+        if (c.fragment) {
+            EXPECT_FALSE(loaded);
+            ASSERT_EQ(found.size(), 1u) << Joined(found);
+            EXPECT_NE(found[0].find(c.fragment), std::string::npos) << found[0];
+        } else {
+            ASSERT_TRUE(loaded) << Joined(found);
+            Scene scene("IconTest", -1);
+            GameObject* badge =
+                Instantiate(*Assets::Find<Prefab>("prefabs/badge"), scene.CreateObject("Holder"));
+            ASSERT_NE(badge, nullptr);
+            EXPECT_EQ(badge->GetComponent<UIImage>()->icon, c.loaded);
+        }
+        fs::remove_all(dir.parent_path());
+    }
     Assets::Clear();
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/services/save_sync.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {
@@ -319,6 +320,32 @@ TEST_F(SettingsTest, AFailedSaveIsSaidOnceAndPlayGoesOnInMemory) {
     EXPECT_EQ(Settings::SaveProblem(), "");
     ASSERT_TRUE(Settings::Open(dir_.string()));
     EXPECT_EQ(Settings::GetInt("Level", 0), 7);
+}
+
+// The web build's save folder is mirrored into the browser's storage, which can be full too.
+TEST_F(SettingsTest, AMirrorThatRefusesAWriteIsSaidAsAFullDiskUntilAWriteGetsThrough) {
+    fs::create_directories(dir_ / "settings.json.tmp" / "kept");
+    ASSERT_TRUE(Settings::Open(dir_.string()));
+    Settings::SetInt("Level", 1);
+    const std::string fullDisk = Settings::SaveProblem();
+    fs::remove_all(dir_ / "settings.json.tmp");
+    Settings::SetInt("Level", 2);
+    errors_.clear();
+
+    SaveMirrorFailed("QuotaExceededError");
+    SaveMirrorFailed("QuotaExceededError");  // the page's retry
+    EXPECT_TRUE(Settings::Unsaved());
+    EXPECT_EQ(Settings::SaveProblem(),
+              "Progress is not being saved: cannot write the save folder (QuotaExceededError)");
+    const std::string same = "Progress is not being saved: cannot write the save folder (";
+    EXPECT_EQ(fullDisk.substr(0, same.size()), same) << fullDisk;
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_NE(errors_[0].find("QuotaExceededError"), std::string::npos) << errors_[0];
+
+    SaveMirrorWritten();
+    EXPECT_FALSE(Settings::Unsaved());
+    EXPECT_EQ(Settings::SaveProblem(), "");
+    EXPECT_EQ(Settings::GetInt("Level", 0), 2);
 }
 
 TEST_F(SettingsTest, WhileProgressIsNotSavedEveryFrameShowsTheNotice) {

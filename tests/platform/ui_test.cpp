@@ -245,7 +245,7 @@ TEST_F(UiTest, DrawListMultipliesAlphaAndTintsInCanvasOrder) {
     button->GetComponent<UIImage>()->color = {0.5f, 1, 1, 1};
     button->interactable = false;
     // Created later but sorted lower: drawn first.
-    Panel(Canvas(0))->icon = 0xf015;
+    Panel(Canvas(0))->icon = Icon::Home;
 
     UIFrame frame;
     UISystem::BuildDrawList(frame, kHalfWindow);
@@ -569,7 +569,7 @@ TEST(UITypes, AreRegisteredForAuthoredScenes) {
     const Case cases[] = {
         {"UICanvas", "sortOrder", FieldKind::Int},
         {"UIRect", "anchorMin", FieldKind::Vec2},
-        {"UIImage", "icon", FieldKind::Int},
+        {"UIImage", "icon", FieldKind::Enum},
         {"UIImage", "color", FieldKind::Color},  // from UIGraphic
         {"UILabel", "align", FieldKind::Enum},
         {"UIButton", "onClick", FieldKind::List},

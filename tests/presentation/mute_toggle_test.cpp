@@ -62,14 +62,14 @@ TEST_F(MuteSwitches, APressMutesAndTheNextRunRemembersIt) {
     EXPECT_FALSE(Audio::Muted(AudioChannel::Sound));
     EXPECT_TRUE(MarkShown(AudioChannel::Music));
     EXPECT_FALSE(MarkShown(AudioChannel::Sound));
-    EXPECT_EQ(Toggle(AudioChannel::Sound)->icon.Get()->icon, 0xF028);  // volume-up
+    EXPECT_EQ(Toggle(AudioChannel::Sound)->icon.Get()->icon, Icon::VolumeUp);
 
     Press(Toggle(AudioChannel::Music));
     Press(Toggle(AudioChannel::Sound));
     ASSERT_NO_FATAL_FAILURE(Boot(false));
     EXPECT_FALSE(Audio::Muted(AudioChannel::Music));
     EXPECT_TRUE(Audio::Muted(AudioChannel::Sound));
-    EXPECT_EQ(Toggle(AudioChannel::Sound)->icon.Get()->icon, 0xF026);  // volume-off
+    EXPECT_EQ(Toggle(AudioChannel::Sound)->icon.Get()->icon, Icon::VolumeOff);
 }
 
 TEST_F(MuteSwitches, MuteOnTheCommandLineSilencesTheRunAndKeepsTheStoredSwitches) {

@@ -58,6 +58,22 @@ TEST_F(Fades, FadeOutStaysCovered) {
     EXPECT_GE(Alpha(), 1.0f);
 }
 
+TEST_F(Fades, FadeOutMayTakeItsOwnTimeWhileTheTransitionKeepsItsPace) {
+    screen->fadeOutSpeed = 0.5f;
+    f.Seconds(1);
+    screen->FadeOut();
+    f.Seconds(1.9);
+    EXPECT_LT(Alpha(), 1.0f) << "two seconds to cover";
+    f.Seconds(0.15);
+    EXPECT_GE(Alpha(), 1.0f);
+
+    screen->Transition();  // a full transition keeps transitionSpeed
+    f.Seconds(0.5);
+    EXPECT_GE(Alpha(), 1.0f);
+    f.Seconds(1.05);
+    EXPECT_LE(Alpha(), 0.0f);
+}
+
 TEST_F(Fades, PauseFreezesTheFade) {
     f.Frames(10);
     float before = Alpha();

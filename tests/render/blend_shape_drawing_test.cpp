@@ -92,7 +92,7 @@ protected:
         Log::SetQuiet(true);
         data_ = testing::MakeTempDir("faces");
         const fs::path game = OPENHOUSE_SOURCE_DIR "/data";
-        for (const char* dir : {"assets", "prefabs", "animations", "names", "sounds", "pictures"})
+        for (const char* dir : {"assets", "prefabs", "animations", "names", "sounds", "music", "pictures"})
             fs::create_directory_symlink(game / dir, fs::path(data_) / dir);
         fs::create_directories(fs::path(data_) / "scenes");
         Write("scenes/build.json", R"({ "scenes": ["Mouth", "Face"] })");

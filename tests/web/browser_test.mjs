@@ -1,10 +1,11 @@
 // The web build played as a phone would: headless Chromium (Debian's) at 390 x 844 points,
 // three pixels a point, touch only. Run by scripts/web --test:
 //   node tests/web/browser_test.mjs build-web
-// Steps: the first frame shows the game (not a blank canvas), each file fetched once; a tap on
-// "Show houses" opens the house selection; a swipe shows another house; a hidden page stops
-// the game; a level played by --autoplay (through ?args) stores level 1, and after a reload it
-// is still 1; the loading screen shows while the level's files are held back, and a short or
+// Steps: the first frame shows the game (not a blank canvas), each file fetched once; the
+// customer walks in before the card; a tap on "Show houses" opens the house selection; a swipe
+// shows another house; a hidden page stops the game; a level played by --autoplay (through
+// ?args) stores level 1, shot at its moments (the deal, the rooms, the sale), and after a
+// reload it is still 1; a chat dialogue is shot as it opens and closes; the loading screen shows while the level's files are held back, and a short or
 // damaged download of them is said on the page. Nothing may log an error or a WebGL fault.
 // Screenshots of every step (and of other screen shapes) go to
 // <build>/web-test/.
@@ -27,12 +28,12 @@ function check(ok, what) {
   return ok;
 }
 
-// Console errors, uncaught exceptions and WebGL's own complaints (Chromium logs those as
-// warnings) all fail the run.
+// Console errors, uncaught exceptions, WebGL's own complaints (Chromium logs those as
+// warnings) and a glyph the renderer's fonts lack all fail the run.
 function watch(page, name) {
   page.on("console", m => {
     const text = m.text();
-    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR/i.test(text))
+    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR|missing glyph/i.test(text))
       problems.push(`${name}: console ${m.type()}: ${text}`);
   });
   page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));
@@ -83,6 +84,19 @@ async function swipe(page, cdp, from, to, steps = 12) {
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
+// Shoots each moment of a running level as its text comes on screen, `delay` ms later, in
+// the order given: [text, delay, file, what the check says].
+async function shootMoments(page, moments, timeout = 240000) {
+  const until = Date.now() + timeout;
+  for (const [text, delay, file, what] of moments) {
+    const seen = await waitForLabels(page, t => t.includes(text), Math.max(1000, until - Date.now()));
+    check(seen.ok, what);
+    if (!seen.ok) return;
+    await page.waitForTimeout(delay);
+    await shot(page, file);
+  }
+}
+
 function storedLevel(page) {
   return page.evaluate(() => {
     const text = window.openHouse.readSave("settings.json");
@@ -100,6 +114,12 @@ try {
   page.on("request", r => fetched.push(new URL(r.url()).pathname.slice(1)));
   const firstFrame = await open(page);
   log(`first frame ${firstFrame.toFixed(0)} ms after navigation`);
+  // The customer walks in before the card rises: the card's texts are there, still clear.
+  if ((await waitForLabels(page, t => t.includes("NEW CUSTOMER"))).ok) {
+    await page.waitForTimeout(900);
+    check(!(await labels(page)).includes("Show houses"), "the card waits while the customer walks in");
+    await shot(page, "1b-walk-in-390x844.png");
+  }
   const menu = await waitForLabels(page, t => t.includes("Show houses"));
   check(menu.ok, "the customer's panel offers \"Show houses\"");
   const first = await shot(page, "1-first-frame-390x844.png");
@@ -165,6 +185,12 @@ try {
   // One pixel a point: SwiftShader draws on the CPU, and the level plays in real time, so a
   // quarter of the pixels brings the end sooner; taps and density were tried above.
   await open(play, "?scale=1&args=" + encodeURIComponent("--autoplay --levels 1 --seed 7"));
+  await shootMoments(play, [
+    ["Deal!", 400, "4a-deal-390x844.png", "the dialogue closes on a \"Deal!\""],
+    ["Room 1 of 3", 900, "4b-designer-390x844.png", "the designer says which room of the house it is"],
+    ["Room 2 of 3", 900, "4c-designer-kitchen-390x844.png", "and the room counter follows the checkouts"],
+    ["SOLD", 600, "4d-rewards-390x844.png", "the rewards card stamps the sale"],
+  ]);
   await play.waitForFunction(() => window.openHouse.ended, null, { timeout: 240000, polling: 250 });
   await play.waitForFunction(() => !window.openHouse.saving, null, { timeout: 10000 });
   check(await play.evaluate(() => window.openHouse.status) === 0, "the autoplayed level ended cleanly");
@@ -172,6 +198,19 @@ try {
   check(await play.evaluate(() => window.openHouse.savesWritten) > 0,
         "the save reached IndexedDB as it was written");
   await shot(play, "4-level-played-390x844.png");
+
+  // 4'. The chat-message dialogue played by the bot: the verdict opens the conversation, and
+  // the conversation leaves under its header.
+  {
+    const chat = await context.newPage();
+    watch(chat, "chat");
+    await open(chat, "?scale=1&args=" + encodeURIComponent("--autoplay --levels 1 --seed 3 --dialogue chat"));
+    await shootMoments(chat, [
+      ["House hunting", 2600, "4e-chat-390x844.png", "the chat conversation opens"],
+      ["Deal!", 1400, "4f-chat-closing-390x844.png", "the chat closes on a \"Deal!\""],
+    ]);
+    await chat.close();
+  }
 
   // 5. A reload, without arguments: the level comes back from IndexedDB.
   await open(play);

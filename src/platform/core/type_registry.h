@@ -55,6 +55,9 @@ enum class TextRole : int32_t {
 struct EnumInfo {
     std::string name;
     std::vector<std::pair<std::string, int32_t>> values;
+    // Data may also give a value as its number (icons: their code points), which must still
+    // be one of `values`.
+    bool numbers = false;
     const char* NameOf(int32_t v) const;  // null when v has no name
     bool ValueOf(std::string_view name, int32_t& out) const;
 };

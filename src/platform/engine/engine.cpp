@@ -120,6 +120,7 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     const bool scenesOk = readScenes();
     // Faulty sounds are reported alone, as the first thing read.
     if (!Audio::Boot(sounds, options_.mute, errors)) return false;
+    if (!Audio::AddMusic(options_.dataDir + "/music", errors)) return false;
     errors.insert(errors.end(), sceneErrors.begin(), sceneErrors.end());
     if (!scenesOk) return false;
 
@@ -155,6 +156,7 @@ void Engine::ReadLateData() {
     // The same checks a boot on the whole folder makes, so what follows cannot meet bad data.
     std::vector<std::string> errors;
     bool ok = Audio::AddSounds(options_.dataDir + "/sounds", errors);
+    ok = Audio::AddMusic(options_.dataDir + "/music", errors) && ok;
     ok = SceneLoader::LoadNewAssets(options_.dataDir, errors) && ok;
     ok = ok && CheckLaterScenes(errors);
     if (ok) {

@@ -434,6 +434,7 @@ void Renderer::Impl::BuildUi(const RenderFrame& frame, int w, int h, size_t firs
     lists.Begin(w, h);
     ImDrawList* list = lists.Background();
     ui.Draw(frame.ui, list, textures, firstUi);
+    ui.TakeWarnings(warnings);
     UiDraw::DrawFade(list, frame.fadeOverlay, static_cast<float>(w), static_cast<float>(h));
     if (overlayVisible) DrawOverlay(frame, w, h);
 }

@@ -11,6 +11,13 @@
 // meshes are built in Init; pictures are loaded on first use and kept. Draw() only reads the frame
 // and does not allocate once the scene's pictures and the frame's sizes have been seen. Not here:
 // windows, contexts, swapping or input (see platform/window/window_loop.h).
+//
+// Every GL object is owned by the Renderer (by its members, down to the text atlas, the icon
+// pages and the render targets), made in Init or when first used from what the CPU side keeps,
+// and released only in Shutdown; nothing GL lives in statics or outside it, and destructors
+// make no GL calls. That is what lets the window loop survive a lost context (a browser's GPU
+// process restarting): it drops the whole Renderer and constructs a fresh one in the context
+// that comes back, which rebuilds everything. A GL object added here follows the same rule.
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the

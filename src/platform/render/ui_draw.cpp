@@ -198,6 +198,22 @@ void UiDraw::Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures, s
     }
 }
 
+void UiDraw::TakeWarnings(std::string& into) {
+    if (warnings_.empty()) return;
+    into += warnings_;
+    warnings_.clear();
+}
+
+// Once per glyph: a missing one would otherwise be said every frame it is on screen.
+void UiDraw::NoteMissing(uint32_t codepoint, bool icon) {
+    if (std::find(missing_.begin(), missing_.end(), codepoint) != missing_.end()) return;
+    missing_.push_back(codepoint);
+    char line[128];
+    std::snprintf(line, sizeof line, "missing glyph: U+%04X is not in the %s\n",
+                  static_cast<unsigned>(codepoint), icon ? "icon font" : "text font");
+    warnings_ += line;
+}
+
 void UiDraw::DrawFade(ImDrawList* list, Color color, float widthPx, float heightPx) {
     if (color.a <= 0) return;
     list->AddRectFilled(ImVec2(0, 0), ImVec2(widthPx, heightPx), ToU32(color));
@@ -295,6 +311,11 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
                 adv = g ? g->advance * px / g->size : 0;
                 icon = true;
             } else if (cp != '\n' && cp != '\r') {
+                if (IsIconCodepoint(cp) && icons_.Loaded())
+                    NoteMissing(cp, true);
+                else if (hasTextFont_ && !IsBlank(cp) &&
+                         (cp > 0xFFFF || !font->FindGlyphNoFallback(static_cast<ImWchar>(cp))))
+                    NoteMissing(cp, false);
                 adv = (cp <= 0xFFFF ? font->GetCharAdvance(static_cast<ImWchar>(cp))
                                     : font->FallbackAdvanceX) *
                       fs;
@@ -388,6 +409,10 @@ void UiDraw::DrawIcon(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     if (cmd.color.a <= 0 || cmd.iconCodepoint == 0) return;
     const float w = cmd.rect.w * s, h = cmd.rect.h * s;
     if (w <= 0 || h <= 0) return;
+    if (icons_.Loaded() && !icons_.Has(cmd.iconCodepoint)) {
+        NoteMissing(cmd.iconCodepoint, true);
+        return;
+    }
     // The size at which the glyph's inked box fits the rect, keeping its shape.
     const float size = icons_.SizeToFit(cmd.iconCodepoint, w, h);
     const IconGlyph* g = size > 0 ? icons_.Get(cmd.iconCodepoint, size) : nullptr;

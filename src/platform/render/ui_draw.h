@@ -53,8 +53,11 @@ public:
     void AddLargerFonts(ImFontAtlas* atlas, float pixelSize, std::string* warnings);
     static float LargestTextPixels(const UIFrame& ui);
 
-    // Draws ui.cmds from `first` on.
+    // Draws ui.cmds from `first` on. A character or icon its font lacks is said once, the first
+    // time it is drawn, in the warnings TakeWarnings hands over.
     void Draw(const UIFrame& ui, ImDrawList* list, TextureCache& textures, size_t first = 0);
+    // Appends what Draw found since the last call (one line each) and forgets it.
+    void TakeWarnings(std::string& into);
     // Whether a command covers the whole window with an opaque colour (a fade at black), and
     // the last one that does: nothing before it, 3D included, can show.
     static bool CoveredBy(const UIFrame& ui, float widthPx, float heightPx, size_t& cover);
@@ -91,6 +94,7 @@ private:
     void DrawPicture(const UIDrawCmd& cmd, float scale, ImDrawList* list, TextureCache& textures);
 
     void BuildSizes(ImFontAtlas* atlas, size_t count, std::string* warnings);
+    void NoteMissing(uint32_t codepoint, bool icon);
 
     std::string textBytes_;  // the text font file, read once; the atlas's fonts point into it
     std::string cacheDir_;
@@ -102,6 +106,8 @@ private:
     std::vector<RichTextRun> runs_;
     std::vector<Glyph> glyphs_;
     std::vector<Line> lines_;
+    std::vector<uint32_t> missing_;  // glyphs already said to be missing
+    std::string warnings_;
 };
 
 }  // namespace openhouse

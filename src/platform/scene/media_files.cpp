@@ -41,8 +41,12 @@ bool CheckSoundId(const std::string& dataDir, const std::string& id, std::string
         for (const char* ext : {".ogg", ".wav"})
             if (fs::exists(fs::symlink_status(fs::path(dataDir) / "sounds" / (id + ext), ec)))
                 return true;
+        // Music may be a score the game synthesizes instead of a recording.
+        if (fs::exists(fs::symlink_status(fs::path(dataDir) / "music" / (id + ".json"), ec)))
+            return true;
     }
-    why = "no sound '" + id + "' in data/sounds (a file " + id + ".ogg or " + id + ".wav)";
+    why = "no sound '" + id + "' in data/sounds (a file " + id + ".ogg or " + id +
+          ".wav) nor a score data/music/" + id + ".json";
     return false;
 }
 

@@ -30,7 +30,8 @@ struct Picture {
     std::vector<uint8_t> rgba;  // 8-bit RGBA, the top row first
 };
 
-// `why` says what is wrong, naming the id or the path as written.
+// A sound id names a file of data/sounds/ or a music score of data/music/. `why` says what is
+// wrong, naming the id or the path as written.
 bool CheckSoundId(const std::string& dataDir, const std::string& id, std::string& why);
 bool CheckPictureFile(const std::string& dataDir, const std::string& path, std::string& why);
 

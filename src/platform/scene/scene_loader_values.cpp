@@ -141,6 +141,18 @@ bool CompileEnum(const FieldInfo& f, const Json& j, const std::string& path, Val
                  int32_t& out) {
     std::vector<std::string> names;
     for (auto& [name, value] : f.enumInfo->values) names.push_back(name);
+    if (f.enumInfo->numbers && j.is_number_integer()) {
+        const int64_t n = j.get<int64_t>();
+        if (n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max() &&
+            f.enumInfo->NameOf(static_cast<int32_t>(n))) {
+            out = static_cast<int32_t>(n);
+            return true;
+        }
+        cx.report.At(path, "unknown " + f.enumInfo->name + " value " + j.dump() +
+                               "; expected one of " + JoinList(names, names.size()) +
+                               " (by name or by number)");
+        return false;
+    }
     if (!j.is_string()) {
         cx.report.At(path, "expected " + Article(f.enumInfo->name) + " name (one of " +
                                JoinList(names, names.size()) + "), found " + Found(j));

@@ -17,6 +17,7 @@
 
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/services/music_synth.h"
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
 
@@ -37,11 +38,13 @@ constexpr float kSampleScale = 1.0f / 32768.0f;
 struct Voice {
     const Samples* samples = nullptr;
     size_t position = 0;
+    MusicSynth* synth = nullptr;  // a synthesized track, rendered ahead of `position`
 };
 
 struct State {
     std::mutex lock;  // everything below; Mix() runs on the output's thread
     std::map<std::string, Samples, std::less<>> sounds;
+    std::map<std::string, std::unique_ptr<MusicSynth>, std::less<>> synthesized;
     Voice voices[Audio::kMaxVoices];
     int nextVoice = 0;
     Voice music;
@@ -503,6 +506,7 @@ bool Audio::Boot(SoundsRead& read, bool mute, std::vector<std::string>& errors) 
         StopEffects(s);
         s.music = Voice{};
         s.musicId.clear();
+        s.synthesized.clear();
         s.sounds = std::move(r.loaded);
         r.loaded.clear();
         for (int c = 0; c < 2; ++c) s.muted[c] = mute || Settings::GetInt(kMuteKeys[c], 0) != 0;
@@ -521,10 +525,46 @@ bool Audio::AddSounds(const std::string& soundsDir, std::vector<std::string>& er
     return ok;
 }
 
+bool Audio::AddMusic(const std::string& musicDir, std::vector<std::string>& errors) {
+    bool ok = true;
+    std::error_code ec;
+    if (!fs::is_directory(musicDir, ec)) return true;
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(musicDir, ec); !ec && it != fs::end(it); it.increment(ec))
+        if (it->is_regular_file(ec) && it->path().extension() == ".json")
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    State& s = S();
+    for (const fs::path& f : files) {
+        const std::string label = "data/music/" + f.filename().string();
+        const std::string id = f.stem().string();
+        std::string text, why;
+        MusicScore score;
+        if (!ReadRegularFile(f.string(), kMaxDataFileBytes, text, why)) {
+            errors.push_back(label + ": cannot be read (" + why + ")");
+            ok = false;
+            continue;
+        }
+        if (!ParseMusicScore(text, label, score, errors)) {
+            ok = false;
+            continue;
+        }
+        std::lock_guard<std::mutex> g(s.lock);
+        if (s.sounds.count(id) || s.synthesized.count(id)) {
+            errors.push_back(label + ": a second sound with the id '" + id + "'");
+            ok = false;
+            continue;
+        }
+        s.synthesized.emplace(id, std::make_unique<MusicSynth>(std::move(score)));
+    }
+    return ok;
+}
+
 void Audio::Reset() {
     State& s = S();
     std::lock_guard<std::mutex> g(s.lock);
     s.sounds.clear();
+    s.synthesized.clear();
     StopEffects(s);
     s.nextVoice = 0;
     s.music = Voice{};
@@ -539,7 +579,9 @@ void Audio::Reset() {
 }
 
 bool Audio::Has(std::string_view id) {
-    return Read([&](const State& s) { return s.sounds.find(id) != s.sounds.end(); });
+    return Read([&](const State& s) {
+        return s.sounds.find(id) != s.sounds.end() || s.synthesized.find(id) != s.synthesized.end();
+    });
 }
 
 void Audio::Play(std::string_view id) {
@@ -547,12 +589,14 @@ void Audio::Play(std::string_view id) {
     {
         std::lock_guard<std::mutex> g(s.lock);
         auto it = s.sounds.find(id);
-        if (it == s.sounds.end()) {
+        const bool music = it == s.sounds.end() && s.synthesized.find(id) != s.synthesized.end();
+        if (it == s.sounds.end() && !music) {
             ReportUnknown(s, id);
             return;
         }
         Record(s, id);
-        if (!s.held && !s.muted[0]) {
+        // A synthesized track is music: it is heard through PlayMusic alone.
+        if (!music && !s.held && !s.muted[0]) {
             s.voices[s.nextVoice] = Voice{&it->second, 0};
             s.nextVoice = (s.nextVoice + 1) % kMaxVoices;
         }
@@ -567,13 +611,19 @@ void Audio::PlayMusic(std::string_view id) {
         std::lock_guard<std::mutex> g(s.lock);
         if (s.musicId == id) return;
         auto it = s.sounds.find(id);
-        if (it == s.sounds.end()) {
+        auto synth = s.synthesized.find(id);
+        if (it == s.sounds.end() && synth == s.synthesized.end()) {
             ReportUnknown(s, id);
             return;
         }
         Record(s, id);
         s.musicId = std::string(id);
-        s.music = Voice{&it->second, 0};
+        if (it != s.sounds.end()) {
+            s.music = Voice{&it->second, 0};
+        } else {
+            MusicSynth* track = synth->second.get();
+            s.music = Voice{&track->Samples(), 0, track};
+        }
     }
     Trace::Write("sound", {{"id", id}});
     OpenOutputIfNeeded();
@@ -683,7 +733,11 @@ void Audio::Mix(float* out, int frames) {
     };
     if (!s.muted[0])
         for (Voice& v : s.voices) add(v, s.volume[0], false);
-    if (!s.muted[1]) add(s.music, s.volume[1], true);
+    if (!s.muted[1]) {
+        // Rendered just ahead of what is heard; a loop plays from what its first pass made.
+        if (MusicSynth* track = s.music.synth) track->RenderUpTo(s.music.position + n);
+        add(s.music, s.volume[1], true);
+    }
     // Several loud effects at once are clipped gently rather than wrapping.
     for (size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }

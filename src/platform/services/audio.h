@@ -6,7 +6,9 @@
 //
 // Sounds are the files of data/sounds/ (WAV PCM or Ogg Vorbis), read at boot (kept as 16-bit
 // samples; the engine decodes them on a worker while it reads the scenes); a sound's id is
-// its file name without the extension. Each is read whole and checked: a file that is not a
+// its file name without the extension. Music may instead be a score of data/music/ (AddMusic,
+// music_synth.h), synthesized by the mixer just ahead of what it plays, as a seamless loop.
+// Each sound file is read whole and checked: a file that is not a
 // regular one, is cut short or damaged, or lasts more than kMaxSoundSeconds stops the boot. Every
 // Play of a known id is recorded (Played()) and written to the trace as a `sound` event whether or
 // not anything is heard: muting silences the output, not the record, and the headless frame loop
@@ -71,6 +73,10 @@ public:
     // Adds the sounds below soundsDir to those read at boot, for files that arrive later (the
     // web page's late data); nothing playing stops. An id read already is a fault.
     static bool AddSounds(const std::string& soundsDir, std::vector<std::string>& errors);
+    // Adds a music track for every score below musicDir (data/music/<id>.json); its id is the
+    // file name without the extension, played with PlayMusic. Only the score is read now.
+    // False with one message per score that cannot be used or whose id a sound already has.
+    static bool AddMusic(const std::string& musicDir, std::vector<std::string>& errors);
     static void Reset();  // no sounds, nothing playing, no output, unmuted (tests, engine start)
 
     static bool Has(std::string_view id);

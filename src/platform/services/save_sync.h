@@ -3,10 +3,22 @@
 // each replaced file is written through to it at once, so a reload or a closed tab keeps it.
 //
 //   if (WriteFileDurably(path, text, why)) SaveFolderChanged();
+//
+// The page says how its writes to the mirror went (SaveMirrorFailed, SaveMirrorWritten). While
+// the mirror lacks the latest change, progress counts as not saved (Settings::Unsaved) and the
+// player sees the notice a full disk brings on the desktop; the files in memory stay the latest,
+// and the page writes them at its next chance.
 #pragma once
+
+#include <string>
 
 namespace openhouse {
 
 void SaveFolderChanged();
+
+void SaveMirrorFailed(const std::string& why);
+void SaveMirrorWritten();
+// Why the mirror lacks the latest change; empty while it holds it (and always on the desktop).
+const std::string& SaveMirrorProblem();
 
 }  // namespace openhouse

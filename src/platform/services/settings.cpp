@@ -274,11 +274,15 @@ std::string Settings::RefusedWhy() {
 }
 
 bool Settings::Unsaved() {
-    return S().unsaved;
+    return S().unsaved || !SaveMirrorProblem().empty();
 }
 
 std::string Settings::SaveProblem() {
-    return S().problem;
+    const std::string& problem = S().problem;
+    if (!problem.empty() || SaveMirrorProblem().empty()) return problem;
+    // The browser's storage full or refusing is the phone's full disk: the same words.
+    return "Progress is not being saved: cannot write the save folder (" + SaveMirrorProblem() +
+           ")";
 }
 
 }  // namespace openhouse

@@ -42,8 +42,9 @@ public:
     // Open refused the folder: another game holds it, or its lock cannot be taken. One line.
     static bool Refused();
     static std::string RefusedWhy();
-    // True while the latest change could not be written (a read-only or full save folder, or
-    // no usable folder at all); false again after a write succeeds.
+    // True while the latest change could not be written (a read-only or full save folder, no
+    // usable folder at all, or in the browser a mirror that refused it: save_sync.h); false
+    // again after a write succeeds.
     static bool Unsaved();
     // One line for the player while progress is not being saved; empty otherwise.
     static std::string SaveProblem();

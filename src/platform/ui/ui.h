@@ -34,6 +34,7 @@
 #include "platform/core/type_builder.h"
 #include "platform/core/type_registry.h"
 #include "platform/scene/render_frame.h"
+#include "platform/ui/icon.h"
 
 namespace openhouse {
 
@@ -85,7 +86,7 @@ class UIImage : public UIGraphic {
     OPENHOUSE_TYPE(UIImage)
 public:
     std::string picture;     // path below data/, or empty for a plain panel
-    int32_t icon = 0;        // a Font Awesome code point drawn instead of a picture
+    Icon icon = Icon::None;  // drawn instead of a picture
     float cornerRadius = 0;  // canvas units
     float shadowSize = 0;    // soft shadow below the panel, canvas units
     float borderWidth = 0;

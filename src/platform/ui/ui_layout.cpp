@@ -627,9 +627,9 @@ void EmitImage(const Node& n, const UIImage& img, std::vector<UIDrawCmd>& out) {
     cmd.rect = n.world;
     cmd.color = Multiply(img.color, TintOf(&img));
     cmd.color.a *= n.alpha;
-    if (img.icon != 0) {
+    if (img.icon != Icon::None) {
         cmd.kind = UIDrawCmd::Kind::Icon;
-        cmd.iconCodepoint = static_cast<uint32_t>(img.icon);
+        cmd.iconCodepoint = IconCodepoint(img.icon);
     } else if (!img.picture.empty()) {
         cmd.kind = UIDrawCmd::Kind::Picture;
         cmd.picture = &img.picture;

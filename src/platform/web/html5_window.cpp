@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -87,6 +90,18 @@ public:
         EM_ASM({ Module["canvas"].style.cursor = $0 ? "" : "none"; }, visible ? 1 : 0);
     }
     AudioOutput& AudioOut() override { return audio_; }
+
+    // Extensions do not outlive a lost context. emscripten enabled every one the browser offers
+    // when it made the context (its own calls keep some of their objects), so they all are
+    // enabled again.
+    void EnableExtensions() {
+        char* all = emscripten_webgl_get_supported_extensions();
+        if (!all) return;
+        for (char* name = std::strtok(all, " "); name; name = std::strtok(nullptr, " "))
+            if (!std::strstr(name, "lose_context") && !std::strstr(name, "debug"))
+                emscripten_webgl_enable_extension(context_, name);
+        std::free(all);
+    }
 
 private:
     // The canvas's backing store follows its CSS size times the page's pixel ratio (capped by
@@ -198,6 +213,29 @@ struct BrowserRun {
     WindowRun run;
     BrowserRun(FrameHost& host, const LoopOptions& opt, std::string* error)
         : run(window, host, opt, error) {}
+
+    // A phone drops the context when its GPU process restarts or a tab in the background is
+    // reclaimed. Declining the default (EM_TRUE: preventDefault) is what lets the browser hand
+    // it back; the game plays on meanwhile, undrawn, and loses nothing.
+    void ListenForContextLoss() {
+        emscripten_set_webglcontextlost_callback(kCanvas, this, EM_FALSE, &OnContextLost);
+        emscripten_set_webglcontextrestored_callback(kCanvas, this, EM_FALSE, &OnContextRestored);
+    }
+    static EM_BOOL OnContextLost(int, const void*, void* self) {
+        std::fputs(
+            "openhouse: the drawing context was lost; drawing again once the browser gives it "
+            "back\n",
+            stderr);
+        static_cast<BrowserRun*>(self)->run.ContextLost();
+        return EM_TRUE;
+    }
+    static EM_BOOL OnContextRestored(int, const void*, void* self) {
+        auto* b = static_cast<BrowserRun*>(self);
+        b->window.EnableExtensions();
+        if (b->run.ContextRestored())
+            std::fputs("openhouse: the drawing context is back\n", stderr);
+        return EM_TRUE;
+    }
 };
 
 void BrowserFrame(void* arg) {
@@ -234,6 +272,7 @@ int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
         delete b;
         return failed;
     }
+    b->ListenForContextLoss();
     EM_ASM({
         if (Module["openHouseLooping"]) Module["openHouseLooping"]();
     });

@@ -184,7 +184,10 @@ struct WindowRun::State {
     const LoopOptions& opt;
     std::string* error;
     bool audioAttached = false;
-    Renderer renderer;
+    // Null while the GL context is lost: a browser can take it away (a GPU process restart, a
+    // tab in the background reclaimed) and hand it back empty.
+    std::unique_ptr<Renderer> renderer;
+    bool redraw = false;  // the window's picture is gone: draw the next frame whatever it shows
     bool vsync = false;
     size_t warningsShown = 0;
     // Screenshot runs keep the highest quality under auto, so their pictures stay the same.
@@ -217,6 +220,41 @@ struct WindowRun::State {
         SceneManager::SetPacedLoads(true);
     }
 
+    // The one way a renderer is made, at the start and again after a lost context: a fresh
+    // one builds every GL object it owns from its inputs, whatever objects it has come to own.
+    bool MakeRenderer(std::string* why) {
+        auto made = std::make_unique<Renderer>();
+        made->SetMultisampling(quality.Samples());
+        made->SetRenderScale(quality.Scale());
+        made->SetCacheFolder(opt.cacheDir);
+        if (!made->Init(opt.dataDir, why)) return false;
+        if (!made->Warnings().empty()) std::fputs(made->Warnings().c_str(), stderr);
+        warningsShown = made->Warnings().size();
+        renderer = std::move(made);
+        return true;
+    }
+
+    // On a lost context every GL call does nothing, deletions included: the renderer lets go
+    // of its objects now, so none is touched once the context is back.
+    void ContextLost() {
+        if (!renderer) return;
+        renderer->Shutdown();
+        renderer.reset();
+    }
+
+    bool ContextRestored() {
+        if (renderer) return true;
+        std::string why;
+        if (!MakeRenderer(&why)) {
+            std::fprintf(stderr,
+                         "openhouse: cannot draw again after the GL context came back: %s\n",
+                         why.c_str());
+            return false;
+        }
+        redraw = true;
+        return true;
+    }
+
     int Fail(const std::string& message) {
         if (error) *error = message;
         return 1;
@@ -233,14 +271,8 @@ struct WindowRun::State {
 
         vsync = window.Vsync();
 
-        renderer.SetMultisampling(quality.Samples());
-        renderer.SetRenderScale(quality.Scale());
-        renderer.SetCacheFolder(opt.cacheDir);
         std::string initError;
-        if (!renderer.Init(opt.dataDir, &initError))
-            return Fail("cannot draw in this window: " + initError);
-        if (!renderer.Warnings().empty()) std::fputs(renderer.Warnings().c_str(), stderr);
-        warningsShown = renderer.Warnings().size();
+        if (!MakeRenderer(&initError)) return Fail("cannot draw in this window: " + initError);
         window.Show();
 
         driver.window = &window;
@@ -299,11 +331,13 @@ struct WindowRun::State {
         // The saved frame is read back from the buffer just drawn, so it is always drawn.
         const bool shot = lastFrame && !opt.screenshotPath.empty();
         const float density = std::max(scale.x, scale.y);
+        // Without a context nothing is drawn; the game plays on and shows again once it is back.
         const bool draw =
-            change.NeedsDraw(frame,
-                             {drawW, drawH, events.overlay, overlay, quality.Samples(),
-                              CappedRenderScale(quality.Scale(), density)},
-                             asked || shot);
+            renderer && change.NeedsDraw(frame,
+                                         {drawW, drawH, events.overlay, overlay, quality.Samples(),
+                                          CappedRenderScale(quality.Scale(), density)},
+                                         asked || shot || redraw);
+        if (draw) redraw = false;
         if (asked) ++askedDraws;
         if (opt.tally) *opt.tally = {change.drawn(), change.kept(), askedDraws};
         if (draw) {
@@ -318,19 +352,20 @@ struct WindowRun::State {
                               static_cast<long long>(change.kept() + change.drawn()));
                 overlay += timing;
             }
-            renderer.SetDeveloperOverlay(events.overlay, overlay);
-            renderer.SetPixelDensity(density);
-            renderer.Draw(frame, drawW, drawH);
-            if (renderer.Warnings().size() > warningsShown) {
-                std::fputs(renderer.Warnings().c_str() + warningsShown, stderr);
-                warningsShown = renderer.Warnings().size();
+            renderer->SetDeveloperOverlay(events.overlay, overlay);
+            renderer->SetPixelDensity(density);
+            renderer->Draw(frame, drawW, drawH);
+            if (renderer->Warnings().size() > warningsShown) {
+                std::fputs(renderer->Warnings().c_str() + warningsShown, stderr);
+                warningsShown = renderer->Warnings().size();
             }
         }
         host.EndOfFrame();
 
         if (shot) {
             std::string shotError;
-            if (!renderer.SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError))
+            if (!renderer ||
+                !renderer->SaveScreenshot(opt.screenshotPath, drawW, drawH, &shotError))
                 status = Fail("screenshot failed: " + shotError);
             return false;
         }
@@ -342,8 +377,8 @@ struct WindowRun::State {
             // With vsync the swap waits for the display, which is no cost of the picture.
             const uint64_t workEnd = vsync ? beforeSwap : window.Ticks();
             if (quality.Observe(static_cast<double>(workEnd - now) / ticksPerSecond)) {
-                renderer.SetMultisampling(quality.Samples());
-                renderer.SetRenderScale(quality.Scale());
+                renderer->SetMultisampling(quality.Samples());
+                renderer->SetRenderScale(quality.Scale());
             }
         }
         // The sound device opens once the first picture is up: the loading screen plays
@@ -381,7 +416,13 @@ bool WindowRun::Frame() {
     return s_->Frame();
 }
 void WindowRun::Shutdown() {
-    s_->renderer.Shutdown();
+    s_->ContextLost();
+}
+void WindowRun::ContextLost() {
+    s_->ContextLost();
+}
+bool WindowRun::ContextRestored() {
+    return s_->ContextRestored();
 }
 int WindowRun::Status() const {
     return s_->status;

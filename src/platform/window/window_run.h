@@ -38,6 +38,12 @@ public:
     bool Frame();
     // Releases the renderer's GL objects while the context still lives.
     void Shutdown();
+    // The GL context was taken away (a browser's webglcontextlost): the renderer goes, and
+    // frames run on without drawing. Restored (webglcontextrestored): a fresh renderer is
+    // built in the context as it came back and the next frame draws; false when it could not
+    // be (said on stderr), and frames go on without drawing until the next restore.
+    void ContextLost();
+    bool ContextRestored();
     // 0 for a clean end, non-zero with the error set when a frame failed.
     int Status() const;
     // No frame has run yet.

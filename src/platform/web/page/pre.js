@@ -13,7 +13,8 @@
     looping: false,     // the browser runs the game's frames
     saving: false,      // a write to IndexedDB is under way
     savesWritten: 0,    // writes to IndexedDB finished
-    saveError: "",
+    saveError: "",      // why the last write failed; "" once one gets through again
+    persistAsked: false,  // navigator.storage.persist() was asked, after the first saved level
   };
 
   // ?args=--autoplay%20--levels%201 : words separated by spaces.
@@ -152,17 +153,48 @@
       removeRunDependency("save-folder");
     });
   });
-  let again = false;
+  // A write that fails (a full or refused store) leaves the files in memory as the latest; the
+  // game shows the notice a full disk brings, and the next chance writes them: the game's next
+  // change, a retry a few seconds on, or the page being hidden (often the last chance there is).
+  const kRetryMs = 5000;
+  let again = false, retry = 0;
   function writeBack() {
     if (state.saving) { again = true; return; }
+    clearTimeout(retry);
+    retry = 0;
     state.saving = true;
     FS.syncfs(false, err => {
       state.saving = false;
-      if (err) { state.saveError = String(err); console.error("Saving failed: " + err); }
-      else state.savesWritten++;
+      if (err) {
+        const why = String(err && (err.name || err.message) || err);
+        state.saveError = why;
+        Module.ccall("openhouse_save_mirror", null, ["string"], [why]);
+        if (!again) retry = setTimeout(writeBack, kRetryMs);
+      } else {
+        state.savesWritten++;
+        if (state.saveError) {
+          state.saveError = "";
+          Module.ccall("openhouse_save_mirror", null, ["string"], [""]);
+        }
+        askToPersist();
+      }
       if (again) { again = false; writeBack(); }
     });
   }
+  // Once a level is saved there is progress to lose: the browser is asked to keep the store
+  // through a storage clean-up, once a visit, unless it already does.
+  function askToPersist() {
+    if (state.persistAsked || !navigator.storage || !navigator.storage.persist) return;
+    let level = 0;
+    try { level = JSON.parse(state.readSave("settings.json")).Level || 0; } catch (e) {}
+    if (level < 1) return;
+    state.persistAsked = true;
+    navigator.storage.persisted().then(kept => kept || navigator.storage.persist())
+      .catch(() => {});
+  }
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden && state.saveError && !state.saving) writeBack();
+  });
   Module.openHouseSaveChanged = writeBack;
   // For tests and the developer: a file of the save folder as text, "" when missing.
   state.readSave = name => {
@@ -179,6 +211,15 @@
     return at.split(" ").map(v => Number(v) / ratio);
   };
   state.labels = () => Module.ccall("openhouse_labels", "string", [], []);
+  state.saveNotice = () => Module.ccall("openhouse_save_notice", "string", [], []);
+  state.icons = () => {
+    const ratio = Module.canvas.width / Module.canvas.clientWidth;
+    return Module.ccall("openhouse_icons", "string", [], []).split("\n").filter(l => l).map(l => {
+      const v = l.split(" ").map(Number);
+      return { codepoint: v[0], x: v[1] / ratio, y: v[2] / ratio, w: v[3] / ratio, h: v[4] / ratio,
+               color: v.slice(5, 9) };
+    });
+  };
 
   // main() has returned by postRun; unless it handed over to the browser's frame loop, the
   // game stopped before it started (a bad ?args, data it could not read): say why.

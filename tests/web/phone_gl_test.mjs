@@ -1,0 +1,281 @@
+// The web build against what a phone does to a page, in headless Chromium at 390 x 844 points,
+// three pixels a point, touch only. Run by scripts/web --test:
+//   node tests/web/phone_gl_test.mjs build-web
+// Steps: a level played by the bot with the dialogue panel shows every icon of the dialogue and
+// the ending's badge drawn (pixels of the icon's own colour inside its box, not an empty disc);
+// mid-level the WebGL context is lost and given back, the page draws again and the bot finishes
+// the level; once the level is saved the browser is asked to keep the storage. A second level
+// with the chat screen shows its avatars and the other ending's badge. An IndexedDB that refuses
+// a write shows the full-disk notice, and the progress is written once it takes writes again. A
+// page frozen mid-level and resumed plays on and saves. No missing glyph is reported, nothing
+// logs an error.
+// Screenshots go to <build>/web-test/phone-gl-*.png.
+import { mkdirSync, readFileSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { launch, phone } from "./browser.mjs";
+import { gamePage, inked } from "./game_page.mjs";
+import { colourSpread, decodePng } from "./png.mjs";
+import { rawPage } from "./raw_page.mjs";
+import { serve } from "./serve.mjs";
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
+const build = resolve(process.argv[2] || "build-web");
+const shots = join(build, "web-test");
+mkdirSync(shots, { recursive: true });
+const started = Date.now();
+const problems = [];
+const log = text => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
+function check(ok, what) {
+  log(`${ok ? "ok  " : "FAIL"} ${what}`);
+  if (!ok) problems.push(what);
+  return ok;
+}
+
+// What the data names, from the same files the game reads: the icon table and the options.
+const iconTable = JSON.parse(readFileSync(join(repo, "src/platform/ui/icons.json"), "utf8")).icons;
+const codeOf = name => parseInt(iconTable[name], 16);
+const options = JSON.parse(readFileSync(join(repo, "data/assets/dialogue/options.json"), "utf8"));
+const desireIcons = new Set(Object.values(options.assets).map(a => codeOf(a.fields.DialogueIconSprite)));
+const smile = codeOf("smile-o"), frown = codeOf("frown-o"), avatar = codeOf("user");
+const agent = codeOf("briefcase"), cart = codeOf("shopping-cart");
+const hex = cp => "U+" + cp.toString(16).toUpperCase();
+
+// Errors, uncaught exceptions, WebGL's own complaints (Chromium logs them as warnings) and a
+// glyph the renderer lacks all fail the run; `expected` lets through what a step provokes.
+function watch(page, name) {
+  const seen = { expected: null };
+  page.on("console", m => {
+    const text = m.text();
+    if (seen.expected && seen.expected.test(text)) return;
+    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR|missing glyph/i.test(text))
+      problems.push(`${name}: console ${m.type()}: ${text}`);
+  });
+  page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));
+  return seen;
+}
+
+async function screenshot(page, file) {
+  const bytes = await page.screenshot({ path: join(shots, `phone-gl-${file}.png`) });
+  return decodePng(bytes);
+}
+
+// Every icon of `icons` that is meant to show (opaque, not tiny) is inked in the screenshot;
+// only those that stood where they were while it was taken count.
+async function iconsDrawn(page, icons, file, what) {
+  const png = await screenshot(page, file);
+  const after = new Set((await page.evaluate(() => window.openHouse.icons())).map(i => JSON.stringify(i)));
+  const scale = png.width / 390;
+  const shown = icons.filter(i => i.color[3] > 0.9 && i.w >= 8 && i.h >= 8 && after.has(JSON.stringify(i)));
+  const blank = shown.filter(i => { const s = inked(png, i, scale); return s < 0.08 || s > 0.95; });
+  check(shown.length > 0 && blank.length === 0,
+        `${what}: ${shown.length - blank.length} of ${shown.length} icons drawn` +
+        (blank.length ? ` (empty: ${blank.map(i => hex(i.codepoint)).join(", ")})` : ""));
+  return png;
+}
+
+function storedLevel(page) {
+  return page.evaluate(() => {
+    try { return JSON.parse(window.openHouse.readSave("settings.json")).Level ?? 0; } catch { return 0; }
+  });
+}
+
+// Counts the page's requests for persistent storage; the browser answers "not yet kept".
+const persistSpy = () => {
+  window.persistAsks = 0;
+  if (!navigator.storage) return;
+  const persist = navigator.storage.persist.bind(navigator.storage);
+  navigator.storage.persisted = () => Promise.resolve(false);
+  navigator.storage.persist = () => { window.persistAsks++; return persist(); };
+};
+
+// The ending's badge: smile or frown, on screen and inked.
+async function ending(game, file) {
+  const icons = await game.waitForIcons(list => list.some(i => i.codepoint === smile || i.codepoint === frown),
+                                        120000);
+  if (!check(icons !== null, "the rewards screen shows its badge")) {
+    log(`icons last seen: ${game.lastIcons.map(i => hex(i.codepoint)).join(" ")}`);
+    return null;
+  }
+  const badge = icons.find(i => i.codepoint === smile || i.codepoint === frown);
+  await iconsDrawn(game.page, [badge], file, `the ${badge.codepoint === smile ? "happy" : "angry"} ending's badge`);
+  return badge.codepoint;
+}
+
+const server = await serve(build);
+const browser = await launch();
+const endings = new Set();
+try {
+  // 1. A level with the dialogue panel: its icons, a lost context, the ask for persistence.
+  {
+    const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
+    await context.addInitScript(persistSpy);
+    const seen = watch(page, "panel level");
+    const game = gamePage(page, server.url);
+    await game.open("?args=" + encodeURIComponent("--autoplay --levels 1 --seed 1 --dialogue panel"));
+
+    // Each of the three steps: the wish cards and the option buttons, their icons inked.
+    for (let step = 0, done = new Set(); step < 3; step++) {
+      const icons = await game.waitForIcons(list => {
+        const showing = list.filter(i => desireIcons.has(i.codepoint) && i.color[3] > 0.9);
+        return showing.length >= 6 && !done.has(showing.map(i => i.codepoint).sort().join());
+      });
+      if (!check(icons !== null, `dialogue step ${step + 1}: the wish cards and the options show`)) break;
+      done.add(icons.filter(i => desireIcons.has(i.codepoint) && i.color[3] > 0.9)
+                    .map(i => i.codepoint).sort().join());
+      await iconsDrawn(page, icons, `dialogue-panel-${step + 1}`, `dialogue step ${step + 1}`);
+    }
+    check(await page.evaluate(() => window.persistAsks) === 0,
+          "no persistent storage is asked for before a level is saved");
+
+    // The designer: the context is lost, the game plays on, and it draws again once it is back.
+    const designer = await game.waitForIcons(list => list.some(i => i.codepoint === cart), 60000);
+    check(designer !== null, "the designer screen shows");
+    await iconsDrawn(page, designer || [], "designer", "the designer screen");
+    const labelsBefore = await game.labels();
+    seen.expected = /CONTEXT_LOST_WEBGL|drawing context/;
+    const lost = await page.evaluate(async () => {
+      const gl = document.getElementById("canvas").getContext("webgl2");
+      window.loseContext = gl.getExtension("WEBGL_lose_context");
+      window.loseContext.loseContext();
+      await new Promise(r => setTimeout(r, 1500));
+      return gl.isContextLost();
+    });
+    check(lost, "the page's WebGL context is lost");
+    await game.countFrames();
+    await page.waitForTimeout(500);
+    check(await game.frames() > 3, "the game runs on while the context is lost");
+    await page.evaluate(() => window.loseContext.restoreContext());
+    const back = await page.waitForFunction(() => {
+      const gl = document.getElementById("canvas").getContext("webgl2");
+      return !gl.isContextLost();
+    }, null, { timeout: 10000 }).then(() => true, () => false);
+    check(back, "the browser gives the context back (the page kept it restorable)");
+    await page.waitForTimeout(1000);
+    seen.expected = null;
+    const redrawn = colourSpread(await screenshot(page, "after-context-restored"));
+    check(redrawn.colours > 40 && redrawn.topShare < 0.6,
+          `after the restore the game draws again (${redrawn.colours} colours, top ${(redrawn.topShare * 100).toFixed(0)} %)`);
+    check(await page.evaluate(() => document.getElementById("canvas").getContext("webgl2").getError()) === 0,
+          "no WebGL error after the restore");
+    const afterIcons = await game.icons();
+    if (afterIcons.some(i => i.color[3] > 0.9))
+      await iconsDrawn(page, afterIcons, "after-context-restored-icons", "icons after the restore");
+    log(`before the loss: ${labelsBefore.trim().split("\n").slice(0, 3).join(" | ")}`);
+
+    const badge = await ending(game, "ending-panel");
+    if (badge) endings.add(badge);
+    await page.waitForFunction(() => window.openHouse.ended, null, { timeout: 120000, polling: 250 });
+    await page.waitForFunction(() => !window.openHouse.saving, null, { timeout: 10000 });
+    check(await page.evaluate(() => window.openHouse.status) === 0, "the bot finished the level cleanly");
+    check(await storedLevel(page) === 1, "the level was saved after the lost context");
+    check(await page.evaluate(() => window.persistAsks) === 1 &&
+          await page.evaluate(() => window.openHouse.persistAsked),
+          "after the first saved level the browser is asked, once, to keep the storage");
+    await context.close();
+  }
+
+  // 2. A level with the chat screen: the conversation's avatars and icons, the other ending.
+  {
+    const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
+    watch(page, "chat level");
+    const game = gamePage(page, server.url);
+    await game.open("?args=" + encodeURIComponent("--autoplay --levels 1 --seed 7 --dialogue chat"));
+    const chat = await game.waitForIcons(list =>
+      list.some(i => i.codepoint === avatar) && list.some(i => i.codepoint === agent) &&
+      list.filter(i => desireIcons.has(i.codepoint)).length >= 4);
+    if (check(chat !== null, "the chat shows the customer's avatar, an answer and the options"))
+      await iconsDrawn(page, chat, "dialogue-chat", "the chat conversation");
+    const badge = await ending(game, "ending-chat");
+    if (badge) endings.add(badge);
+    await context.close();
+  }
+  check(endings.has(smile) && endings.has(frown), "both endings' badges were drawn");
+
+  // 3. IndexedDB refuses a write: the notice a full disk brings, and the write at the next chance.
+  {
+    const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
+    const seen = watch(page, "storage");
+    const game = gamePage(page, server.url);
+    await game.open();
+    check(await game.waitForLabels(t => t.includes("Show houses")), "the first customer is shown");
+    const sound = (await game.icons()).find(i => i.codepoint === codeOf("volume-up"));
+    seen.expected = /Could not save progress|QuotaExceededError/;
+    await page.evaluate(() => {
+      window.realPut = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = () => { throw new DOMException("the disk is full", "QuotaExceededError"); };
+    });
+    if (sound) await page.touchscreen.tap(sound.x + sound.w / 2, sound.y + sound.h / 2);
+    const refused = await page.waitForFunction(() => window.openHouse.saveError !== "", null,
+                                               { timeout: 5000 }).then(() => true, () => false);
+    check(sound && refused, "a tap on the sound switch saves, and IndexedDB refuses the write");
+    const notice = await page.evaluate(() => window.openHouse.saveNotice());
+    check(notice === "Progress is not being saved: cannot write the save folder (QuotaExceededError)",
+          `the game shows the full-disk notice: "${notice}"`);
+    await page.waitForTimeout(300);
+    await screenshot(page, "storage-refused");
+    await page.evaluate(() => { IDBObjectStore.prototype.put = window.realPut; });
+    const written = await page.waitForFunction(() => window.openHouse.saveError === "" && !window.openHouse.saving,
+                                               null, { timeout: 15000 }).then(() => true, () => false);
+    check(written && await page.evaluate(() => window.openHouse.saveNotice()) === "",
+          "once IndexedDB takes writes again the kept progress is written and the notice goes");
+    seen.expected = null;
+    await game.open();
+    const muted = await page.evaluate(() => {
+      try { return JSON.parse(window.openHouse.readSave("settings.json")).SoundMuted ?? 0; } catch { return -1; }
+    });
+    check(muted === 1, "after a reload the switch's change is still there");
+    await context.close();
+  }
+
+  // 4. Frozen, as a phone freezes a page in the background, and resumed: the game plays on.
+  {
+    const raw = await rawPage(browser, `${server.url}index.html?args=` +
+                              encodeURIComponent("--autoplay --levels 1 --seed 1"));
+    raw.onConsole((type, text) => {
+      if (type === "error" || /WebGL|GL_INVALID|GL ERROR|missing glyph/i.test(text))
+        problems.push(`frozen page: console ${type}: ${text}`);
+    });
+    check(await raw.waitFor("window.openHouse && window.openHouse.firstFrameAt > 0"), "the page to freeze starts");
+    await raw.evaluate(`window.lifecycle = [];
+      for (const e of ["freeze", "resume"]) document.addEventListener(e, () => lifecycle.push(e));
+      window.frameTimes = [];
+      Module.postMainLoop = () => { frameTimes.push(performance.now()); };`);
+    check(await raw.waitFor("window.openHouse.labels().includes('FOR SALE')", 60000),
+          "the bot is into the level when the page is frozen");
+    await raw.send("Page.setWebLifecycleState", { state: "frozen" });
+    await new Promise(r => setTimeout(r, 1500));
+    await raw.send("Page.setWebLifecycleState", { state: "active" });
+    // Chromium leaves a page it froze for DevTools hidden; the player coming back to the tab
+    // shows it, which focus emulation does here.
+    await raw.send("Emulation.setFocusEmulationEnabled", { enabled: true });
+    await new Promise(r => setTimeout(r, 1000));
+    const { lifecycle, gap, after } = await raw.evaluate(`(() => {
+      const gaps = frameTimes.slice(1).map((t, i) => t - frameTimes[i]);
+      const gap = Math.max(0, ...gaps);
+      return { lifecycle, gap, after: frameTimes.length - 1 - gaps.indexOf(gap) };
+    })()`);
+    check(lifecycle.join() === "freeze,resume" && gap > 1400,
+          `the page was frozen and resumed (${lifecycle.join(", ")}; no frame for ${gap.toFixed(0)} ms)`);
+    check(after > 5, `once resumed and shown the game runs frames again (${after})`);
+    check(await raw.waitFor("window.openHouse.ended", 180000) &&
+          await raw.evaluate("window.openHouse.status") === 0,
+          "after the freeze the bot finished the level");
+    check(await raw.waitFor("!window.openHouse.saving && window.openHouse.savesWritten > 0", 10000) &&
+          await raw.evaluate("JSON.parse(window.openHouse.readSave('settings.json')).Level") === 1 &&
+          await raw.evaluate("window.openHouse.saveError") === "",
+          "and its level was saved to IndexedDB");
+    await raw.close();
+  }
+} catch (e) {
+  problems.push(`the run stopped: ${e.message}`);
+} finally {
+  await browser.close();
+  await server.close();
+}
+
+for (const p of problems) console.log(`problem: ${p}`);
+log(problems.length ? `phone test FAILED (${problems.length} problem${problems.length > 1 ? "s" : ""}); screenshots in ${shots}`
+                    : `phone test passed; screenshots in ${shots}`);
+process.exit(problems.length ? 1 : 0);
