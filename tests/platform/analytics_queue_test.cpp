@@ -49,6 +49,7 @@ protected:
         }
         return out;
     }
+    Engine engine_{EngineOptions{}};  // the trace every event is also written to
     std::string dir;
 };
 

@@ -39,6 +39,7 @@ TEST(AnalyticsEventManager, LevelsAreWrittenWithAtLeastFiveDigits) {
 }
 
 TEST(AnalyticsEventManager, EveryOperationSendsExactlyItsOneEvent) {
+    Engine engine{EngineOptions{}};  // the trace every event is also written to
     const std::string dir = testing::MakeTempDir("facade");
     AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(dir);

@@ -58,6 +58,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     scheduler_ = scheduler.get();
     services_.push_back(std::move(scheduler));
     services_.push_back(Settings::MakeService());
+    services_.push_back(Trace::MakeService());
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
