@@ -59,6 +59,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(std::move(scheduler));
     services_.push_back(Settings::MakeService());
     services_.push_back(Trace::MakeService());
+    services_.push_back(AnalyticsClient::MakeService());
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
@@ -94,7 +95,6 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         errors.push_back(Settings::RefusedWhy());
         return false;
     }
-    AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     AnalyticsUpload::Start(options_.saveDir, options_.analyticsUrl);
     SocialSdk::Reset(options_.socialOffline);
