@@ -60,6 +60,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(Settings::MakeService());
     services_.push_back(Trace::MakeService());
     services_.push_back(AnalyticsClient::MakeService());
+    services_.push_back(AnalyticsUpload::MakeService());
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
@@ -70,7 +71,6 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
 }
 
 Engine::~Engine() {
-    AnalyticsUpload::Stop();
     SceneManager::Shutdown();
     scheduler_->Clear();
     Assets::Clear();
