@@ -22,6 +22,7 @@
 #include "platform/services/audio.h"
 #include "platform/services/data_folder.h"
 #include "platform/services/input.h"
+#include "platform/services/save_sync.h"
 #include "platform/services/settings.h"
 #include "platform/services/social_sdk.h"
 #include "platform/services/trace.h"
@@ -57,6 +58,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     auto scheduler = std::make_unique<RoutineScheduler>();
     scheduler_ = scheduler.get();
     services_.push_back(std::move(scheduler));
+    services_.push_back(MakeSaveMirrorService());
     services_.push_back(Settings::MakeService());
     services_.push_back(Trace::MakeService());
     services_.push_back(AnalyticsClient::MakeService());
