@@ -63,6 +63,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(Trace::MakeService());
     services_.push_back(AnalyticsClient::MakeService());
     services_.push_back(AnalyticsUpload::MakeService());
+    services_.push_back(SocialSdk::MakeService());
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
@@ -99,7 +100,7 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     }
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     AnalyticsUpload::Start(options_.saveDir, options_.analyticsUrl);
-    SocialSdk::Reset(options_.socialOffline);
+    SocialSdk::SetOffline(options_.socialOffline);
     // On the web the page may still be writing the level's files: what is there now is read
     // now (the loading screen), the rest when it has all arrived (ReadLateData).
     const bool whole = DataFolder::Complete();
