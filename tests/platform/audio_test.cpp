@@ -216,7 +216,6 @@ TEST(AudioDecode, OggStreamsDecodeInBlocksToTheWholeStreamsSamples) {
 TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
     Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const fs::path dir = OPENHOUSE_SOURCE_DIR "/data/sounds";
-    Audio::Reset();
     std::vector<std::string> errors;
     ASSERT_TRUE(Audio::Boot(dir.string(), false, errors)) << errors.front();
     size_t files = 0;
@@ -236,7 +235,6 @@ TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
     EXPECT_FALSE(Audio::Has("music_loop"));
     ASSERT_TRUE(Audio::AddMusic(OPENHOUSE_SOURCE_DIR "/data/music", errors)) << errors.front();
     EXPECT_TRUE(Audio::Has("music_loop"));
-    Audio::Reset();
 }
 
 // Counts what the service asks of its output and hears what it mixes.
@@ -258,7 +256,6 @@ protected:
     void SetUp() override {
         Log::SetQuiet(true);
         sink_ = Log::AddSink([this](LogLevel, const std::string& m) { logs.push_back(m); });
-        Audio::Reset();
         dir = testing::MakeTempDir("sounds");
         WriteFile(fs::path(dir) / "beep.wav", Wav(1, 44100, 16, std::vector<int32_t>(100, 16384)));
         WriteFile(fs::path(dir) / "tune.wav", Wav(1, 44100, 16, std::vector<int32_t>(10, 8192)));
@@ -266,10 +263,7 @@ protected:
         std::vector<std::string> errors;
         ASSERT_TRUE(Audio::Boot(dir, false, errors));
     }
-    void TearDown() override {
-        Audio::Reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     // The peak of the next `frames` mixed samples.
     float Peak(int frames) {
         std::vector<float> out(static_cast<size_t>(frames));
@@ -386,7 +380,6 @@ TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
                           "data/sounds/good.ogg: not an Ogg Vorbis stream this decoder can read",
                       }));
     fs::remove_all(dir);
-    Audio::Reset();
 }
 
 // Anything named like a sound is read as one: a FIFO would block the start, a link to
@@ -409,7 +402,6 @@ TEST(AudioBoot, SoundNamesThatAreNotFilesStopTheBoot) {
                       }));
     EXPECT_TRUE(Audio::Has("good"));
     fs::remove_all(dir);
-    Audio::Reset();
 }
 
 // The engine reads the sounds beside the scenes; a faulty sound is still reported first and

@@ -64,12 +64,12 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(AnalyticsClient::MakeService());
     services_.push_back(AnalyticsUpload::MakeService());
     services_.push_back(SocialSdk::MakeService());
+    services_.push_back(Audio::MakeService());
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
     // Process-wide services start clean for every engine, so tests do not leak into each other.
     DebugView::SetOverlayOpen(false);
-    Audio::Reset();
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
@@ -77,7 +77,6 @@ Engine::~Engine() {
     SceneManager::Shutdown();
     scheduler_->Clear();
     Assets::Clear();
-    Audio::Reset();
     logSink_.reset();
     while (!services_.empty()) services_.pop_back();
     if (g_engine == this) g_engine = nullptr;
