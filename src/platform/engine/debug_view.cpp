@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/core/service.h"
 #include "platform/scene/mesh_renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
@@ -182,14 +183,21 @@ GameObject* DebugView::Pick(Vec2 pointer, Vec2 window, const RenderView& view) {
 }
 
 namespace {
-bool g_overlayOpen = false;
+struct Overlay final : ServiceState<Overlay> {
+    static constexpr const char* kName = "DebugView";
+    bool open = false;
+};
+}  // namespace
+
+std::unique_ptr<Service> DebugView::MakeService() {
+    return std::make_unique<Overlay>();
 }
 
 bool DebugView::OverlayOpen() {
-    return g_overlayOpen;
+    return Overlay::Current().open;
 }
 void DebugView::SetOverlayOpen(bool open) {
-    g_overlayOpen = open;
+    Overlay::Current().open = open;
 }
 
 }  // namespace openhouse

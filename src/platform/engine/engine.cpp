@@ -68,8 +68,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(Input::MakeService());
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
-    // Process-wide services start clean for every engine, so tests do not leak into each other.
-    DebugView::SetOverlayOpen(false);
+    services_.push_back(DebugView::MakeService());
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
