@@ -24,7 +24,6 @@ int32_t NearestSteps(float factor, int32_t target) {
 }
 
 struct PricedStreet {
-    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     std::vector<House> houses = std::vector<House>(5);
     std::vector<House*> Pointers() {
         std::vector<House*> out;
@@ -43,6 +42,7 @@ std::vector<int32_t> BudgetsToTry() {
 }
 
 TEST(HouseMarket, MatchingHouseAlwaysSuits) {
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet street;
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         EngineRandom::Seed(seed);
@@ -67,6 +67,7 @@ TEST(HouseMarket, MatchingHouseAlwaysSuits) {
 }
 
 TEST(HouseMarket, DecoysStayWithinTheirRanges) {
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet street;
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         EngineRandom::Seed(seed);
@@ -100,6 +101,7 @@ TEST(HouseMarket, DecoysStayWithinTheirRanges) {
 
 TEST(HouseMarket, EdgeTargetsFromTheTable) {
     // Budget 300000 and 3 bedrooms, over many draws.
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet street;
     EngineRandom::Seed(9);
     for (int run = 0; run < 2000; ++run) {
@@ -181,6 +183,7 @@ TEST(HouseMarket, PricesShowInTheShortMoneyForm) {
 }
 
 TEST(HouseMarket, SameSeedPricesTheSameStreet) {
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet a, b;
     EngineRandom::Seed(31);
     const int32_t ma = HouseManager::PriceHouses(a.Pointers(), 450000, 4);

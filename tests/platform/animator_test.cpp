@@ -12,6 +12,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 
@@ -411,7 +412,7 @@ TEST(AnimatorLoader, BrokenControllersAreReportedWithTheirPointer) {
 }
 
 TEST(AnimatorLoader, LoadsControllersByPathIdAndRefusesBrokenFiles) {
-    Assets::Clear();
+    auto engine = std::make_unique<Engine>(EngineOptions{});  // a fresh asset database
     std::vector<std::string> errors;
     LoadAnimatorControllers(kDataDir, errors);
     const auto* panel = Assets::Find<AnimatorController>("animations/animator_test_panel");
@@ -428,14 +429,14 @@ TEST(AnimatorLoader, LoadsControllersByPathIdAndRefusesBrokenFiles) {
     std::ofstream(dir / "animations" / "ui" / "good.json")
         << R"({ "layers": [ { "states": [ { "name": "Idle" } ] } ] })";
     std::ofstream(dir / "animations" / "ui" / "broken.json") << R"({ "layers": 3 })";
-    Assets::Clear();
+    engine.reset();
+    engine = std::make_unique<Engine>(EngineOptions{});
     errors.clear();
     EXPECT_FALSE(LoadAnimatorControllers(dir.string(), errors));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "data/animations/ui/broken.json: /layers: expected a non-empty array");
     EXPECT_NE(Assets::Find<AnimatorController>("animations/ui/good"), nullptr);
     EXPECT_EQ(Assets::FindAny("animations/ui/broken"), nullptr);
-    Assets::Clear();
     fs::remove_all(scratch);
 }
 

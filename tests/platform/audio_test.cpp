@@ -415,7 +415,7 @@ TEST(AudioBoot, TheEngineReportsSoundFaultsAloneAndThenTheScenes) {
     auto boot = [&](std::vector<std::string>& errors) {
         testing::EngineFixture f;
         f.options.dataDir = dir.string();
-        f.engine = std::make_unique<Engine>(f.options);
+        f.NewEngine();
         const bool ok = f.engine->Boot(errors);
         const bool heard = Audio::Has("good");
         f.engine.reset();

@@ -349,6 +349,7 @@ TEST_F(SettingsTest, AMirrorThatRefusesAWriteIsSaidAsAFullDiskUntilAWriteGetsThr
 }
 
 TEST_F(SettingsTest, WhileProgressIsNotSavedEveryFrameShowsTheNotice) {
+    engine_.reset();  // the game's own engine instead: one at a time
     testing::EngineFixture f;
     auto noticeShown = [&] {
         RenderFrame frame;

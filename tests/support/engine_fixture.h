@@ -93,15 +93,20 @@ public:
     // Boots a fresh engine on a data folder; fails the test with the loader's messages. With
     // tracePath set, the new engine's trace is opened there first, as the game does.
     bool BootData(const std::string& dataDir) {
-        engine.reset();
         options.dataDir = dataDir;
-        engine = std::make_unique<Engine>(options);
+        NewEngine();
         std::string why;
         if (!tracePath.empty() && !Trace::Open(tracePath, &why)) ADD_FAILURE() << why;
         errors.clear();
         bool ok = engine->Boot(errors);
         for (auto& e : errors) ADD_FAILURE() << e;
         return ok;
+    }
+    // A fresh engine with the options as they are now; the old one ends first (one at a time).
+    void NewEngine() {
+        scene = nullptr;
+        engine.reset();
+        engine = std::make_unique<Engine>(options);
     }
     // An empty scene for objects built in code.
     Scene& CodeScene() {

@@ -2,6 +2,8 @@
 #include "platform/engine/engine.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/game_time.h"
 #include "platform/core/log.h"
@@ -50,6 +52,12 @@ void Engine::AddDebugHook(DebugHook hook) {
 }
 
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+    // The services' class-wide calls reach one engine's; two at once would share them.
+    if (g_engine) {
+        std::fprintf(stderr,
+                     "openhouse: an engine was made while another one runs; end it first\n");
+        std::abort();
+    }
     g_engine = this;
     windowPixels_ = options_.windowPixels;
     // Each service is made after those it uses and ends before them (in ~Engine).
@@ -69,20 +77,19 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(AppFocus::MakeService());
     services_.push_back(DataFolder::MakeService());
     services_.push_back(DebugView::MakeService());
+    services_.push_back(Assets::MakeService());
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
 Engine::~Engine() {
     SceneManager::Shutdown();
     scheduler_->Clear();
-    Assets::Clear();
     logSink_.reset();
     while (!services_.empty()) services_.pop_back();
     if (g_engine == this) g_engine = nullptr;
 }
 
 bool Engine::Boot(std::vector<std::string>& errors) {
-    Assets::Clear();
     if (options_.seeded) {
         RandomSeeds::SetMaster(options_.seed);
         EngineRandom::Seed(RandomSeeds::NextSeed());

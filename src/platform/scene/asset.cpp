@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
+#include "platform/core/service.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader_doc.h"
 
@@ -15,11 +17,23 @@ Prefab::Prefab() = default;
 Prefab::~Prefab() = default;
 
 namespace {
+struct Database final : ServiceState<Database> {
+    static constexpr const char* kName = "Assets";
+    std::map<std::string, std::unique_ptr<Object>, std::less<>> table;
+    std::set<std::string> filesRead;
+};
 std::map<std::string, std::unique_ptr<Object>, std::less<>>& Table() {
-    static std::map<std::string, std::unique_ptr<Object>, std::less<>> table;
-    return table;
+    return Database::Current().table;
 }
 }  // namespace
+
+std::unique_ptr<Service> Assets::MakeService() {
+    return std::make_unique<Database>();
+}
+
+std::set<std::string>& Assets::FilesRead() {
+    return Database::Current().filesRead;
+}
 
 Object* Assets::FindAny(std::string_view id) {
     auto& t = Table();
@@ -40,10 +54,6 @@ bool Assets::Add(std::string id, std::unique_ptr<Object> asset) {
     if (t.count(id)) return false;
     t.emplace(std::move(id), std::move(asset));
     return true;
-}
-
-void Assets::Clear() {
-    Table().clear();
 }
 
 }  // namespace openhouse

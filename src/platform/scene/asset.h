@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "platform/core/object.h"
 
 namespace openhouse {
+
+class Service;
 
 // An object template: the authored object tree of data/prefabs/<id>.json, kept in the
 // loader's parsed form and built afresh by every instantiation.
@@ -43,7 +46,13 @@ public:
     static std::vector<Object*> AllOfType(const TypeInfo& type);
     // Takes ownership; replaces nothing (a duplicate id is refused and returns false).
     static bool Add(std::string id, std::unique_ptr<Object> asset);
-    static void Clear();  // tests
+
+    // The engine's: an empty database, made before the scenes whose objects point into it and
+    // ended after them.
+    static std::unique_ptr<Service> MakeService();
+    // The loader's: the asset and prefab files read into this database so far, so that files
+    // arriving later are read without reading the first ones twice.
+    static std::set<std::string>& FilesRead();
 };
 
 }  // namespace openhouse
