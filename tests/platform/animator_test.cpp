@@ -75,6 +75,7 @@ protected:
     float CardX() const { return card_->transform().localPosition.x; }
 
     std::unique_ptr<AnimatorController> controller_;
+    Engine engine_{EngineOptions{}};  // the animators' registry, the scenes' home
     Scene scene_{"animator_test", 0};
     GameObject *panel_ = nullptr, *card_ = nullptr, *badge_ = nullptr;
     UIRect* rect_ = nullptr;

@@ -195,6 +195,7 @@ TEST(AnimatorFieldTrack, DrivesTheFloatFieldOfTheNumberedComponent) {
     Log::SetQuiet(true);
     auto controller = Parse(kFace);
     ASSERT_TRUE(controller);
+    Engine engine{EngineOptions{}};  // the animators' registry, the scenes' home
     Scene scene("field_track", 0);
     GameObject* face = scene.CreateObject("Face");
     GameObject* mouth = scene.CreateObject("mouth");
@@ -249,6 +250,7 @@ TEST(AnimatorFollower, GetsTheParametersSetOnTheAnimatorItFollows) {
       { "name": "Mood", "type": "bool" }, { "name": "Angry", "type": "trigger" } ],
       "layers": [ { "name": "B", "states": [ { "name": "Idle" } ] } ] })");
     ASSERT_TRUE(face && body);
+    Engine engine{EngineOptions{}};  // the animators' registry, the scenes' home
     Scene scene("follower", 0);
     auto* bodyAnim = scene.CreateObject("Body")->AddComponent<Animator>();
     bodyAnim->controller = body.get();

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/core/type_builder.h"
 
 namespace openhouse {
@@ -26,13 +27,19 @@ OPENHOUSE_REGISTER(Animator, Component) {
 
 namespace {
 
-// Every constructed animator, in creation order; destroyed ones leave a null until the next
-// update compacts the list, so an update can walk it by index while events create animators.
+// The engine's animators; it makes the registry before its scenes and ends it after them.
+struct Animators final : ServiceState<Animators> {
+    static constexpr const char* kName = "Animator";
+    // Every constructed animator, in creation order; destroyed ones leave a null until the next
+    // update compacts the list, so an update can walk it by index while events create
+    // animators.
+    std::vector<Animator*> all;
+    bool updating = false;
+    int relayDepth = 0;  // how deep a relay to followers is now
+};
 std::vector<Animator*>& Registry() {
-    static std::vector<Animator*> all;
-    return all;
+    return Animators::Current().all;
 }
-bool g_updating = false;
 
 const char* TypeName(AnimatorParameterType t) {
     switch (t) {
@@ -144,18 +151,23 @@ Animator::~Animator() {
     if (it != all.end()) *it = nullptr;
 }
 
+std::unique_ptr<Service> Animator::MakeService() {
+    return std::make_unique<Animators>();
+}
+
 void Animator::UpdateAll(float deltaTime) {
-    if (g_updating) return;
-    auto& all = Registry();
+    Animators& animators = Animators::Current();
+    if (animators.updating) return;
+    auto& all = animators.all;
     std::erase(all, nullptr);
-    g_updating = true;
+    animators.updating = true;
     // Animators made by this frame's events start in the next update.
     for (size_t i = 0, n = all.size(); i < n; ++i) {
         Animator* a = all[i];
         // Objects still being built by the loader have not been enabled yet.
         if (a && a->enabledCalled && a->isActiveAndEnabled()) a->Tick(deltaTime);
     }
-    g_updating = false;
+    animators.updating = false;
 }
 
 const AnimatorController* Animator::Ready() {
@@ -209,7 +221,7 @@ int32_t Animator::Lookup(const std::string& name, AnimatorParameterType type) co
 
 void Animator::Relay(const std::string& name, AnimatorParameterType type, int32_t value) const {
     // A chain of followers is followed a few links deep; a loop of them stops there.
-    static int depth = 0;
+    int& depth = Animators::Current().relayDepth;
     if (depth >= 8) return;
     ++depth;
     auto& all = Registry();

@@ -31,6 +31,8 @@
 
 namespace openhouse {
 
+class Service;
+
 enum class AnimatorParameterType : int32_t { Trigger, Bool, Int };
 
 struct AnimatorParameter {
@@ -173,6 +175,8 @@ public:
     // Advances every active and enabled animator by deltaTime seconds of game time: time runs,
     // tracks are applied, crossed events fire, then at most one transition per layer is taken.
     static void UpdateAll(float deltaTime);
+    // The engine's: the registry of its animators, made before its scenes.
+    static std::unique_ptr<Service> MakeService();
     void Tick(float deltaTime);
 
 private:
