@@ -8,6 +8,7 @@
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/object_home.h"
+#include "platform/core/service.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_loader_parts.h"
@@ -87,7 +88,13 @@ void Scene::DestroyAll() {
 
 namespace {
 
-struct Manager final : ObjectHome {
+// The engine's scenes. The engine makes the manager after every other service, so the objects
+// it holds may use them all, and ends it first, with every object it holds.
+struct Manager final : ServiceState<Manager>, ObjectHome {
+    static constexpr const char* kName = "SceneManager";
+    Manager() : persistent(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {}
+    ~Manager() override { SceneManager::Shutdown(); }
+
     GameObject* AdoptRoot(Scene& scene, std::unique_ptr<GameObject> root) override {
         return scene.AdoptRoot(std::move(root));
     }
@@ -121,12 +128,8 @@ struct Manager final : ObjectHome {
 };
 
 Manager& M() {
-    static Manager m;
-    if (!m.persistent) m.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
-    return m;
+    return ServiceState<Manager>::Current();  // not ObjectHome's, which is the same one
 }
-// Objects find their home from their first moment, before any scene call.
-[[maybe_unused]] const bool kHomeMade = (M(), true);
 
 void RemoveScene(Scene* s) {
     Manager& m = M();
@@ -151,6 +154,10 @@ void EndOperations(Pred ended) {
 }
 
 }  // namespace
+
+std::unique_ptr<Service> SceneManager::MakeService() {
+    return std::make_unique<Manager>();
+}
 
 bool SceneManager::Init(const std::string& dataDir, std::vector<std::string>& errors) {
     Manager& m = M();
