@@ -132,7 +132,6 @@ bool StepAndJudge(Engine& engine, RenderFrame& frame, FrameChange& change) {
 class OnDemandScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        UISystem::Reset();
         Scene& s = f.CodeScene();
         GameObject* brainObject = s.CreateObject("Main Camera");
         brain = brainObject->AddComponent<CameraBrain>();
@@ -154,7 +153,6 @@ protected:
         typewriter = labelObject->AddComponent<FadeInText>();
         typewriter->text = label;
     }
-    void TearDown() override { UISystem::Reset(); }
     VirtualCamera* Camera(const char* name, int32_t priority, Vec3 at) {
         GameObject* go = f.CodeScene().CreateObject(name);
         go->transform().localPosition = at;

@@ -22,14 +22,7 @@ constexpr Vec2 kWindow{540, 960};
 
 class UIKeptLayout : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetQuiet(true);
-        UISystem::Reset();
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        UISystem::Reset();
-    }
+    void SetUp() override { Log::SetQuiet(true); }
 
     GameObject* Canvas(int32_t order) {
         GameObject* go = SceneManager::PersistentScene().CreateObject("Canvas");
@@ -200,7 +193,7 @@ TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {
         }
         const std::vector<float> kept = Snapshot();
         EXPECT_LE(UISystem::LayoutCount(), layouts + static_cast<uint64_t>(steps));
-        UISystem::Reset();
+        UISystem::ForgetKeptLayout();
         ASSERT_EQ(Snapshot(), kept);
     }
 }

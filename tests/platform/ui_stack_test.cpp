@@ -70,7 +70,6 @@ class UIStack : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        UISystem::Reset();
         NewList();
     }
     // A 1000 x 400 window onto a stack, 100 units from the top, on a canvas of its own.
@@ -82,10 +81,6 @@ protected:
         stack = list->AddComponent<UIVerticalLayout>();
         stack->spacing = 10;
         stack->padding = {20, 20};
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        UISystem::Reset();
     }
     static GameObject* Element(GameObject* parent, Vec2 aMin, Vec2 aMax, Vec2 oMin, Vec2 oMax) {
         GameObject* go = parent->scene()->CreateObject("E", parent);
@@ -290,7 +285,7 @@ TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
         layoutNow();
         UISystem::Raycast({500, 300}, kRefWindow);
         EXPECT_EQ(UISystem::LayoutCount(), count + 1) << "nothing changed since";
-        UISystem::Reset();
+        UISystem::ForgetKeptLayout();
         EXPECT_EQ(layoutNow(), kept) << "the kept layout is the one made from nothing";
         before = kept;
     }

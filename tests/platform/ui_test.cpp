@@ -54,20 +54,14 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        UISystem::Reset();
         errorSink_ = Log::AddSink([this](LogLevel level, const std::string&) {
             if (level == LogLevel::Error) ++errors_;
         });
     }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        UISystem::Reset();
-    }
-    // A fresh engine: no objects, no pointer held.
+    // A fresh engine: no objects, no pointer held, nothing laid out.
     void Restart() {
         engine_.reset();
         engine_ = std::make_unique<Engine>(EngineOptions{});
-        UISystem::Reset();
     }
 
     GameObject* Canvas(int32_t sortOrder = 0) {
@@ -222,7 +216,7 @@ TEST_F(UiTest, VerticalLayoutStacksActiveChildrenTopToBottom) {
         UISystem::Layout(kRefWindow);
         ExpectRect(RectOf(first), c.first);
         ExpectRect(RectOf(third), c.third);
-        SceneManager::Shutdown();
+        Restart();
     }
 }
 

@@ -80,6 +80,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(Assets::MakeService());
     services_.push_back(VirtualCamera::MakeService());
     services_.push_back(Animator::MakeService());
+    services_.push_back(UISystem::MakeService());
     services_.push_back(SceneManager::MakeService());
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }

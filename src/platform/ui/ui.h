@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@
 #include "platform/ui/icon.h"
 
 namespace openhouse {
+
+class Service;
 
 OPENHOUSE_DECLARE_ENUM(TextAlign)
 OPENHOUSE_DECLARE_ENUM(TextVAlign)
@@ -199,8 +202,11 @@ public:
     static void CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels);
     // The button a hit object belongs to: its own or its nearest ancestor's (enabled ones).
     static UIButton* ButtonOf(GameObject* hit);
-    // Forgets the held button, the window size and the kept layout (tests, scene resets).
-    static void Reset();
+    // Lays out from nothing next time: forgets the held button, the window size and the kept
+    // layout (tests compare what is kept with what is made afresh).
+    static void ForgetKeptLayout();
+    // The engine's: the UI's state, with nothing laid out yet.
+    static std::unique_ptr<Service> MakeService();
     // How many times the layout was actually redone since start-up (tests, benchmarks).
     static uint64_t LayoutCount();
 };

@@ -2,7 +2,8 @@
 //
 // Layout flattens the canvases into one list of nodes in draw order (canvases by sort order,
 // each tree depth-first, parents before children); drawing walks it forwards and hit testing
-// backwards. The list is static and reused, so a steady frame does not allocate.
+// backwards. The list is kept (the engine's UI state) and reused, so a steady frame does not
+// allocate.
 //
 // The layout is kept between calls and redone only when the hierarchy changed (objects or
 // components added, removed, moved, shown, hidden, enabled), the loaded scenes or the window
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/service.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 #include "platform/ui/text_metrics.h"
@@ -88,7 +90,9 @@ struct Hug {
     size_t by = 0;
 };
 
-struct State {
+// The engine's UI: made before its scenes, ended after them.
+struct State final : ServiceState<State> {
+    static constexpr const char* kName = "UISystem";
     std::vector<Node> nodes;
     std::vector<GameObject*> canvases;
     std::vector<const Scene*> scenes;
@@ -120,8 +124,7 @@ struct State {
 };
 
 State& S() {
-    static State s;
-    return s;
+    return State::Current();
 }
 
 template <class T>
@@ -800,7 +803,11 @@ void UISystem::CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels) 
     }
 }
 
-void UISystem::Reset() {
+std::unique_ptr<Service> UISystem::MakeService() {
+    return std::make_unique<State>();
+}
+
+void UISystem::ForgetKeptLayout() {
     State& s = S();
     s.held.Reset();
     s.window = {540, 960};
