@@ -60,12 +60,19 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     }
     g_engine = this;
     windowPixels_ = options_.windowPixels;
-    // Each service is made after those it uses and ends before them (in ~Engine).
+    // Each service is made after those it uses and ends before them (~Engine), room by room.
+    // The ground floor: the clock, the shared random source, the routines.
     services_.push_back(Time::MakeService());
     services_.push_back(EngineRandom::MakeService());
     auto scheduler = std::make_unique<RoutineScheduler>();
     scheduler_ = scheduler.get();
     services_.push_back(std::move(scheduler));
+    // The services. The settings ask the page's save mirror; the trace stamps each line with
+    // the clock's frame and the stored level; analytics writes to the trace and the uploader
+    // reads the queue and the player's switch; the mixer keeps its switches in the settings.
+    services_.push_back(Input::MakeService());
+    services_.push_back(AppFocus::MakeService());
+    services_.push_back(DataFolder::MakeService());
     services_.push_back(MakeSaveMirrorService());
     services_.push_back(Settings::MakeService());
     services_.push_back(Trace::MakeService());
@@ -73,19 +80,21 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     services_.push_back(AnalyticsUpload::MakeService());
     services_.push_back(SocialSdk::MakeService());
     services_.push_back(Audio::MakeService());
-    services_.push_back(Input::MakeService());
-    services_.push_back(AppFocus::MakeService());
-    services_.push_back(DataFolder::MakeService());
-    services_.push_back(DebugView::MakeService());
+    // What the scenes' objects register with: the assets they point into, the cameras, the
+    // animators and the UI; then the engine's own overlay.
     services_.push_back(Assets::MakeService());
     services_.push_back(VirtualCamera::MakeService());
     services_.push_back(Animator::MakeService());
     services_.push_back(UISystem::MakeService());
+    services_.push_back(DebugView::MakeService());
+    // Last, the scenes: their objects may use every service, from their Awake to their
+    // OnDestroy, and they go first.
     services_.push_back(SceneManager::MakeService());
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
 Engine::~Engine() {
+    // The scenes first, their routines with them, while the log still reaches the trace.
     SceneManager::Shutdown();
     scheduler_->Clear();
     logSink_.reset();

@@ -1,11 +1,19 @@
-// The engine: owns the frame order, the scenes, the routines and the services' start-up.
+// The engine: owns the frame order, the scenes, the routines and every service.
 //
 //   EngineOptions opt;  opt.dataDir = "data";  opt.saveDir = dir;  opt.seed = 7;
 //   Engine engine(opt);
 //   if (!engine.Boot(errors)) { print(errors); return 1; }
 //   RunHeadless(engine, loopOptions);       // or RunWindowed
 //
-// One engine per process (it installs the routine scheduler and opens the settings store).
+// Making an engine makes the state of every service (core/service.h), in the order the
+// constructor states: the clock, the random source and the routines; input, focus, the data
+// folder, the save mirror, the settings, the trace, analytics and its uploader, the social
+// stand-in, the mixer; the assets, cameras, animators, the UI and the overlay; the scenes
+// last. Boot starts them (the settings open the save folder, the queue is recovered, the
+// sounds and scenes are read); destroying the engine ends them in the reverse order, the scenes
+// first. The services' class-wide calls (Settings::GetInt, Input::GetKeyDown, ...) reach the
+// running engine's; there is one engine at a time (a second one made while one runs stops the
+// program), and tests make a fresh one rather than resetting anything.
 // Frame order: input (by the loop), UI pointer handling, pending scene loads, fixed steps,
 // Start, Update, routines and delayed calls, animators, camera brain, [draw], end-of-frame
 // routines, single-mode loads and the release of destroyed objects.
