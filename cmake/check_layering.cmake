@@ -7,8 +7,9 @@
 #   and the rooms below it (docs/platform-layer.md says why in this order):
 #     core < services < scene < ui < engine < headless, render < window < sdl, web
 #   Rooms on one level (headless and render; sdl and web) include neither each other. Game code
-#   sees the rooms up to the engine, never a back-end. A room the order does not name, and an
-#   include that climbs out of its folder ("../"), are faults too, so the order stays whole.
+#   sees the rooms up to the engine, never a back-end, and no room sees game code (src/app wires
+#   the two together). A room the order does not name, and an include that climbs out of its
+#   folder ("../"), are faults too, so the order stays whole.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
 # A function, so that including it at configure time leaves no variables behind.
@@ -17,6 +18,8 @@ function(openhouse_check_layering)
     set(CHECK "backends;rooms")
   endif()
   set(game_dirs flow customers houses dialogue design presentation startup)
+  # What no room of the platform includes: the game, the program and the collector.
+  string(REPLACE ";" "|" game_pattern "${game_dirs};app;collector")
   set(faults "")
 
   # Levels of the rooms; a file may include a room on a lower level than its own.
@@ -72,6 +75,13 @@ function(openhouse_check_layering)
     endif()
 
     if("rooms" IN_LIST CHECK)
+      if(NOT room STREQUAL "")
+        file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${game_pattern})/")
+        foreach(hit ${hits})
+          string(STRIP "${hit}" hit)
+          string(APPEND faults "\n  ${rel}: ${hit} (the platform sees no game code)")
+        endforeach()
+      endif()
       file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](platform/|\\.\\./)")
       foreach(hit ${hits})
         string(STRIP "${hit}" hit)

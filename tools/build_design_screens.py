@@ -227,9 +227,13 @@ def write_designer():
     p.obj("cartAfter", "cartBox", components=[
         rect((0, 0), (1, 0), (170, 130), (-20, 176)), label("Leaves $0", 30, GREEN, "Left")])
 
-    # The tray at the bottom: the location's options in a row, and checkout under them.
-    p.obj("tray", "designer", components=[
-        rect((0, 1), (1, 1), (0, -640), (0, 40)), image("#FFFFFF", 64, 36)])
+    # The tray at the bottom (on the panel page of a wide window): the location's options in a
+    # row, and checkout under them; its white runs on under a phone's home indicator.
+    tray = rect((0, 1), (1, 1), (0, -640), (0, 0))
+    tray["fields"]["area"] = "Panel"
+    tray_image = image("#FFFFFF", 64, 36)
+    tray_image["fields"]["bleed"] = True
+    p.obj("tray", "designer", components=[tray, tray_image])
     p.obj("trayTitle", "tray", components=[
         rect((0, 0), (0.6, 0), (50, 26), (0, 100)), label("Room", 50, INK, "Left")])
     # The room's place in the house: one budget pays for every room.
@@ -281,7 +285,8 @@ def write_designer():
             p.obj(mark + "Glyph", mark, components=[
                 rect((0, 0), (1, 1), (19, 19), (-19, -19)), image("#FFFFFF", icon=icon)])
     p.obj("checkout", "tray", components=[
-        rect((0.12, 1), (0.88, 1), (0, -210), (0, -70)), image(GREEN, 70, 14, raycast=True),
+        # 150 units: still 44 points on a turned phone of 360 with a home indicator.
+        rect((0.12, 1), (0.88, 1), (0, -220), (0, -70)), image(GREEN, 70, 14, raycast=True),
         {"type": "UIButton", "fields": {"onClick": [
             {"target": {"object": "designer"}, "component": "DesignerUICanvas",
              "operation": "OnCheckoutButtonPressed"}]}}])
@@ -306,8 +311,9 @@ def write_rewards():
             "moodBadge": {"object": "badge"},
             "happyColor": GREEN, "angryColor": CORAL}},
     ]
-    p.obj("card", "rewards", components=[
-        rect((0.05, 1), (0.95, 1), (0, -720), (0, -50)), image("#FFFFFF", 64, 36)])
+    card = rect((0.05, 1), (0.95, 1), (0, -720), (0, -50))
+    card["fields"]["area"] = "Panel"
+    p.obj("card", "rewards", components=[card, image("#FFFFFF", 64, 36)])
     p.obj("badge", "card", components=[
         rect((0.5, 0), (0.5, 0), (-90, -90), (90, 90)),
         image(GREEN, 90, 14, border=10, border_color="#FFFFFF")])
@@ -332,7 +338,7 @@ def write_rewards():
         {"type": "UILabel", "fields": {"text": "", "fontSize": 40, "color": GREY,
                                        "align": "Center", "wrap": True}}])
     p.obj("next", "card", components=[
-        rect((0.1, 1), (0.9, 1), (0, -180), (0, -45)), image(GREEN, 68, 14, raycast=True),
+        rect((0.1, 1), (0.9, 1), (0, -195), (0, -45)), image(GREEN, 68, 14, raycast=True),
         {"type": "UIButton", "fields": {"onClick": []}}])
     p.obj("nextLabel", "next", components=[
         rect((0, 0), (1, 1), (0, 0), (0, 0)), label("Next customer", 64, "#FFFFFF")])

@@ -139,11 +139,15 @@ def chat_screen(panel):
     for o in objs:
         if o["id"] == "speechBubble":
             o["active"] = False
+    chat_rect = rect([0.04, 0], [1, 1], [0, CARD_TOP], [-190, CARD_BOTTOM])
+    # On a wide window the desire card and the options stand on the panel page: the
+    # conversation takes the scene page down to its bottom.
+    chat_rect["fields"]["twoPages"] = {"use": True, "anchorMin": [0.04, 0], "anchorMax": [1, 1],
+                                       "offsetMin": [0, CARD_TOP], "offsetMax": [-190, -40]}
     card = [
         obj("chatCard", root["id"],
             # It ends short of the right edge, where the sound switches stand.
-            [rect([0.04, 0], [1, 1], [0, CARD_TOP], [-190, CARD_BOTTOM]),
-             image("#FFFFFF", cornerRadius=56.0, shadowSize=30.0)]),
+            [chat_rect, image("#FFFFFF", cornerRadius=56.0, shadowSize=30.0)]),
         obj("chatAvatar", "chatCard", [rect([0, 0], [0, 0], [30, 18], [106, 94]),
                                        image(DARK, cornerRadius=38.0)]),
         obj("chatAvatarIcon", "chatAvatar", [rect([0, 0], [1, 1], [20, 18], [-20, -18]),

@@ -1086,8 +1086,9 @@ def write_panel():
             "prevButton": {"object": "prevButton"},
             "minSwipeFraction": 0.15}},
     ]
-    p.obj("card", "housePanel", components=[
-        rect((0.04, 1), (0.96, 1), (0, -800), (0, -40)), image("#FFFFFF", 64, 36)])
+    card = rect((0.04, 1), (0.96, 1), (0, -800), (0, -40))
+    card["fields"]["area"] = "Panel"  # beside the house on a wide window
+    p.obj("card", "housePanel", components=[card, image("#FFFFFF", 64, 36)])
     p.obj("badge", "card", components=[
         rect((0.5, 0), (0.5, 0), (-210, -38), (210, 38)), image(GREEN, 38, 10)])
     p.obj("badgeText", "badge", components=[

@@ -37,6 +37,31 @@ bool ParseSeed(const char* text, uint64_t& out) {
     out = v;
     return true;
 }
+// "540x960": two whole numbers from 64 to 16384 (points).
+bool ParseWindowSize(const char* text, int32_t& w, int32_t& h) {
+    const char* x = text ? std::strchr(text, 'x') : nullptr;
+    if (!x) return false;
+    const std::string width(text, x);
+    int64_t a = 0, b = 0;
+    if (!ParseInt(width.c_str(), 64, 16384, a) || !ParseInt(x + 1, 64, 16384, b)) return false;
+    w = static_cast<int32_t>(a), h = static_cast<int32_t>(b);
+    return true;
+}
+// "59,0,34,0": top, right, bottom and left, whole points from 0 to 4096.
+bool ParseSafeArea(const char* text, SafeInsets& out) {
+    float* sides[] = {&out.top, &out.right, &out.bottom, &out.left};
+    std::string rest = text ? text : "";
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t comma = rest.find(',');
+        if ((comma == std::string::npos) != (i == 3)) return false;
+        const std::string part = rest.substr(0, comma);
+        int64_t v = 0;
+        if (!ParseInt(part.c_str(), 0, 4096, v)) return false;
+        *sides[i] = static_cast<float>(v);
+        if (comma != std::string::npos) rest = rest.substr(comma + 1);
+    }
+    return true;
+}
 }  // namespace
 
 const char* UsageText() {
@@ -61,6 +86,10 @@ const char* UsageText() {
            "                       machine's frame times)\n"
            "  --analytics-url URL  send the play statistics to this collector (http:// or\n"
            "                       https://; default: the one the build is authored with)\n"
+           "  --window WxH         the window's size in points (default: 540x960; headless:\n"
+           "                       the size the interface is laid out at)\n"
+           "  --safe-area T,R,B,L  points along the top, right, bottom and left edges kept\n"
+           "                       clear as a phone's notch and bars are (default: 0,0,0,0)\n"
            "  --help, --version\n"
            "exit status: 0 done; 1 faulty game data, or the window or a screenshot failed;\n"
            "  2 bad command line; 3 no display (run with --headless); 4 a headless run ended\n"
@@ -145,6 +174,22 @@ bool ParseCommandLine(int argc, const char* const* argv, CommandLine& cl, std::s
             if (!ParseQualityChoice(v, cl.quality)) {
                 error =
                     "--quality expects low, medium, high or auto, not \"" + std::string(v) + "\"";
+                return false;
+            }
+        } else if (a == "--window") {
+            if (!value(v)) return false;
+            if (!ParseWindowSize(v, cl.windowWidth, cl.windowHeight)) {
+                error = "--window expects WIDTHxHEIGHT in points from 64 to 16384, not \"" +
+                        std::string(v) + "\"";
+                return false;
+            }
+        } else if (a == "--safe-area") {
+            if (!value(v)) return false;
+            if (!ParseSafeArea(v, cl.safeArea)) {
+                error =
+                    "--safe-area expects TOP,RIGHT,BOTTOM,LEFT in whole points from 0 to "
+                    "4096, not \"" +
+                    std::string(v) + "\"";
                 return false;
             }
         } else if (a == "--save-dir" || a == "--data") {

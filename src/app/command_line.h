@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/scene/render_frame.h"
 #include "platform/services/quality.h"
 
 namespace openhouse {
@@ -28,7 +29,9 @@ struct CommandLine {
     std::string dialogue;  // "panel" or "chat"; empty: the level's authored screen
     bool mute = false;
     QualityChoice quality = QualityChoice::Auto;
-    std::string analyticsUrl;  // empty: the authored collector, if any
+    std::string analyticsUrl;                       // empty: the authored collector, if any
+    int32_t windowWidth = 540, windowHeight = 960;  // points (a headless run's pixels)
+    SafeInsets safeArea;  // points kept clear as if the screen had a notch
     bool help = false;
     bool version = false;
 };

@@ -16,6 +16,9 @@
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
 #include "platform/window/window_loop.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_hooks.h"
+#endif
 #include "presentation/ui_canvas_manager.h"
 
 using namespace openhouse;
@@ -47,6 +50,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "openhouse: --headless is for the desktop; the page always draws\n");
         return 2;
     }
+    // The page's tests ask for the level's state; the platform has no notion of it.
+    SetWebLevelState(
+        [] {
+            const GameManager* gm = GameManager::Instance();
+            return gm ? static_cast<int>(gm->CurrentState()) : -1;
+        },
+        [](int state) { return GameStateName(static_cast<GameState>(state)); });
 #endif
     EngineOptions opt;
     opt.dataDir = cl.dataDir;
@@ -68,7 +78,9 @@ int main(int argc, char** argv) {
     DialogueScreenChoice::SetOverride(DialogueScreenChoice::Parse(cl.dialogue));
     opt.mute = cl.mute;
     opt.analyticsUrl = cl.analyticsUrl;
-    if (cl.headless) opt.windowPixels = {540, 960};
+    if (cl.headless)
+        opt.windowPixels = {static_cast<float>(cl.windowWidth),
+                            static_cast<float>(cl.windowHeight)};
 
     Engine engine(opt);
     std::vector<std::string> errors;
@@ -157,6 +169,9 @@ int main(int argc, char** argv) {
     loop.cacheDir = opt.saveDir.empty() ? std::string() : opt.saveDir + "/cache";
     loop.fixedStep = !cl.screenshot.empty();
     loop.quality = cl.quality;
+    loop.windowWidth = cl.windowWidth;
+    loop.windowHeight = cl.windowHeight;
+    loop.safeInsets = cl.safeArea;
     // A player who leaves pauses the level; the bot and screenshot runs never leave.
     loop.followFocus = !cl.autoplay && cl.screenshot.empty();
     int status = 0;

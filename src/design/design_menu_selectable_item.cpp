@@ -8,7 +8,7 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(DesignMenuSelectableItem, Component) {
-    r.PlaysSound("cart_add").PlaysSound("cart_remove");
+    r.PlaysSound("cart_add").PlaysSound("cart_remove").PlaysSound("denied");
     r.Field("buttonAdd", &DesignMenuSelectableItem::buttonAdd).Required();
     r.Field("buttonRemove", &DesignMenuSelectableItem::buttonRemove).Required();
     r.Field("buttonCantAfford", &DesignMenuSelectableItem::buttonCantAfford).Required();

@@ -20,7 +20,7 @@
 namespace openhouse {
 
 OPENHOUSE_REGISTER(DialoguePanel, UICanvasElement) {
-    r.PlaysSound("dialogue_right").PlaysSound("dialogue_wrong");
+    r.PlaysSound("dialogue_right").PlaysSound("dialogue_wrong").PlaysSound("deal");
     r.Field("dialogueOptionSet", &DialoguePanel::dialogueOptionSet).Required();
     r.Field("perks", &DialoguePanel::perks).Required().MinDistinct(3);
     r.Field("progressBar", &DialoguePanel::progressBar).Required();

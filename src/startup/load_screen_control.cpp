@@ -6,6 +6,7 @@
 #include "platform/core/game_time.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene.h"
+#include "platform/services/data_folder.h"
 #include "startup/scene_load_manager.h"
 
 namespace openhouse {
@@ -32,6 +33,8 @@ void LoadScreenControl::Awake() {
 void LoadScreenControl::Start() {
     currentDisplayProgress = 0;
     targetDisplayProgress = 0;
+    // One bar from the start: where the page's own loading screen stopped, this one goes on.
+    if (UISlider* bar = fillBarImage.Get()) bar->fillStart = DataFolder::ShownBeforeStart();
     ShowProgress();
 }
 

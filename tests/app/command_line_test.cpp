@@ -35,6 +35,9 @@ TEST(CommandLine, NoArgumentsPlayInAWindowWithDefaults) {
     EXPECT_EQ(cl.quality, QualityChoice::Auto);
     EXPECT_FALSE(cl.help);
     EXPECT_FALSE(cl.version);
+    EXPECT_EQ(cl.windowWidth, 540);
+    EXPECT_EQ(cl.windowHeight, 960);
+    EXPECT_EQ(cl.safeArea.top + cl.safeArea.right + cl.safeArea.bottom + cl.safeArea.left, 0);
 }
 
 TEST(CommandLine, EveryOptionIsRead) {
@@ -45,7 +48,8 @@ TEST(CommandLine, EveryOptionIsRead) {
                        "--trace",    "run.jsonl", "--save-dir", "save",
                        "--data",     "content",   "--mute",     "--dialogue",
                        "chat",       "--quality", "low",        "--help",
-                       "--version"},
+                       "--version",  "--window",  "844x390",    "--safe-area",
+                       "0,47,21,47"},
                       cl, error))
         << error;
     EXPECT_TRUE(cl.headless);
@@ -62,6 +66,12 @@ TEST(CommandLine, EveryOptionIsRead) {
     EXPECT_EQ(cl.quality, QualityChoice::Low);
     EXPECT_TRUE(cl.help);
     EXPECT_TRUE(cl.version);
+    EXPECT_EQ(cl.windowWidth, 844);
+    EXPECT_EQ(cl.windowHeight, 390);
+    EXPECT_EQ(cl.safeArea.top, 0);
+    EXPECT_EQ(cl.safeArea.right, 47);
+    EXPECT_EQ(cl.safeArea.bottom, 21);
+    EXPECT_EQ(cl.safeArea.left, 47);
 }
 
 TEST(CommandLine, ScreenshotTakesTheFrameOfFrames) {
@@ -121,6 +131,26 @@ TEST(CommandLine, MistakesAreErrorsWithTheirReason) {
         {{"--screenshot", "", "--frames", "5"}, "--screenshot expects a file, not an empty name"},
         {{"--trace", ""}, "--trace expects a file, not an empty name"},
         {{"--screenshot", "shot.png"}, "--screenshot needs --frames N: the frame to save"},
+        {{"--window", "844"},
+         "--window expects WIDTHxHEIGHT in points from 64 to 16384, not \"844\""},
+        {{"--window", "844x"},
+         "--window expects WIDTHxHEIGHT in points from 64 to 16384, not \"844x\""},
+        {{"--window", "10x390"},
+         "--window expects WIDTHxHEIGHT in points from 64 to 16384, not \"10x390\""},
+        {{"--window", "844x390x2"},
+         "--window expects WIDTHxHEIGHT in points from 64 to 16384, not \"844x390x2\""},
+        {{"--safe-area", "59,0,34"},
+         "--safe-area expects TOP,RIGHT,BOTTOM,LEFT in whole points from 0 to 4096, not "
+         "\"59,0,34\""},
+        {{"--safe-area", "59,0,34,0,0"},
+         "--safe-area expects TOP,RIGHT,BOTTOM,LEFT in whole points from 0 to 4096, not "
+         "\"59,0,34,0,0\""},
+        {{"--safe-area", "59,-1,34,0"},
+         "--safe-area expects TOP,RIGHT,BOTTOM,LEFT in whole points from 0 to 4096, not "
+         "\"59,-1,34,0\""},
+        {{"--safe-area", "59,,34,0"},
+         "--safe-area expects TOP,RIGHT,BOTTOM,LEFT in whole points from 0 to 4096, not "
+         "\"59,,34,0\""},
         {{"--screenshot", "shot.png", "--frames", "5", "--headless"},
          "--screenshot draws a window; it cannot be used with --headless"},
         {{"--headless"},

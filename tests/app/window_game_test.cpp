@@ -91,6 +91,49 @@ TEST_F(WindowGame, ScreenshotsShowTheLoadingScreenThenTheGame) {
     EXPECT_GT(shots[1].l.spread, 0.1);
 }
 
+// A desktop window wider than tall: two portrait pages side by side, and beside them the
+// sky's own gradient (the same colour across each row, lighter towards the horizon), never
+// the set's walls seen past its edges.
+TEST_F(WindowGame, AWideWindowShowsThePortraitPagesWithTheSkyBesideThem) {
+    const int w = 1600, h = 540;
+    const std::string png = dir + "/wide.png";
+    const std::string args = "--window " + std::to_string(w) + "x" + std::to_string(h) +
+                             " --screenshot " + png + " --frames 120 --seed 5 --save-dir " + dir +
+                             "/save";
+    ASSERT_EQ(testing::RunOpenhouseLogged(args, dir + "/log.txt"), 0) << ReadFile(dir + "/log.txt");
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<unsigned char, void (*)(void*)> px(
+        stbi_load(png.c_str(), &width, &height, &channels, 3), stbi_image_free);
+    ASSERT_TRUE(px) << png << " was not written";
+    ASSERT_EQ(width, w);
+    ASSERT_EQ(height, h);
+    auto at = [&](int x, int y) { return px.get() + (static_cast<size_t>(y) * width + x) * 3; };
+    // Pages of 540 x 540 at the window's scale, centred: 260 pixels of sky at either side.
+    for (const int x0 : {0, w - 250}) {
+        SCOPED_TRACE(x0 == 0 ? "left of the pages" : "right of the pages");
+        int brighter = 0;
+        for (int y = 0; y < h; ++y) {
+            const unsigned char* first = at(x0, y);
+            for (int x = x0; x < x0 + 250; ++x)
+                for (int c = 0; c < 3; ++c) ASSERT_LE(std::abs(at(x, y)[c] - first[c]), 2) << y;
+            EXPECT_GT(first[2], first[0]) << "a sky, not a wall, at row " << y;
+            if (y > 0 && first[0] + first[1] + first[2] >=
+                             at(x0, y - 1)[0] + at(x0, y - 1)[1] + at(x0, y - 1)[2])
+                ++brighter;
+        }
+        EXPECT_GT(brighter, h * 9 / 10) << "lighter towards the horizon";
+    }
+    // Between them, the office and the customer's card: a varied picture.
+    double sum = 0, sum2 = 0;
+    int n = 0;
+    for (int y = 0; y < h; y += 3)
+        for (int x = 260; x < w - 260; x += 3) {
+            const double v = (0.3 * at(x, y)[0] + 0.59 * at(x, y)[1] + 0.11 * at(x, y)[2]) / 255;
+            sum += v, sum2 += v * v, ++n;
+        }
+    EXPECT_GT(std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n))), 0.1);
+}
+
 TEST_F(WindowGame, TheBotPlaysALevelWithTheWindowsMouseToTheReload) {
     const std::string trace = dir + "/trace.jsonl";
     const std::string args =

@@ -66,6 +66,10 @@ layering_case(game_on_sdl src/design/design.cpp
   src/design/design.cpp "#include <SDL.h>")
 layering_case(engine_on_imgui src/platform/engine/overlay.cpp
   src/platform/engine/overlay.cpp "#include <imgui.h>")
+layering_case(web_on_the_game src/platform/web/hooks.cpp
+  src/platform/web/hooks.cpp "#include \"flow/game_manager.h\"")
+layering_case(engine_on_the_program src/platform/engine/engine.cpp
+  src/platform/engine/engine.cpp "#include \"app/player_bot.h\"")
 layering_case(an_unknown_room src/platform/extra/thing.h
   src/platform/extra/thing.h "#pragma once")
 layering_case(an_unknown_room_included src/platform/ui/u.cpp

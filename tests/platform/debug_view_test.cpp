@@ -38,6 +38,16 @@ TEST(DebugViewPick, NearestShapeUnderThePointerWins) {
     ASSERT_NE(aside, nullptr);
     EXPECT_EQ(aside->id, "floor");  // beside the customer only the floor is under the pointer
     EXPECT_EQ(DebugView::Pick({99, 2}, window, {}), nullptr);  // looking along +z at nothing
+
+    // A page of a wide window: the view fills x 200..300 of it and shows the top half of a
+    // 100 x 100 view, so that view's centre lies on the page's bottom edge.
+    const UIRectF page{200, 0, 100, 50};
+    GameObject* onPage = DebugView::Pick({250, 49.5f}, page, 0.5f, view);
+    ASSERT_NE(onPage, nullptr);
+    EXPECT_EQ(onPage->id, "customer");
+    GameObject* above = DebugView::Pick({250, 25}, page, 0.5f, view);
+    ASSERT_NE(above, nullptr);
+    EXPECT_EQ(above->id, "floor");
 }
 
 TEST(DebugViewDescribe, ListsComponentsWithTheirAuthoredValues) {

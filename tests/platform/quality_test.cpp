@@ -52,6 +52,22 @@ TEST(QualityGovernor, DropsWhenFramesRunLongAndComesBackWhenThereIsRoom) {
     EXPECT_FALSE(Feed(q, kFast, 6));  // nothing higher
 }
 
+TEST(QualityGovernor, FramesSlowerThanASixtiethAreJudgedEverySecondNotEverySixty) {
+    // A slow phone's first screen at a tenth of a second a frame: a second of it is enough.
+    QualityGovernor q(QualityChoice::Auto);
+    int frames = 0;
+    while (q.level() == QualityLevel::High && frames < 60) {
+        q.Observe(0.11);
+        ++frames;
+    }
+    EXPECT_EQ(q.level(), QualityLevel::Low);
+    EXPECT_EQ(frames, 10);  // 1.1 s of frames
+    // But a second is never judged on a handful of frames alone.
+    QualityGovernor stalls(QualityChoice::Auto);
+    for (int i = 0; i < QualityGovernor::kFewestFramesPerJudgement - 1; ++i)
+        EXPECT_FALSE(stalls.Observe(0.2));
+}
+
 TEST(QualityGovernor, AVerySlowFirstSecondDropsTwoLevels) {
     QualityGovernor q(QualityChoice::Auto);
     Feed(q, kCrawl, 1);

@@ -119,7 +119,7 @@ TEST(UISystemScale, FitsTheReferenceCanvasWithoutCropping) {
         {{1080, 1920}, 1.0f, {1080, 1920}},
         {{540, 960}, 0.5f, {1080, 1920}},
         {{1080, 2400}, 1.0f, {1080, 2400}},            // a tall phone: the canvas grows taller
-        {{1920, 1080}, 0.5625f, {3413.3333f, 1920}},   // landscape: it grows wider
+        {{1920, 1080}, 1920.0f / 2160, {2160, 1215}},  // landscape: two pages of 1080 units
         {{1536, 2048}, 2048.0f / 1920, {1440, 1920}},  // a tablet, wider than 9:16
     };
     // clang-format on
@@ -174,6 +174,79 @@ TEST_F(UiTest, AnchorsOffsetsPositionAndScalePlaceRectsAtEveryWindowSize) {
         ExpectRect(RectOf(go), c.onTall);
         Destroy(go);
     }
+}
+
+TEST_F(UiTest, AreasPlaceRectsOnTheirPagesClearOfTheInsets) {
+    struct Case {
+        const char* name;
+        UIArea area;
+        Anchoring a;
+        bool twoPagePlacement;
+        UIRectF upright;  // 1080 x 2400 window with 150 at the top and 90 at the bottom kept clear
+        UIRectF turned;   // 2400 x 1080 window, 60 at the bottom: two pages of 1080 units square
+    };
+    const Anchoring topBar{{0, 0}, {1, 0}, {40, 40}, {-40, 200}};
+    const Anchoring bottomCard{{0, 1}, {1, 1}, {50, -500}, {-50, -40}};
+    const Anchoring fill{};
+    const Anchoring centreBox{{0.5f, 0.5f}, {0.5f, 0.5f}, {-100, -50}, {100, 50}};
+    // Two pages at 1020 / 1080 pixels a unit, centred: the canvas is 2541 units wide and the
+    // pages start at 190.6 units.
+    const float k = 1080.0f / 1020, x0 = (2400 * k - 2160) / 2;
+    // clang-format off
+    const Case cases[] = {
+        {"the canvas's own area is the scene page", UIArea::Parent, topBar, false,
+         {40, 190, 1000, 160}, {x0 + 40, 40, 1000, 160}},
+        {"a backdrop fills the whole window", UIArea::Window, fill, false,
+         {0, 0, 1080, 2400}, {0, 0, 2400 * k, 1080 * k}},
+        {"a card of the panel page", UIArea::Panel, bottomCard, false,
+         {50, 1810, 980, 460}, {x0 + 1130, 580, 980, 460}},
+        {"an overlay centred between the pages", UIArea::Centre, centreBox, false,
+         {440, 1180, 200, 100}, {x0 + 980, 490, 200, 100}},
+        {"its own anchors on two pages", UIArea::Parent, topBar, true,
+         {40, 190, 1000, 160}, {x0, 0, 1080, 1080}},
+    };
+    // clang-format on
+    GameObject* canvas = Canvas();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* go = Element(canvas, c.a);
+        UIRect* rect = go->GetComponent<UIRect>();
+        rect->area = c.area;
+        rect->twoPages.use = c.twoPagePlacement;  // its fill-the-parent defaults
+        UISystem::SetSafeInsets({150, 0, 90, 0});
+        UISystem::Layout({1080, 2400});
+        ExpectRect(RectOf(go), c.upright);
+        UISystem::SetSafeInsets({0, 0, 60, 0});
+        UISystem::Layout({2400, 1080});
+        EXPECT_TRUE(UISystem::Screen().twoPages);
+        UIRectF got = RectOf(go), want = c.turned;
+        // Float divisions over a wide canvas: a thousandth of a unit either way.
+        EXPECT_NEAR(got.x, want.x, 1e-3f);
+        EXPECT_NEAR(got.y, want.y, 1e-3f);
+        EXPECT_NEAR(got.w, want.w, 1e-3f);
+        EXPECT_NEAR(got.h, want.h, 1e-3f);
+        Destroy(go);
+    }
+}
+
+TEST_F(UiTest, ABleedingBarPaintsUnderTheInsetButStaysClearOfIt) {
+    UIImage* tray = Panel(Canvas(), {{0, 1}, {1, 1}, {0, -600}, {0, 0}}, false);
+    tray->cornerRadius = 60;
+    UIImage* card = Panel(Canvas(), {{0.1f, 1}, {0.9f, 1}, {0, -900}, {0, -700}}, false);
+    card->cornerRadius = 60;
+    card->bleed = true;  // floats above the bottom: nothing to bleed into
+    tray->bleed = true;
+    UISystem::SetSafeInsets({0, 0, 90, 0});
+    UIFrame frame;
+    UISystem::BuildDrawList(frame, {1080, 2400});
+    ExpectRect(RectOf(tray->gameObject()), {0, 1710, 1080, 600});
+    ASSERT_EQ(frame.cmds.size(), 2u);
+    const UIDrawCmd& painted = frame.cmds[0];
+    ExpectRect(painted.rect, {0, 1710, 1080, 690});
+    EXPECT_TRUE(painted.squareBottom);
+    EXPECT_FALSE(painted.squareTop);
+    ExpectRect(frame.cmds[1].rect, RectOf(card->gameObject()));
+    EXPECT_FALSE(frame.cmds[1].squareTop || frame.cmds[1].squareBottom);
 }
 
 TEST_F(UiTest, ScaleCarriesIntoChildrenAndTheirSizes) {

@@ -37,7 +37,7 @@ public:
     }
     bool Vsync() const override { return true; }
     void Show() override {}
-    WindowSize Measure() override { return {w_, h_, {}}; }
+    WindowSize Measure() override { return {w_, h_, {}, {}}; }
     bool Poll(WindowEvent& e) override {
         if (queue_.empty()) return false;
         e = queue_.front();

@@ -20,9 +20,11 @@ namespace fs = std::filesystem;
 struct FakeArrival final : DataFolder::Source {
     DataFolder::State state = DataFolder::State::Arriving;
     float progress = 0.5f;
+    float shownBefore = 0;  // what the page's own bar showed before the first frame
     std::string failedWith;
     DataFolder::State Poll() override { return state; }
     float Progress() override { return progress; }
+    float ShownBeforeStart() override { return shownBefore; }
     void Fail(const std::string& why) override { failedWith = why; }
 };
 
@@ -70,6 +72,14 @@ protected:
                     return c->fillBarImage->value;
         return -1;
     }
+    // How much of its track the bar's fill covers.
+    float Filled() const {
+        for (auto& scene : SceneManager::LoadedScenes())
+            for (auto& root : scene->roots())
+                for (LoadScreenControl* c : root->GetComponentsInChildren<LoadScreenControl>())
+                    return c->fillBarImage->fillRect->anchorMax.x;
+        return -1;
+    }
     void ExpectNoErrors() const {
         for (const auto& l : s.f.logs) EXPECT_NE(l.level, LogLevel::Error) << l.message;
     }
@@ -97,6 +107,26 @@ TEST_F(LateDataTest, TheLevelWaitsForTheRestOfTheDataThenStartsAsOnAWholeFolder)
     // The loading screen finishes and goes, as it does on a whole folder.
     ASSERT_TRUE(s.FramesUntil([&] { return Bar() < 0; }, 300));
     ExpectNoErrors();
+}
+
+TEST_F(LateDataTest, TheLoadingBarGoesOnWhereThePagesOwnStopped) {
+    arrival.shownBefore = 0.5f;
+    s.f.Frames(1);
+    EXPECT_NEAR(Filled(), 0.5f, 0.02f);  // the page's bar handed over at half
+    s.f.Seconds(5);
+    // The half of the download the page did not show: a fifth of the game's bar.
+    EXPECT_NEAR(Bar(), 0.4f, 1e-4f);
+    EXPECT_NEAR(Filled(), 0.5f + 0.5f * 0.4f, 1e-4f);
+    Arrive();
+    float last = Filled();
+    ASSERT_TRUE(s.FramesUntil([&] {
+        const float now = Filled();
+        if (now < 0) return true;  // the loading screen has gone, full
+        EXPECT_GE(now, last - 1e-6f) << "the bar went back";
+        last = now;
+        return false;
+    }));
+    EXPECT_GT(last, 0.95f);
 }
 
 TEST_F(LateDataTest, AFailedDownloadNeverStartsTheLevelNorFillsTheBar) {

@@ -2,7 +2,8 @@
 //   node tests/web/analytics_test.mjs build-web build
 // 1. The web build uploads: the level the page starts (its collector given through ?args)
 //    reaches a collector on another port of this machine, through fetch and its CORS
-//    preflight, and the page keeps its install id in its save folder.
+//    preflight, and the page keeps its install id in its save folder. A page served under
+//    another name refuses a collector from its address.
 // 2. The dashboard, filled by desktop bot runs (one install playing 200 levels, three playing
 //    fewer), at a phone's width (390) and a desktop's (1280): every chart drawn, nothing wider
 //    than the screen, no console error. Screenshots in <web build>/web-test/.
@@ -75,6 +76,22 @@ try {
     null, { timeout: 10000 }).then(() => true, () => false);
   check(kept, "the page keeps its install id and what it delivered in its save folder");
   await context.close();
+
+  // A page served under another name than this machine's takes no collector from its address:
+  // a shared link cannot send a player's statistics elsewhere.
+  const elsewhere = await phone(browser, { width: 390, height: 844, scale: 1 });
+  await elsewhere.context.route("http://openhouse.test/**", async route => {
+    const url = new URL(route.request().url());
+    route.fulfill({ response: await route.fetch({ url: server.url + url.pathname.slice(1) + url.search }) });
+  });
+  await elsewhere.page.goto(`http://openhouse.test/index.html?args=${encodeURIComponent(`--analytics-url ${collector.url}`)}`);
+  await elsewhere.page.waitForFunction(() => window.openHouse && window.openHouse.ended, null, { timeout: 30000 });
+  const refused = await elsewhere.page.evaluate(() => document.getElementById("status").textContent);
+  const after = await summary(collector.url);
+  check(refused.includes("--analytics-url is taken from the page's address only on this machine") &&
+        after.events === s.events,
+        `a page elsewhere refuses a collector from its address and sends nothing: "${refused}"`);
+  await elsewhere.context.close();
 
   // 2. Bot runs on the desktop, four installs, then the dashboard.
   for (const [levels, seed] of [[200, 1], [40, 2], [12, 3], [3, 4]]) {

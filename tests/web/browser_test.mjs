@@ -228,7 +228,7 @@ try {
     watch(held, "held back");
     let release;
     const released = new Promise(r => { release = r; });
-    await held.route("**/index.late.data", async route => { await released; await route.continue(); });
+    await held.route("**/index.late.data*", async route => { await released; await route.continue(); });
     await open(held);
     await held.waitForTimeout(1500);
     const waiting = await held.evaluate(() => window.openHouse.lateData.state);
@@ -249,7 +249,7 @@ try {
   for (const [name, body, says] of [["short", late.subarray(0, late.length >> 1), "incomplete"],
                                     ["damaged", damaged, "damaged"]]) {
     const broken = await context.newPage();
-    await broken.route("**/index.late.data", route => route.fulfill({ status: 200, body }));
+    await broken.route("**/index.late.data*", route => route.fulfill({ status: 200, body }));
     await broken.goto(`${server.url}index.html`);
     await broken.waitForFunction(() => window.openHouse && window.openHouse.lateData.state === "failed",
                                  null, { timeout: 30000 });

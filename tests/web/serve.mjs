@@ -1,6 +1,7 @@
 // A static file server for the web build, on 127.0.0.1 and a free port (tests, benchmarks).
 //   const server = await serve("build-web");  ...  server.url  ...  server.close();
 //   await serve("build-web", { gzip: true });   // compressed, as a web host would send it
+//   server.useFolder("other-build");            // the same address serves another build
 import { readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
 import { extname, join, normalize, resolve } from "node:path";
@@ -13,7 +14,7 @@ const types = {
 };
 
 export function serve(folder, { gzip = false } = {}) {
-  const root = resolve(folder);
+  let root = resolve(folder);
   const packed = new Map();  // file -> gzip bytes, made once
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
@@ -36,5 +37,6 @@ export function serve(folder, { gzip = false } = {}) {
   return new Promise(done => server.listen(0, "127.0.0.1", () => done({
     url: `http://127.0.0.1:${server.address().port}/`,
     close: () => new Promise(closed => { server.closeAllConnections?.(); server.close(closed); }),
+    useFolder: other => { root = resolve(other); packed.clear(); },
   })));
 }

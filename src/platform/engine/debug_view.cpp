@@ -152,12 +152,21 @@ std::string DebugView::Describe(const GameObject* go) {
 }
 
 GameObject* DebugView::Pick(Vec2 pointer, Vec2 window, const RenderView& view) {
+    return Pick(pointer, UIRectF{0, 0, window.x, window.y}, 1, view);
+}
+
+GameObject* DebugView::Pick(Vec2 pointer, const UIRectF& viewport, float topShare,
+                            const RenderView& view) {
     if (GameObject* ui = UISystem::Raycast(pointer)) return ui;
-    if (window.x <= 0 || window.y <= 0) return nullptr;
-    // The pointer's ray in world space, from the camera's vertical field of view.
-    float ndcX = pointer.x / window.x * 2 - 1, ndcY = 1 - pointer.y / window.y * 2;
+    if (viewport.w <= 0 || viewport.h <= 0) return nullptr;
+    // The pointer's ray in world space, from the camera's vertical field of view, in the whole
+    // (taller) view that the viewport shows the top of.
+    const float share = topShare > 0 && topShare < 1 ? topShare : 1;
+    const Vec2 whole{viewport.w, viewport.h / share};
+    const float px = pointer.x - viewport.x, py = pointer.y - viewport.y;
+    float ndcX = px / whole.x * 2 - 1, ndcY = 1 - py / whole.y * 2;
     float t = std::tan(view.fieldOfViewDeg * kDegToRad * 0.5f);
-    Vec3 dirCam{ndcX * t * window.x / window.y, ndcY * t, 1};
+    Vec3 dirCam{ndcX * t * whole.x / whole.y, ndcY * t, 1};
     Vec3 dir = (view.rotation * dirCam).Normalized();
     GameObject* best = nullptr;
     float bestT = 1e30f;

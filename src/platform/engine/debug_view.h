@@ -24,6 +24,10 @@ public:
     static std::string FieldValue(const FieldInfo& field, void* owner);
     // The UI element under the pointer, else the nearest drawn mesh the pointer's ray hits.
     static GameObject* Pick(Vec2 pointerPixels, Vec2 windowPixels, const RenderView& view);
+    // The same where the 3D view fills only `viewport` (window pixels) of the window and shows
+    // the top `topShare` of a view that much taller (RenderFrame::sceneTopShare).
+    static GameObject* Pick(Vec2 pointerPixels, const UIRectF& viewport, float topShare,
+                            const RenderView& view);
     // Whether the overlay is shown: the window loop sets it when F1 toggles it; it stays closed
     // in headless runs unless a test opens it. Developer tools bound to keys ask it first.
     static bool OverlayOpen();

@@ -1,7 +1,9 @@
 // The frame order and the start-up sequence.
 #include "platform/engine/engine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -60,6 +62,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     }
     g_engine = this;
     windowPixels_ = options_.windowPixels;
+    lastViewport_ = {0, 0, windowPixels_.x, windowPixels_.y};
     // Each service is made after those it uses and ends before them (~Engine), room by room.
     // The ground floor: the clock, the shared random source, the routines.
     services_.push_back(Time::MakeService());
@@ -227,6 +230,7 @@ void Engine::Step(float realDelta) {
     Time::Advance(realDelta);
     if (lateRead_) ReadLateData();
 
+    UISystem::SetSafeInsets(safeInsets_);
     UISystem::HandlePointer(windowPixels_);
     SceneManager::ProcessPendingLoads();
 
@@ -298,8 +302,45 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
             lit = true;
         }
     }
+    UISystem::SetSafeInsets(safeInsets_);
     UISystem::BuildDrawList(frame.ui, windowPixels);
+    frame.sceneViewport = lastViewport_ = UISystem::Screen().viewport;
+    frame.sceneTopShare = lastTopShare_ = UISystem::Screen().viewTopShare;
+    AddBackdrop(frame);
     AddSaveNotice(frame.ui);
+}
+
+void Engine::SetSafeInsets(const SafeInsets& insets) {
+    safeInsets_ = insets;
+}
+
+void Engine::AddBackdrop(RenderFrame& frame) {
+    UIFrame& ui = frame.ui;
+    const UIRectF v = frame.sceneViewport;
+    const float w = windowPixels_.x, h = windowPixels_.y;
+    if (v.x <= 0 && v.y <= 0 && v.x + v.w >= w && v.y + v.h >= h) return;
+    // Bands in window pixels: full-height sides, then what is left above and below the view.
+    const UIRectF bands[] = {{0, 0, v.x, h},
+                             {v.x + v.w, 0, w - v.x - v.w, h},
+                             {v.x, 0, v.w, v.y},
+                             {v.x, v.y + v.h, v.w, h - v.y - v.h}};
+    const Color top = frame.view.skyTop, bottom = frame.view.skyHorizon;
+    auto at = [&](float y) {
+        const float t = h > 0 ? std::clamp(y / h, 0.0f, 1.0f) : 0.0f;
+        return Color{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
+                     top.b + (bottom.b - top.b) * t, 1};
+    };
+    const float k = 1.0f / ui.scale;
+    size_t at0 = 0;
+    for (const UIRectF& b : bands) {
+        if (b.w <= 0.5f || b.h <= 0.5f) continue;
+        UIDrawCmd cmd;
+        cmd.kind = UIDrawCmd::Kind::Rect;
+        cmd.rect = {b.x * k, b.y * k, b.w * k, b.h * k};
+        cmd.color = at(b.y);
+        cmd.gradientBottom = at(b.y + b.h);
+        ui.cmds.insert(ui.cmds.begin() + static_cast<std::ptrdiff_t>(at0++), cmd);
+    }
 }
 
 void Engine::AddSaveNotice(UIFrame& ui) {
@@ -308,9 +349,10 @@ void Engine::AddSaveNotice(UIFrame& ui) {
     saveNotice_ = Settings::SaveProblem();
     if (saveNotice_.empty()) return;
     const float margin = 40, height = 110;
+    const UIRectF page = UISystem::Screen().scene;
     UIDrawCmd box;
     box.kind = UIDrawCmd::Kind::Rect;
-    box.rect = {margin, margin, ui.canvasSize.x - 2 * margin, height};
+    box.rect = {page.x + margin, page.y + margin, page.w - 2 * margin, height};
     box.color = Color{0.55f, 0.08f, 0.08f, 0.92f};
     box.cornerRadius = 24;
     ui.cmds.push_back(box);
@@ -343,7 +385,7 @@ std::string Engine::DebugSummary() const {
 }
 
 void Engine::DebugPick(Vec2 windowPos) {
-    picked_ = DebugView::Pick(windowPos, windowPixels_, lastView_);
+    picked_ = DebugView::Pick(windowPos, lastViewport_, lastTopShare_, lastView_);
 }
 
 }  // namespace openhouse

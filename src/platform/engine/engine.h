@@ -60,6 +60,7 @@ public:
     bool Boot(std::vector<std::string>& errors);
 
     void BeforeInput() override { RunBeforeFrameHooks(); }
+    void SetSafeInsets(const SafeInsets& insets) override;
     void Step(float realDeltaSeconds) override;
     void BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) override;
     void EndOfFrame() override;
@@ -89,6 +90,8 @@ private:
     // Rebuilds the per-frame lists when the hierarchy has changed since the last build.
     void CollectComponents();
     void AddSaveNotice(UIFrame& ui);
+    // What the pages leave of the window, drawn first: the sky of the live view.
+    void AddBackdrop(RenderFrame& frame);
     std::string saveNotice_;  // the text the frame's notice points at
     EngineOptions options_;
     // Every service's state, in the order made; ended from the back.
@@ -102,7 +105,10 @@ private:
     std::vector<FrameHook> beforeFrame_;
     std::shared_ptr<void> logSink_;
     Vec2 windowPixels_;
+    SafeInsets safeInsets_;
     RenderView lastView_;
+    UIRectF lastViewport_;  // window pixels of the last frame's 3D view
+    float lastTopShare_ = 1;
     Handle<GameObject> picked_;
     double fixedAccumulator_ = 0;
     int64_t frame_ = 0;

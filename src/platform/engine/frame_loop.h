@@ -23,6 +23,8 @@ class FrameHost {
 public:
     virtual ~FrameHost() = default;
     virtual void BeforeInput() {}
+    // The window's edges the interface keeps clear of (window pixels), from this frame on.
+    virtual void SetSafeInsets(const SafeInsets& /*insets*/) {}
     // Fixed steps, Start, Update, routines and delayed calls, animators, camera brain.
     virtual void Step(float realDeltaSeconds) = 0;
     // Cameras, lights, meshes and UI of the frame just stepped, laid out for this canvas.
@@ -48,6 +50,9 @@ struct LoopOptions {
     int64_t maxFrames = -1;      // stop after this many frames; -1 runs until quit
     std::string screenshotPath;  // windowed: save frame maxFrames as PNG, then stop
     int windowWidth = 540, windowHeight = 960;
+    // Insets to keep clear as if the window had a notch (window points; a headless run's points
+    // are its pixels), added to the window's own: tests and screenshots of a phone's screen.
+    SafeInsets safeInsets;
     std::string dataDir;     // fonts and pictures are found below it
     std::string cacheDir;    // windowed: what the renderer keeps between starts; empty: nothing
     bool fixedStep = false;  // windowed: step 1/60 s per frame whatever the clock says

@@ -13,6 +13,7 @@ void StepHeadlessFrame(FrameHost& host) {
 }
 
 int64_t RunHeadless(FrameHost& host, const LoopOptions& options) {
+    host.SetSafeInsets(options.safeInsets);
     int64_t frames = 0;
     while (!host.WantsQuit() && (options.maxFrames < 0 || frames < options.maxFrames)) {
         StepHeadlessFrame(host);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -150,6 +151,12 @@ struct Renderer::Impl {
     GLint resolveSamplesLoc = -1;
     GLuint upscaleProgram = 0;
     GLint upscaleSizeLoc = -1;
+    // Each present program's uOrigin: where the 3D view's lower left corner is in the window.
+    GLint resolveOriginLoc = -1, copyOriginLoc = -1, upscaleOriginLoc = -1;
+    // The 3D view in the window's pixels, GL's way up (origin at the lower left).
+    struct View {
+        int x = 0, y = 0, w = 0, h = 0;
+    };
     bool sceneCovered = false;  // the last frame's 3D was hidden and not drawn
 
     std::unique_ptr<ImFontAtlas> atlas;
@@ -163,12 +170,13 @@ struct Renderer::Impl {
     // Draw order: the 3D pass into the target, the UI laid out, the target into the window,
     // the UI drawn over it.
     bool DrawScene(const RenderFrame& frame, int w, int h);
-    bool PresentScene(const RenderFrame& frame, int w, int h);
+    bool PresentScene(const RenderFrame& frame, const View& view);
+    static View ViewOf(const RenderFrame& frame, int w, int h);
     void BuildUi(const RenderFrame& frame, int w, int h, size_t firstUi);
     void DrawOverlay(const RenderFrame& frame, int w, int h);
-    bool Present(int w, int h);
-    bool PresentScaled(int w, int h);
-    bool DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture, int w, int h);
+    bool Present(const View& view);
+    bool PresentScaled(const View& view);
+    bool DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture, const View& view);
     bool BuildPresentProgram(bool resolve);
     bool BuildUpscaleProgram();
     // The 3D target's size for a window of w x h pixels.
@@ -311,6 +319,7 @@ bool Renderer::Impl::BuildPresentProgram(bool resolve) {
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "uImage"), 0);
     if (resolve) resolveSamplesLoc = glGetUniformLocation(program, "uSamples");
+    (resolve ? resolveOriginLoc : copyOriginLoc) = glGetUniformLocation(program, "uOrigin");
     glUseProgram(0);
     return true;
 }
@@ -323,20 +332,25 @@ bool Renderer::Impl::BuildUpscaleProgram() {
     glUseProgram(upscaleProgram);
     glUniform1i(glGetUniformLocation(upscaleProgram, "uImage"), 0);
     upscaleSizeLoc = glGetUniformLocation(upscaleProgram, "uWindowSize");
+    upscaleOriginLoc = glGetUniformLocation(upscaleProgram, "uOrigin");
     glUseProgram(0);
     return true;
 }
 
-// One triangle over the framebuffer bound for drawing, w x h pixels, reading `texture`.
-bool Renderer::Impl::DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture, int w,
-                                    int h) {
-    glViewport(0, 0, w, h);
+// One triangle over `view` of the framebuffer bound for drawing, reading `texture`.
+bool Renderer::Impl::DrawFullScreen(GLuint program, GLenum textureKind, GLuint texture,
+                                    const View& view) {
+    glViewport(view.x, view.y, view.w, view.h);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glUseProgram(program);
+    const GLint origin = program == resolveProgram ? resolveOriginLoc
+                         : program == copyProgram  ? copyOriginLoc
+                                                   : upscaleOriginLoc;
+    glUniform2f(origin, static_cast<float>(view.x), static_cast<float>(view.y));
     if (program == resolveProgram) glUniform1i(resolveSamplesLoc, target.samples);
     if (program == upscaleProgram)
-        glUniform2f(upscaleSizeLoc, static_cast<float>(w), static_cast<float>(h));
+        glUniform2f(upscaleSizeLoc, static_cast<float>(view.w), static_cast<float>(view.h));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(textureKind, texture);
     glBindVertexArray(fullScreenVao);
@@ -346,20 +360,26 @@ bool Renderer::Impl::DrawFullScreen(GLuint program, GLenum textureKind, GLuint t
     return true;
 }
 
-// Puts the target's picture into the window; false when this form cannot.
-bool Renderer::Impl::Present(int w, int h) {
-    if (target.w != w || target.h != h) return PresentScaled(w, h);
+// Puts the target's picture into the window's view; false when this form cannot.
+bool Renderer::Impl::Present(const View& view) {
+    // A multisampled blit resolves only onto the same rectangle (GLES, WebGL): a view off the
+    // window's corner takes the way through a plain texture, as a stretched one does.
+    const bool moved = view.x != 0 || view.y != 0;
+    if (target.w != view.w || target.h != view.h ||
+        (moved && target.kind == Target::Kind::MultisampledRenderbuffer))
+        return PresentScaled(view);
     if (target.kind == Target::Kind::MultisampledRenderbuffer) return target.Blit();
     const bool resolve = target.kind == Target::Kind::MultisampledTexture;
     if (!BuildPresentProgram(resolve)) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return DrawFullScreen(resolve ? resolveProgram : copyProgram,
-                          resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color, w, h);
+                          resolve ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, target.color, view);
 }
 
-// A reduced-scale picture: multisampled forms are first resolved at their own size (a
-// multisampled resolve cannot stretch), then the plain picture is stretched with filtering.
-bool Renderer::Impl::PresentScaled(int w, int h) {
+// A reduced-scale or moved picture: multisampled forms are first resolved at their own size
+// and place (a multisampled resolve cannot stretch or move), then the plain picture is drawn
+// into the view with filtering.
+bool Renderer::Impl::PresentScaled(const View& view) {
     if (!BuildUpscaleProgram()) return false;
     GLuint picture = target.color;
     if (target.kind != Target::Kind::Texture) {
@@ -370,13 +390,13 @@ bool Renderer::Impl::PresentScaled(int w, int h) {
         } else {
             if (!BuildPresentProgram(true)) return false;
             glBindFramebuffer(GL_FRAMEBUFFER, resolved.fbo);
-            DrawFullScreen(resolveProgram, GL_TEXTURE_2D_MULTISAMPLE, target.color, target.w,
-                           target.h);
+            DrawFullScreen(resolveProgram, GL_TEXTURE_2D_MULTISAMPLE, target.color,
+                           {0, 0, target.w, target.h});
         }
         picture = resolved.color;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    return DrawFullScreen(upscaleProgram, GL_TEXTURE_2D, picture, w, h);
+    return DrawFullScreen(upscaleProgram, GL_TEXTURE_2D, picture, view);
 }
 
 bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
@@ -394,13 +414,24 @@ bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
     return true;
 }
 
-bool Renderer::Impl::PresentScene(const RenderFrame& frame, int w, int h) {
+bool Renderer::Impl::PresentScene(const RenderFrame& frame, const View& view) {
     while (true) {
-        if (Present(w, h)) return true;
+        if (Present(view)) return true;
         if (kind == Target::Kind::Texture) return false;
         FallBack("multisampled target cannot be copied to the window");
-        if (!DrawScene(frame, w, h)) return false;
+        if (!DrawScene(frame, view.w, view.h)) return false;
     }
+}
+
+// The frame's 3D view in whole window pixels, GL's way up; the whole window when it has none.
+Renderer::Impl::View Renderer::Impl::ViewOf(const RenderFrame& frame, int w, int h) {
+    const UIRectF& r = frame.sceneViewport;
+    if (r.w <= 0 || r.h <= 0) return {0, 0, w, h};
+    const int x0 = std::clamp(static_cast<int>(std::lround(r.x)), 0, w - 1);
+    const int y0 = std::clamp(static_cast<int>(std::lround(r.y)), 0, h - 1);
+    const int x1 = std::clamp(static_cast<int>(std::lround(r.x + r.w)), x0 + 1, w);
+    const int y1 = std::clamp(static_cast<int>(std::lround(r.y + r.h)), y0 + 1, h);
+    return {x0, h - y1, x1 - x0, y1 - y0};
 }
 
 void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
@@ -413,9 +444,18 @@ void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     const bool covered = UiDraw::CoveredBy(frame.ui, static_cast<float>(widthPx),
                                            static_cast<float>(heightPx), firstUi);
     m.sceneCovered = covered;
-    const bool drawn = !covered && m.DrawScene(frame, widthPx, heightPx);
+    const Impl::View view = Impl::ViewOf(frame, widthPx, heightPx);
+    const bool drawn = !covered && m.DrawScene(frame, view.w, view.h);
     m.BuildUi(frame, widthPx, heightPx, firstUi);
-    if (!drawn || !m.PresentScene(frame, widthPx, heightPx)) {
+    // Beside a view that leaves part of the window the UI draws a backdrop; below it, nothing
+    // of an older frame may show through.
+    if (drawn && (view.w != widthPx || view.h != heightPx)) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, widthPx, heightPx);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    if (!drawn || !m.PresentScene(frame, view)) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

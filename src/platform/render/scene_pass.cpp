@@ -290,13 +290,24 @@ void ScenePass::FillMesh(GpuMesh& g, const std::vector<MeshVertex>& vertices,
     glBindVertexArray(0);
 }
 
-ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h) const {
+ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h, float topShare) const {
     Camera c;
-    const float aspect = static_cast<float>(w) / static_cast<float>(h);
+    // The whole view is h / topShare pixels tall; the target shows its top part.
+    const float share = std::clamp(topShare, 0.05f, 1.0f);
+    const float aspect = static_cast<float>(w) * share / static_cast<float>(h);
     c.nearClip = std::max(v.nearClip, 1e-3f);
     c.farClip = std::max(v.farClip, c.nearClip * 2);
     c.projection = glm::perspective(glm::radians(std::clamp(v.fieldOfViewDeg, 1.0f, 179.0f)),
                                     aspect, c.nearClip, c.farClip);
+    c.tanX = 1.0f / c.projection[0][0];
+    c.tanY = 1.0f / c.projection[1][1];
+    if (share < 1) {
+        // Clip y from [1 - 2 share, 1] (the top part) onto [-1, 1].
+        glm::mat4 top(1);
+        top[1][1] = 1 / share;
+        top[3][1] = -(1 - share) / share;
+        c.projection = top * c.projection;
+    }
     // Cameras look along +Z in a left-handed world; GL's eye space looks along -Z.
     const glm::mat4 flipZ = glm::scale(glm::mat4(1), glm::vec3(1, 1, -1));
     const Quat rotation = v.rotation.Normalized();
@@ -315,7 +326,7 @@ bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3
     // Region 1: a sphere around the view up to kShadowDistance, centred where it is equally
     // far from the near and the far corners.
     const float n = cam.nearClip, f = std::min(cam.farClip, kShadowDistance);
-    const float tanY = 1.0f / cam.projection[1][1], tanX = 1.0f / cam.projection[0][0];
+    const float tanY = cam.tanY, tanX = cam.tanX;
     const float k2 = tanX * tanX + tanY * tanY;
     const float along = std::min(f, (f + n) * (1 + k2) * 0.5f);
     const float viewRadius = std::sqrt((f - along) * (f - along) + f * f * k2);
@@ -391,7 +402,7 @@ glm::vec2 ScenePass::FogRange(const RenderFrame& frame, const Camera& cam) const
         glm::vec3 level(cam.forward.x, 0, cam.forward.z);
         if (glm::length(level) < 1e-3f) level = glm::vec3(0, 0, 1);
         level = glm::normalize(level);
-        const float halfWidth = std::atan(1.0f / cam.projection[0][0]);
+        const float halfWidth = std::atan(cam.tanX);
         const glm::vec3 p = cam.position - c;
         const float u0 = glm::dot(p, x) / xx, v0 = glm::dot(p, z) / zz;
         float edge = 1e30f;
@@ -571,7 +582,7 @@ void ScenePass::Upload() {
 }
 
 void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
-    const Camera cam = MakeCamera(frame.view, w, h);
+    const Camera cam = MakeCamera(frame.view, w, h, frame.sceneTopShare);
     Vec3 tl = (-frame.light.direction).Normalized();
     if (tl.Length() < 0.5f) tl = Vec3::Up();
     const glm::vec3 toLight{tl.x, tl.y, tl.z};

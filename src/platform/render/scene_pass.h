@@ -70,6 +70,9 @@ private:
         glm::vec3 position, forward;
         float nearClip, farClip;
         float pixelsPerUnit;  // screen pixels one metre spans one metre ahead
+        // Half the view's width and height one metre ahead, of the whole view even when only
+        // its top part is drawn (RenderFrame::sceneTopShare).
+        float tanX, tanY;
     };
     // A run of instances drawn with one call: same shape, picture and handedness.
     struct Batch {
@@ -86,7 +89,7 @@ private:
         bool clear;  // see-through
     };
 
-    Camera MakeCamera(const RenderView& v, int w, int h) const;
+    Camera MakeCamera(const RenderView& v, int w, int h, float topShare) const;
     // The light's view of a region around what the camera sees.
     struct ShadowView {
         glm::mat4 viewProjection{1};

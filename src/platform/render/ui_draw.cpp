@@ -219,6 +219,16 @@ void UiDraw::DrawFade(ImDrawList* list, Color color, float widthPx, float height
     list->AddRectFilled(ImVec2(0, 0), ImVec2(widthPx, heightPx), ToU32(color));
 }
 
+namespace {
+// ImGui's rounding flags for the corners a command keeps round.
+ImDrawFlags Corners(const UIDrawCmd& cmd) {
+    if (cmd.squareTop && cmd.squareBottom) return ImDrawFlags_RoundCornersNone;
+    if (cmd.squareTop) return ImDrawFlags_RoundCornersBottom;
+    if (cmd.squareBottom) return ImDrawFlags_RoundCornersTop;
+    return ImDrawFlags_RoundCornersAll;
+}
+}  // namespace
+
 void UiDraw::DrawRect(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     ImVec2 p0(cmd.rect.x * s, cmd.rect.y * s);
     ImVec2 p1((cmd.rect.x + cmd.rect.w) * s, (cmd.rect.y + cmd.rect.h) * s);
@@ -227,13 +237,18 @@ void UiDraw::DrawRect(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     float radius = std::min(cmd.cornerRadius * s, std::min(w, h) * 0.5f);
 
     if (cmd.shadowSize > 0 && cmd.color.a > 0) DrawShadow(p0, p1, radius, cmd, s, list);
-    if (cmd.color.a > 0) list->AddRectFilled(p0, p1, ToU32(cmd.color), radius);
+    if (cmd.gradientBottom.a > 0) {
+        const ImU32 top = ToU32(cmd.color), bottom = ToU32(cmd.gradientBottom);
+        list->AddRectFilledMultiColor(p0, p1, top, top, bottom, bottom);
+    } else if (cmd.color.a > 0) {
+        list->AddRectFilled(p0, p1, ToU32(cmd.color), radius, Corners(cmd));
+    }
     if (cmd.borderWidth > 0 && cmd.borderColor.a > 0) {
         // ImGui strokes on the path; inset by half the width so the border stays inside.
         float bw = std::min(cmd.borderWidth * s, std::min(w, h) * 0.5f);
         float half = bw * 0.5f;
         list->AddRect(ImVec2(p0.x + half, p0.y + half), ImVec2(p1.x - half, p1.y - half),
-                      ToU32(cmd.borderColor), std::max(0.0f, radius - half), 0, bw);
+                      ToU32(cmd.borderColor), std::max(0.0f, radius - half), Corners(cmd), bw);
     }
 }
 

@@ -14,8 +14,8 @@ namespace {
 static_assert(sizeof(RenderView) == 72 && sizeof(RenderLight) == 48, "digest the new field");
 static_assert(sizeof(DrawItem) == 80 && sizeof(MeshItem) == 80, "digest the new field");
 static_assert(sizeof(Material) == 88 && sizeof(MeshGeometry) == 72, "digest the new field");
-static_assert(sizeof(UIDrawCmd) == 128 && sizeof(UIFrame) == 40, "digest the new field");
-static_assert(sizeof(RenderFrame) == 224, "digest the new field");
+static_assert(sizeof(UIDrawCmd) == 152 && sizeof(UIFrame) == 40, "digest the new field");
+static_assert(sizeof(RenderFrame) == 248, "digest the new field");
 #endif
 
 // Words are dealt round to four lanes, so the multiplications of neighbouring words overlap.
@@ -105,9 +105,12 @@ void AddUi(Digest& d, const UIFrame& ui) {
         d.Of(c.rect);
         d.Of(c.color);
         d.Of(c.cornerRadius);
+        d.Word(c.squareTop);
+        d.Word(c.squareBottom);
         d.Of(c.shadowSize);
         d.Of(c.borderWidth);
         d.Of(c.borderColor);
+        d.Of(c.gradientBottom);
         d.Text(c.text);
         d.Of(c.fontSize);
         d.Int(static_cast<int32_t>(c.align));
@@ -164,6 +167,8 @@ uint64_t FrameDigest(const RenderFrame& frame, const FrameSurround& around) {
         AddMaterial(d, mesh.material);
     }
     AddUi(d, frame.ui);
+    d.Of(frame.sceneViewport);
+    d.Of(frame.sceneTopShare);
     d.Of(frame.fadeOverlay);
     return d.Value();
 }

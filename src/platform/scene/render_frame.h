@@ -86,6 +86,12 @@ struct UIRectF {
     float x = 0, y = 0, w = 0, h = 0;
 };
 
+// Window pixels along each edge that the interface keeps clear of: a phone's notch, status bar
+// and home indicator. The 3D view and the backdrops still run under them.
+struct SafeInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+};
+
 enum class TextAlign : int32_t { Left, Center, Right };
 enum class TextVAlign : int32_t { Top, Middle, Bottom };
 
@@ -96,6 +102,7 @@ struct UIDrawCmd {
     Color color;  // alpha already multiplied by every parent's alpha
     // Rect
     float cornerRadius = 0;
+    bool squareTop = false, squareBottom = false;  // those two corners drawn without rounding
     float shadowSize = 0;  // soft drop shadow below the rect, canvas units; 0 for none
     float borderWidth = 0;
     Color borderColor{0, 0, 0, 0};
@@ -110,6 +117,9 @@ struct UIDrawCmd {
     uint32_t iconCodepoint = 0;
     // Picture: path below the data folder, tinted by `color`
     const std::string* picture = nullptr;
+    // Rect: when not transparent, the colour at the bottom edge, shaded from `color` at the top
+    // (square corners only).
+    Color gradientBottom{0, 0, 0, 0};
     // Drawn only inside this canvas rectangle when clipped (a scrolling list's window).
     bool clipped = false;
     UIRectF clip;
@@ -127,6 +137,12 @@ struct RenderFrame {
     std::vector<DrawItem> items;
     std::vector<MeshItem> meshes;  // drawn after the primitives, lit the same way; no shadows
     UIFrame ui;
+    // Window pixels the 3D view fills (a portrait page of a wide window); empty: the whole
+    // window. What it leaves is drawn by the UI (a backdrop comes first in ui.cmds).
+    UIRectF sceneViewport;
+    // The viewport shows the top part of a view 1 / sceneTopShare times as tall: a page of a
+    // wide window keeps the framing of a portrait column of its width. 1: the whole view.
+    float sceneTopShare = 1;
     Color fadeOverlay{0, 0, 0, 0};  // unused by the engine unless a screen asks for it
 };
 

@@ -42,6 +42,11 @@ float DataFolder::Progress() {
     return p < 0 ? 0.0f : p > 1 ? 1.0f : p;
 }
 
+float DataFolder::ShownBeforeStart() {
+    const float shown = g_source ? g_source->ShownBeforeStart() : 0.0f;
+    return shown < 0 ? 0.0f : shown > 1 ? 1.0f : shown;
+}
+
 void DataFolder::DeferRead(bool deferred) {
     Reading::Current().deferred = deferred;
 }

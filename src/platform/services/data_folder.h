@@ -35,12 +35,18 @@ public:
         virtual float Progress() = 0;  // 0 to 1 of the late part
         // The engine could not use what arrived: shown to the player where the source can.
         virtual void Fail(const std::string& why) = 0;
+        // The share of one loading bar, from the start, that the source's own indicator has
+        // shown before the game's first frame (the page's splash): the game's bar goes on from
+        // there.
+        virtual float ShownBeforeStart() { return 0; }
     };
     static void SetSource(Source* source);  // null: the folder is complete (the default)
 
     static State Poll();
     static bool Complete() { return Poll() == State::Complete; }
     static float Progress();  // 1 when complete
+    // What Source::ShownBeforeStart says, 0 to 1 (0 without a source).
+    static float ShownBeforeStart();
 
     // The engine's side: it has read only part of the folder and reads the rest on arrival
     // (true), or it has read the rest (false). A fault found in the late files fails the folder.

@@ -92,9 +92,14 @@ bool QualityGovernor::Observe(double frameSeconds) {
     // A stall (a load, the window dragged) says nothing about drawing; it is not counted.
     if (!(frameSeconds >= 0) || frameSeconds > 0.25) return false;
     window_.push_back(frameSeconds);
-    if (static_cast<int>(window_.size()) < kFramesPerJudgement) return false;
+    windowSeconds_ += frameSeconds;
+    const int frames = static_cast<int>(window_.size());
+    if (frames < kFramesPerJudgement &&
+        (frames < kFewestFramesPerJudgement || windowSeconds_ < kSecondsPerJudgement))
+        return false;
     const bool changed = Judge();
     window_.clear();
+    windowSeconds_ = 0;
     return changed;
 }
 

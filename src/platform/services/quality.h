@@ -39,7 +39,11 @@ float CappedRenderScale(float scale, float pixelsPerPoint);
 class QualityGovernor {
 public:
     static constexpr double kBudgetSeconds = 1.0 / 60.0;
+    // A judgement every second of frames: sixty at the budget, fewer when they run long (a
+    // slow phone would wait many seconds for sixty), but never on fewer than a handful.
     static constexpr int kFramesPerJudgement = 60;
+    static constexpr int kFewestFramesPerJudgement = 8;
+    static constexpr double kSecondsPerJudgement = 1.0;
     static constexpr int kRoomyJudgementsToRise = 3;
 
     explicit QualityGovernor(QualityChoice choice);
@@ -56,6 +60,7 @@ private:
     QualityLevel level_ = QualityLevel::High;
     bool adapts_ = true;
     std::vector<double> window_;
+    double windowSeconds_ = 0;
     int roomy_ = 0;
 };
 

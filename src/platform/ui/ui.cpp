@@ -15,6 +15,16 @@ namespace openhouse {
 
 OPENHOUSE_REGISTER_ENUM(TextAlign, "TextAlign", {{"Left", 0}, {"Center", 1}, {"Right", 2}})
 OPENHOUSE_REGISTER_ENUM(TextVAlign, "TextVAlign", {{"Top", 0}, {"Middle", 1}, {"Bottom", 2}})
+OPENHOUSE_REGISTER_ENUM(UIArea, "UIArea",
+                        {{"Parent", 0}, {"Window", 1}, {"Scene", 2}, {"Panel", 3}, {"Centre", 4}})
+
+OPENHOUSE_REGISTER_RECORD(UIPlacement) {
+    r.Field("use", &UIPlacement::use);
+    r.Field("anchorMin", &UIPlacement::anchorMin);
+    r.Field("anchorMax", &UIPlacement::anchorMax);
+    r.Field("offsetMin", &UIPlacement::offsetMin);
+    r.Field("offsetMax", &UIPlacement::offsetMax);
+}
 
 OPENHOUSE_REGISTER_RECORD(PersistentCall) {
     r.Field("target", &PersistentCall::target);
@@ -32,6 +42,8 @@ OPENHOUSE_REGISTER(UIRect, Component) {
     r.Field("anchorMax", &UIRect::anchorMax);
     r.Field("offsetMin", &UIRect::offsetMin);
     r.Field("offsetMax", &UIRect::offsetMax);
+    r.Field("area", &UIRect::area);
+    r.Field("twoPages", &UIRect::twoPages);
     r.Field("pivot", &UIRect::pivot);
     r.Field("alpha", &UIRect::alpha);
     r.Field("blocksRaycasts", &UIRect::blocksRaycasts);
@@ -50,6 +62,7 @@ OPENHOUSE_REGISTER(UIImage, UIGraphic) {
     r.Field("shadowSize", &UIImage::shadowSize);
     r.Field("borderWidth", &UIImage::borderWidth);
     r.Field("borderColor", &UIImage::borderColor);
+    r.Field("bleed", &UIImage::bleed);
 }
 
 OPENHOUSE_REGISTER(UILabel, UIGraphic) {
@@ -79,6 +92,7 @@ OPENHOUSE_REGISTER(UISlider, Component) {
     r.Field("maxValue", &UISlider::maxValue);
     r.Field("value", &UISlider::value);
     r.Field("fillRect", &UISlider::fillRect);
+    r.Field("fillStart", &UISlider::fillStart);
     r.Operation("SetValue", &UISlider::SetValue);
 }
 
@@ -229,7 +243,8 @@ float UISlider::NormalizedValue() const {
 void UISlider::SetValue(float v) {
     float lo = std::fmin(minValue, maxValue), hi = std::fmax(minValue, maxValue);
     value = std::fmin(std::fmax(v, lo), hi);
-    if (UIRect* fill = fillRect.Get()) fill->anchorMax.x = NormalizedValue();
+    const float start = std::fmin(std::fmax(fillStart, 0.0f), 1.0f);
+    if (UIRect* fill = fillRect.Get()) fill->anchorMax.x = start + (1 - start) * NormalizedValue();
 }
 
 }  // namespace openhouse

@@ -14,6 +14,8 @@
 // scale work on UI as on 3D objects. UIRect::alpha multiplies into everything below it. Only
 // active objects are drawn and hit; an object without a UIRect fills its parent.
 // Canvases are the topmost objects with a UICanvas in the loaded scenes and the persistent one.
+// A canvas is laid out on the window's scene page (screen_layout.h), clear of its insets; a
+// UIRect's area puts it on the whole window, the panel page or a centred one instead.
 //
 // Each frame the engine calls UISystem::HandlePointer after Input::BeginFrame (before the
 // game's Update) and UISystem::BuildDrawList while it builds the render frame. Layout results
@@ -36,6 +38,7 @@
 #include "platform/core/type_registry.h"
 #include "platform/scene/render_frame.h"
 #include "platform/ui/icon.h"
+#include "platform/ui/screen_layout.h"
 
 namespace openhouse {
 
@@ -43,6 +46,18 @@ class Service;
 
 OPENHOUSE_DECLARE_ENUM(TextAlign)
 OPENHOUSE_DECLARE_ENUM(TextVAlign)
+
+// The rectangle a UIRect's anchors and offsets work in (see screen_layout.h for the pages).
+// A canvas is laid out on the scene page, so everything keeps clear of the window's insets
+// unless it asks for the whole window.
+enum class UIArea : int32_t {
+    Parent = 0,  // the parent's rectangle
+    Window = 1,  // the whole window, under the insets and beside the pages: backdrops, fades
+    Scene = 2,   // the scene page: the 3D view and what belongs to it (a canvas's own area)
+    Panel = 3,   // the panel page: a screen's cards; the scene page in a single column
+    Centre = 4,  // a page centred in the safe area: overlays that belong to neither page
+};
+OPENHOUSE_DECLARE_ENUM(UIArea)
 
 // An authored call: an operation of a component on some object, with an optional argument.
 struct PersistentCall {
@@ -63,11 +78,23 @@ public:
     int32_t sortOrder = 0;  // higher draws on top and is hit first
 };
 
+// Anchors and offsets for the two-page layout of a wide window, where the portrait ones do not
+// fit (a card that filled the room the panel's cards leave in a column).
+struct UIPlacement {
+    OPENHOUSE_RECORD(UIPlacement)
+public:
+    bool use = false;  // false: the portrait anchors and offsets hold on both layouts
+    Vec2 anchorMin{0, 0}, anchorMax{1, 1};
+    Vec2 offsetMin{0, 0}, offsetMax{0, 0};
+};
+
 class UIRect : public Component {
     OPENHOUSE_TYPE(UIRect)
 public:
     Vec2 anchorMin{0, 0}, anchorMax{1, 1};  // fractions of the parent rect, top-left origin
     Vec2 offsetMin{0, 0}, offsetMax{0, 0};  // canvas units added to the anchored corners
+    UIArea area = UIArea::Parent;           // what the anchors are fractions of
+    UIPlacement twoPages;                   // replaces the four above on two pages, when used
     Vec2 pivot{0.5f, 0.5f};
     float alpha = 1;             // multiplies into this subtree
     bool blocksRaycasts = true;  // false: nothing in this subtree catches the pointer
@@ -94,6 +121,10 @@ public:
     float shadowSize = 0;    // soft shadow below the panel, canvas units
     float borderWidth = 0;
     Color borderColor{0, 0, 0, 0};
+    // A bar's background: where the rect reaches the top or bottom of the safe area, the picture
+    // runs on to the window's edge under the inset, with square corners there (the bar's own
+    // rectangle, and what it holds, stay clear).
+    bool bleed = false;
 };
 
 class UILabel : public UIGraphic {
@@ -137,6 +168,9 @@ class UISlider : public Component {
 public:
     float minValue = 0, maxValue = 1, value = 0;
     Handle<UIRect> fillRect;  // stretched from the left to the value's fraction
+    // The share of the track the fill covers at minValue (a bar that goes on from where
+    // another one, drawn before it, stopped); the value spreads over the rest.
+    float fillStart = 0;
     // Clamps into [minValue, maxValue] and moves the fill's right anchor to the fraction.
     void SetValue(float v);
     float NormalizedValue() const;
@@ -177,11 +211,19 @@ public:
 // Lays out every canvas, handles pointer presses on buttons and builds the UI draw list.
 class UISystem {
 public:
-    // Window pixels to canvas units and back: the reference 1080 x 1920 fitted to the window.
-    // The canvas keeps the reference width on windows narrower than 9:16 (it grows taller)
-    // and the reference height otherwise (it grows wider): nothing is ever cropped.
+    // Window pixels to canvas units and back: the reference width fitted to the window's
+    // pages (ScreenLayout, without insets). A column keeps the reference width and grows taller
+    // than 1920 on tall windows; a window wider than 9:16 keeps the reference height and the
+    // column is centred in it; two pages side by side keep 1080 units each. The canvas is the
+    // whole window in those units: nothing is ever cropped.
     static float ScaleFor(Vec2 windowPixels);
     static Vec2 CanvasSizeFor(Vec2 windowPixels);
+    // The window's insets (a notch, a home indicator: window pixels), kept clear from the next
+    // layout on. Zero unless a window or a test says otherwise.
+    static void SetSafeInsets(const SafeInsets& insets);
+    static SafeInsets CurrentSafeInsets();
+    // The pages of the last layout (their scale, the 3D view's place).
+    static const ScreenLayout& Screen();
     static void Layout(Vec2 windowPixels);
     // The topmost active raycast target under a window-pixel position, or null: an object
     // with a raycast-target graphic or a button, not under a UIRect that blocks no raycasts,
@@ -200,10 +242,20 @@ public:
         Vec2 center;
     };
     static void CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels);
+    // What shows now, in draw order: every visible element that draws something or is a
+    // button, its rectangle in window pixels (the part inside the window and its clip), and
+    // whether it lies on the whole window (a backdrop, free to run under the insets).
+    struct Shown {
+        GameObject* go;
+        UIRectF rect;
+        bool backdrop;
+        bool button;
+    };
+    static void CollectShown(std::vector<Shown>& out, Vec2 windowPixels);
     // The button a hit object belongs to: its own or its nearest ancestor's (enabled ones).
     static UIButton* ButtonOf(GameObject* hit);
-    // Lays out from nothing next time: forgets the held button, the window size and the kept
-    // layout (tests compare what is kept with what is made afresh).
+    // Lays out from nothing next time: forgets the held button, the window size, the insets and the
+    // kept layout (tests compare what is kept with what is made afresh).
     static void ForgetKeptLayout();
     // The engine's: the UI's state, with nothing laid out yet.
     static std::unique_ptr<Service> MakeService();

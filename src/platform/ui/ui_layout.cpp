@@ -80,6 +80,7 @@ struct Node {
     float sizeScale = 1;   // for font sizes, radii and borders
     bool clipped = false;  // drawn and hit only inside clip (canvas units)
     UIRectF clip;
+    bool backdrop = false;  // laid out on the whole window (UIArea::Window), or inside such
 };
 
 // A rect that a UIFitToText narrows in this layout pass, by `narrower` canvas units; `by` is the
@@ -100,6 +101,8 @@ struct State final : ServiceState<State> {
     std::vector<Hug> hugs;
     std::vector<GameObject*> path;  // scratch: from a stacked child down to its fitted label
     Vec2 window{540, 960};
+    SafeInsets insets;
+    ScreenLayout screen;
     float scale = 0.5f;
     Vec2 canvasSize{kRefWidth, kRefHeight};
     Handle<UIButton> held;
@@ -120,6 +123,7 @@ struct State final : ServiceState<State> {
     std::vector<const Scene*> builtScenes;
     uint64_t builtVersion = 0;  // 0: nothing kept
     Vec2 builtWindow{0, 0};
+    SafeInsets builtInsets;
     uint64_t layouts = 0;
 };
 
@@ -225,10 +229,11 @@ bool Visible(const GameObject& go) {
 // The rectangle a child's anchors and offsets give it inside the parent's.
 UIRectF Anchored(const UIRect* rect, const UIRectF& p) {
     // Without a UIRect the object fills its parent.
-    const Vec2 aMin = rect ? rect->anchorMin : Vec2{0, 0};
-    const Vec2 aMax = rect ? rect->anchorMax : Vec2{1, 1};
-    const Vec2 oMin = rect ? rect->offsetMin : Vec2{0, 0};
-    const Vec2 oMax = rect ? rect->offsetMax : Vec2{0, 0};
+    const bool paged = rect && rect->twoPages.use && S().screen.twoPages;
+    const Vec2 aMin = !rect ? Vec2{0, 0} : paged ? rect->twoPages.anchorMin : rect->anchorMin;
+    const Vec2 aMax = !rect ? Vec2{1, 1} : paged ? rect->twoPages.anchorMax : rect->anchorMax;
+    const Vec2 oMin = !rect ? Vec2{0, 0} : paged ? rect->twoPages.offsetMin : rect->offsetMin;
+    const Vec2 oMax = !rect ? Vec2{0, 0} : paged ? rect->twoPages.offsetMax : rect->offsetMax;
     const float x0 = p.x + p.w * aMin.x + oMin.x;
     const float y0 = p.y + p.h * aMin.y + oMin.y;
     const float x1 = p.x + p.w * aMax.x + oMax.x;
@@ -278,6 +283,34 @@ float StackTop(const Node& parent, const UIVerticalLayout& stack) {
     return total > room ? top - (total - room) : top;
 }
 
+// An area of the screen in canvas units; a canvas's own area is the scene page.
+UIRectF AreaRect(UIArea area) {
+    const ScreenLayout& screen = S().screen;
+    switch (area) {
+        case UIArea::Window:
+            return {0, 0, screen.canvasSize.x, screen.canvasSize.y};
+        case UIArea::Panel:
+            return screen.panel;
+        case UIArea::Centre:
+            return screen.centre;
+        case UIArea::Parent:
+        case UIArea::Scene:
+            break;
+    }
+    return screen.scene;
+}
+
+// The rectangle a node's anchors work in: its parent's, or an area of the screen brought into
+// the parent's frame (undoing the scales and shifts of the transforms above).
+UIRectF ParentRect(const Node& n, const Node& parent) {
+    if (!n.rect || n.rect->area == UIArea::Parent) return parent.local;
+    const UIRectF r = AreaRect(n.rect->area);
+    const Map& m = parent.map;
+    if (std::fabs(m.scale.x) < 1e-6f || std::fabs(m.scale.y) < 1e-6f) return parent.local;
+    return {(r.x - m.offset.x) / m.scale.x, (r.y - m.offset.y) / m.scale.y, r.w / m.scale.x,
+            r.h / m.scale.y};
+}
+
 bool Intersect(const UIRectF& a, const UIRectF& b, UIRectF& out) {
     const float x0 = std::fmax(a.x, b.x), y0 = std::fmax(a.y, b.y);
     const float x1 = std::fmin(a.x + a.w, b.x + b.w), y1 = std::fmin(a.y + a.h, b.y + b.h);
@@ -300,7 +333,7 @@ void BuildChildren(std::vector<Node>& nodes, size_t parentIndex) {
 }
 
 // Lays out one node from its parent, which comes before it in the list.
-void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
+void Place(std::vector<Node>& nodes, size_t index) {
     Node& n = nodes[index];
     // The components were classified with the list (they only change with the hierarchy);
     // which graphics catch the pointer is one of the placed values.
@@ -309,12 +342,13 @@ void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
     for (size_t g = s.graphicsAt[index]; !n.hittable && g < s.graphicsAt[index + 1]; ++g)
         n.hittable = s.graphics[g]->raycastTarget;
     if (n.parent == kNoParent) {
-        n.local = n.world = {0, 0, canvasSize.x, canvasSize.y};
+        n.local = n.world = AreaRect(n.rect ? n.rect->area : UIArea::Scene);
         n.map = {};
         n.sizeScale = 1;
         n.alpha = n.rect ? n.rect->alpha : 1.0f;
         n.blocks = !n.rect || n.rect->blocksRaycasts;
         n.clipped = false;
+        n.backdrop = n.rect && n.rect->area == UIArea::Window;
     } else {
         Node& parent = nodes[n.parent];
         const UIVerticalLayout* stack = parent.layout;
@@ -334,7 +368,7 @@ void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
             local.y = parent.cursor;
             parent.cursor += local.h + stack->spacing;
         } else {
-            local = Anchored(n.rect, parent.local);
+            local = Anchored(n.rect, ParentRect(n, parent));
         }
         const Transform& t = n.go->transform();
         local.x += t.localPosition.x;
@@ -348,6 +382,8 @@ void Place(std::vector<Node>& nodes, size_t index, Vec2 canvasSize) {
         n.sizeScale = std::fmin(std::fabs(n.map.scale.x), std::fabs(n.map.scale.y));
         n.alpha = parent.alpha * (n.rect ? n.rect->alpha : 1.0f);
         n.blocks = parent.blocks && (!n.rect || n.rect->blocksRaycasts);
+        n.backdrop = !n.rect || n.rect->area == UIArea::Parent ? parent.backdrop
+                                                               : n.rect->area == UIArea::Window;
     }
     if (n.rect) n.rect->worldRect = n.world;
     // Where a vertical layout puts its first child (its children come next in the list).
@@ -412,13 +448,14 @@ void BuildNodes() {
 void PlaceAll(Vec2 windowPixels) {
     State& s = S();
     ++s.layouts;
-    s.scale = UISystem::ScaleFor(windowPixels);
-    s.canvasSize = UISystem::CanvasSizeFor(windowPixels);
+    s.screen = ScreenLayout::For(windowPixels, s.insets);
+    s.scale = s.screen.scale;
+    s.canvasSize = s.screen.canvasSize;
     s.hugs.clear();
     s.buttonNodes.clear();
     for (size_t i = 0; i < s.nodes.size(); ++i) {
         s.placing = i;
-        Place(s.nodes, i, s.canvasSize);
+        Place(s.nodes, i);
         if (s.nodes[i].button) s.buttonNodes.push_back(i);
     }
 }
@@ -456,7 +493,7 @@ void PlaceChanged() {
                      s.hugs.end());
         for (size_t i = begin; i < end; ++i) {
             s.placing = i;
-            Place(s.nodes, i, s.canvasSize);
+            Place(s.nodes, i);
         }
     }
     // Back in placing order (insertion sort: stable, without allocating).
@@ -541,6 +578,14 @@ void ReadInputs(const State& s, std::vector<uint32_t>& out, std::vector<size_t>&
             Put(out, r->anchorMax);
             Put(out, r->offsetMin);
             Put(out, r->offsetMax);
+            out.push_back(static_cast<uint32_t>(r->area));
+            Put(out, r->twoPages.use);
+            if (r->twoPages.use) {
+                Put(out, r->twoPages.anchorMin);
+                Put(out, r->twoPages.anchorMax);
+                Put(out, r->twoPages.offsetMin);
+                Put(out, r->twoPages.offsetMax);
+            }
             Put(out, r->pivot);
             Put(out, r->alpha);
             Put(out, r->blocksRaycasts);
@@ -561,6 +606,10 @@ void ReadInputs(const State& s, std::vector<uint32_t>& out, std::vector<size_t>&
     at.push_back(out.size());
 }
 
+bool SameInsets(const SafeInsets& a, const SafeInsets& b) {
+    return a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.left == b.left;
+}
+
 // The layout for this window, redone only when something it is made from changed.
 void LayoutAll(Vec2 windowPixels) {
     State& s = S();
@@ -571,7 +620,7 @@ void LayoutAll(Vec2 windowPixels) {
     const size_t orders = s.canvases.size();
     if (sameTree) {
         ReadInputs(s, s.scratch, s.scratchAt);
-        if (s.builtWindow == windowPixels) {
+        if (s.builtWindow == windowPixels && SameInsets(s.builtInsets, s.insets)) {
             if (s.scratch == s.inputs) return;
             // Same tree, window and canvas order: only what changed is placed again, and the
             // inputs just read are the ones it was made from (placing changes none of them).
@@ -590,6 +639,7 @@ void LayoutAll(Vec2 windowPixels) {
     ReadInputs(s, s.inputs, s.inputsAt);
     s.builtVersion = HierarchyVersion();
     s.builtWindow = windowPixels;
+    s.builtInsets = s.insets;
     s.builtScenes = s.scenes;
 }
 
@@ -639,6 +689,21 @@ void EmitImage(const Node& n, const UIImage& img, std::vector<UIDrawCmd>& out) {
     } else {
         cmd.kind = UIDrawCmd::Kind::Rect;
     }
+    if (img.bleed && !n.clipped) {
+        // Out to the window's edge where the rect reaches the safe area's top or bottom.
+        const UIRectF& safe = S().screen.safe;
+        constexpr float kReach = 0.5f;  // canvas units
+        const float bottom = cmd.rect.y + cmd.rect.h;
+        if (cmd.rect.y <= safe.y + kReach) {
+            cmd.rect.h = bottom - std::fmin(cmd.rect.y, 0.0f);
+            cmd.rect.y = std::fmin(cmd.rect.y, 0.0f);
+            cmd.squareTop = true;
+        }
+        if (bottom >= safe.y + safe.h - kReach) {
+            cmd.rect.h = std::fmax(bottom, S().screen.canvasSize.y) - cmd.rect.y;
+            cmd.squareBottom = true;
+        }
+    }
     cmd.cornerRadius = img.cornerRadius * n.sizeScale;
     cmd.shadowSize = img.shadowSize * n.sizeScale;
     cmd.borderWidth = img.borderWidth * n.sizeScale;
@@ -682,16 +747,24 @@ void EmitLabel(const Node& n, const UILabel& label, std::vector<UIDrawCmd>& out)
 
 float UISystem::ScaleFor(Vec2 windowPixels) {
     if (windowPixels.x <= 0 || windowPixels.y <= 0) return 1;
-    return std::fmin(windowPixels.x / kRefWidth, windowPixels.y / kRefHeight);
+    return ScreenLayout::For(windowPixels, {}).scale;
 }
 
 Vec2 UISystem::CanvasSizeFor(Vec2 windowPixels) {
     if (windowPixels.x <= 0 || windowPixels.y <= 0) return {kRefWidth, kRefHeight};
-    float scale = ScaleFor(windowPixels);
-    // Exact reference values on the fitted side, whatever the float division gives.
-    if (windowPixels.x * kRefHeight <= windowPixels.y * kRefWidth)
-        return {kRefWidth, windowPixels.y / scale};
-    return {windowPixels.x / scale, kRefHeight};
+    return ScreenLayout::For(windowPixels, {}).canvasSize;
+}
+
+void UISystem::SetSafeInsets(const SafeInsets& insets) {
+    S().insets = insets;
+}
+
+SafeInsets UISystem::CurrentSafeInsets() {
+    return S().insets;
+}
+
+const ScreenLayout& UISystem::Screen() {
+    return S().screen;
 }
 
 void UISystem::Layout(Vec2 windowPixels) {
@@ -803,6 +876,34 @@ void UISystem::CollectPressable(std::vector<Pressable>& out, Vec2 windowPixels) 
     }
 }
 
+void UISystem::CollectShown(std::vector<Shown>& out, Vec2 windowPixels) {
+    LayoutAll(windowPixels);
+    const State& s = S();
+    out.clear();
+    for (size_t i = 0; i < s.nodes.size(); ++i) {
+        const Node& n = s.nodes[i];
+        if (n.alpha <= kHitAlpha || n.world.w <= 0 || n.world.h <= 0) continue;
+        bool draws = false;
+        for (size_t g = s.graphicsAt[i]; g < s.graphicsAt[i + 1]; ++g) {
+            const UIGraphic* graphic = s.graphics[g];
+            if (graphic->color.a <= kHitAlpha) continue;
+            if (graphic->IsA(UILabel::StaticType()))
+                draws = draws || !static_cast<const UILabel*>(graphic)->text.empty();
+            else if (graphic->IsA(UIImage::StaticType()))
+                draws = true;
+        }
+        if (!draws && !n.button) continue;
+        UIRectF r = n.world;
+        if (n.clipped && !Intersect(r, n.clip, r)) continue;
+        const UIRectF window{0, 0, s.canvasSize.x, s.canvasSize.y};
+        if (!Intersect(r, window, r)) continue;
+        out.push_back({n.go,
+                       {r.x * s.scale, r.y * s.scale, r.w * s.scale, r.h * s.scale},
+                       n.backdrop,
+                       n.button != nullptr});
+    }
+}
+
 std::unique_ptr<Service> UISystem::MakeService() {
     return std::make_unique<State>();
 }
@@ -811,6 +912,7 @@ void UISystem::ForgetKeptLayout() {
     State& s = S();
     s.held.Reset();
     s.window = {540, 960};
+    s.insets = {};
     s.nodes.clear();
     s.canvases.clear();
     s.hugs.clear();

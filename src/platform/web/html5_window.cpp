@@ -62,6 +62,11 @@ public:
             size.scale.x = static_cast<float>(size.drawW / cssW_);
             size.scale.y = static_cast<float>(size.drawH / cssH_);
         }
+        // The insets change with a turn (which resizes) and, rarely, without one (a bar that
+        // comes and goes): read again now and then.
+        if (++measuresSinceInsets_ >= kInsetsEvery) ReadInsets();
+        size.insets = {insetsCss_[0] * size.scale.y, insetsCss_[1] * size.scale.x,
+                       insetsCss_[2] * size.scale.y, insetsCss_[3] * size.scale.x};
         return size;
     }
 
@@ -112,6 +117,18 @@ private:
         const int w = std::max(1, static_cast<int>(std::lround(cssW_ * ratio)));
         const int h = std::max(1, static_cast<int>(std::lround(cssH_ * ratio)));
         emscripten_set_canvas_element_size(kCanvas, w, h);
+        ReadInsets();
+    }
+
+    // The page's env(safe-area-inset-*), in CSS pixels: top, right, bottom, left.
+    void ReadInsets() {
+        measuresSinceInsets_ = 0;
+        EM_ASM(
+            {
+                const v = Module["openHouseInsets"] ? Module["openHouseInsets"]() : null;
+                for (let i = 0; i < 4; i++) HEAPF32[($0 >> 2) + i] = v ? Number(v[i]) || 0 : 0;
+            },
+            insetsCss_);
     }
 
     void Listen() {
@@ -204,6 +221,9 @@ private:
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
     bool listening_ = false;
     double cssW_ = 0, cssH_ = 0;
+    static constexpr int kInsetsEvery = 30;  // frames between readings without a resize
+    int measuresSinceInsets_ = 0;
+    float insetsCss_[4] = {0, 0, 0, 0};
     std::deque<WindowEvent> queue_;
     WebAudioOutput audio_;
 };

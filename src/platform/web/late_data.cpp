@@ -24,6 +24,10 @@ public:
         return static_cast<float>(EM_ASM_DOUBLE(
             { return Module.openHouseLateProgress ? Module.openHouseLateProgress() : 1; }));
     }
+    float ShownBeforeStart() override {
+        return static_cast<float>(
+            EM_ASM_DOUBLE({ return Module.openHouseBarShare ? Module.openHouseBarShare() : 0; }));
+    }
     void Fail(const std::string& why) override {
         EM_ASM(
             {

@@ -57,6 +57,7 @@ struct PixelScale {
 struct WindowSize {
     int drawW = 0, drawH = 0;  // drawable pixels
     PixelScale scale;
+    SafeInsets insets;  // drawable pixels the screen's notch and bars take (a phone's page)
 };
 
 class WindowBackend {

@@ -255,6 +255,15 @@ struct WindowRun::State {
         return true;
     }
 
+    // The window's own insets and those the options fake (points, scaled to pixels).
+    SafeInsets InsetsOf(const WindowSize& size) const {
+        const SafeInsets& fake = opt.safeInsets;
+        return {size.insets.top + fake.top * size.scale.y,
+                size.insets.right + fake.right * size.scale.x,
+                size.insets.bottom + fake.bottom * size.scale.y,
+                size.insets.left + fake.left * size.scale.x};
+    }
+
     int Fail(const std::string& message) {
         if (error) *error = message;
         return 1;
@@ -287,6 +296,7 @@ struct WindowRun::State {
         int drawW = size.drawW, drawH = size.drawH;
         PixelScale scale = size.scale;
         driver.scale = scale;
+        host.SetSafeInsets(InsetsOf(size));
         // The bot first: what it drives arrives among this frame's events.
         host.BeforeInput();
         events.onlyDrivenPointer = driver.moved;
@@ -298,6 +308,7 @@ struct WindowRun::State {
                 size = window.Measure();
                 drawW = size.drawW, drawH = size.drawH;
                 driver.scale = scale = size.scale;
+                host.SetSafeInsets(InsetsOf(size));
             }
             if (Translate(e, scale, drawW, drawH, events)) asked = true;
         }

@@ -1,3 +1,4 @@
 uniform sampler2D uImage;
+uniform vec2 uOrigin;  // the view's lower left corner in the window, pixels
 out vec4 outColor;
-void main() { outColor = texelFetch(uImage, ivec2(gl_FragCoord.xy), 0); }
+void main() { outColor = texelFetch(uImage, ivec2(gl_FragCoord.xy - uOrigin), 0); }

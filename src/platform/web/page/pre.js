@@ -1,6 +1,7 @@
 // The page's side of the game: its command line from the address, the save folder in
-// IndexedDB, the level's files that come after the first frame, the loading indicator,
-// pausing while hidden and the pixel density it draws at.
+// IndexedDB, the level's files that come after the first frame, the loading bar up to the
+// game's first frame, the screen's insets, pausing while hidden, the pixel density it draws at
+// and the offline copy (sw.js) once the level is playable.
 // Runs before the game's own script (emcc --pre-js); `Module` is the game's.
 (function () {
   "use strict";
@@ -15,6 +16,8 @@
     savesWritten: 0,    // writes to IndexedDB finished
     saveError: "",      // why the last write failed; "" once one gets through again
     persistAsked: false,  // navigator.storage.persist() was asked, after the first saved level
+    build: "",          // this build's name (its content's digest)
+    offline: "none",    // the offline copy: "keeping", then "kept" (or "failed", "unavailable")
   };
 
   // ?args=--autoplay%20--levels%201 : words separated by spaces.
@@ -32,10 +35,69 @@
 
   const $ = id => document.getElementById(id);
   Module.canvas = $("canvas");
+
+  // This build's name and its files' sizes (tools/web_offline.py): every file is asked for by
+  // the name of its build, so a page never mixes two builds.
+  const build = window.openHouseBuild || { name: "", sizes: {} };
+  state.build = build.name;
+  const named = file => file + (build.name ? "?v=" + build.name : "");
+  Module.locateFile = Module.locateFile || ((path, prefix) => prefix + named(path));
+
+  // One loading bar from the address to the level: the page's splash fills the first part
+  // while the code and the first data arrive, the game's own loading screen (drawn the same)
+  // the rest, from there on (the game asks Module.openHouseBarShare).
+  const kPageBarShare = 0.5;
+  const firstBytes = { "index.wasm": 0, "index.data": 0 };
+  let shown = 0;
+  function showFirstBytes() {
+    let got = 0, total = 0;
+    for (const file in firstBytes) {
+      const size = build.sizes[file] || 1;
+      got += Math.min(firstBytes[file], size);
+      total += size;
+    }
+    shown = Math.max(shown, kPageBarShare * got / total);  // it only moves forward
+    $("loading").style.setProperty("--fill", shown.toFixed(4));
+  }
+  Module.openHouseBarShare = () => kPageBarShare;
   Module.setStatus = text => {
     const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || "");
-    if (m) $("fill").style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(0) + "%";
+    if (!m || !Number(m[2])) return;
+    firstBytes["index.data"] = (build.sizes["index.data"] || 1) * Number(m[1]) / Number(m[2]);
+    showFirstBytes();
   };
+  // The code compiles while it arrives, as emscripten's own loader does, and its bytes count
+  // on the bar as they come.
+  Module.instantiateWasm = (imports, receive) => {
+    (async () => {
+      const response = await fetch(Module.locateFile("index.wasm", ""), { credentials: "same-origin" });
+      if (!response.ok) throw new Error("the server answered " + response.status);
+      let source = response;
+      if (response.body && response.body.tee && WebAssembly.instantiateStreaming) {
+        const [counted, compiled] = response.body.tee();
+        (async () => {
+          for (const reader = counted.getReader(); ;) {
+            const { done, value } = await reader.read();
+            if (done) break;
+            firstBytes["index.wasm"] += value.length;
+            showFirstBytes();
+          }
+        })();
+        source = new Response(compiled, { headers: { "Content-Type": "application/wasm" } });
+        const { instance, module } = await WebAssembly.instantiateStreaming(source, imports);
+        return receive(instance, module);
+      }
+      const bytes = await source.arrayBuffer();
+      firstBytes["index.wasm"] = bytes.byteLength;
+      showFirstBytes();
+      const { instance, module } = await WebAssembly.instantiate(bytes, imports);
+      return receive(instance, module);
+    })().catch(e => Module.onAbort("its code did not arrive: " + e.message));
+    return {};
+  };
+  // The screen's insets in CSS pixels, as the page's CSS has them (the shell's #safe-area).
+  Module.openHouseInsets = () =>
+    window.openHouseSplash ? window.openHouseSplash.insets() : [0, 0, 0, 0];
   Module.onAbort = what => {
     $("loading").classList.remove("gone");
     $("loading").classList.add("failed");
@@ -47,6 +109,15 @@
     console.warn(text);
     if (text.startsWith("openhouse:") && complaints.length < 3) complaints.push(text.slice(10).trim());
   };
+  // An address is anyone's to write and share: a link must not send a player's play statistics
+  // to a collector of its own choosing. Only a page served from this machine (development, the
+  // tests) takes one from its address; a shipped page sends them where its build says.
+  const onThisMachine = ["localhost", "127.0.0.1", "[::1]"].includes(window.location.hostname);
+  if (!onThisMachine && Module.arguments.includes("--analytics-url")) {
+    complaints.push("--analytics-url is taken from the page's address only on this machine's " +
+                    "own pages (localhost); this page sends its play statistics where its build says");
+    Module.noInitialRun = true;
+  }
 
   // The level's files (index.late.data, listed by the build in /data/late_files.json): fetched
   // without holding back main(), checked against the list and written into /data all at once
@@ -70,7 +141,7 @@
     if (lateStarted) return;
     lateStarted = true;
     (async () => {
-      const res = await fetch("index.late.data");
+      const res = await fetch(named("index.late.data"));
       if (!res.ok) throw new Error("the server answered " + res.status);
       const parts = [];
       for (const reader = res.body.getReader(); ;) {
@@ -128,6 +199,7 @@
     }
     late.state = "complete";
     state.lateDataAt = performance.now();
+    keepOffline();
   }
   // The game's questions (src/platform/web/late_data.cpp): 0 arriving, 1 all there, 2 failed.
   Module.openHouseLateData = () => {
@@ -220,6 +292,17 @@
                color: v.slice(5, 9) };
     });
   };
+  // What shows, in CSS pixels: the state, the insets and every element, pressable or not.
+  state.layout = () => {
+    const text = Module.ccall("openhouse_layout", "string", [], []);
+    if (!text) return null;
+    const layout = JSON.parse(text);
+    const ratio = Module.canvas.width / Module.canvas.clientWidth;
+    layout.window = layout.window.map(v => v / ratio);
+    layout.insets = layout.insets.map(v => v / ratio);
+    for (const s of layout.shown) s.rect = s.rect.map(v => v / ratio);
+    return layout;
+  };
 
   // main() has returned by postRun; unless it handed over to the browser's frame loop, the
   // game stopped before it started (a bad ?args, data it could not read): say why.
@@ -232,6 +315,37 @@
     state.ended = true;
     state.status = -1;
   });
+
+  // The offline copy, asked for once the level is playable: its download then takes nothing
+  // from the first visit's own (it mostly comes from the browser's cache).
+  function keepOffline() {
+    if (!("serviceWorker" in navigator) || !window.isSecureContext || !build.name) {
+      state.offline = "unavailable";
+      return;
+    }
+    // The worker keeps this build's files when it installs, which may take a while on a slow
+    // link; until its copy is there, the page says so.
+    state.offline = "keeping";
+    // The active worker is this build's, and so are the files it has kept.
+    const kept = async registration => {
+      const worker = registration.active;
+      if (!worker || worker.state !== "activated") return false;
+      const channel = new MessageChannel();
+      const answer = new Promise(r => { channel.port1.onmessage = e => r(e.data); });
+      worker.postMessage("build?", [channel.port2]);
+      if (await Promise.race([answer, new Promise(r => setTimeout(r, 1000, ""))]) !== build.name)
+        return false;
+      return (await caches.has("openhouse-" + build.name));
+    };
+    navigator.serviceWorker.register("sw.js").then(async registration => {
+      for (let i = 0; i < 240 && !(await kept(registration)); i++)
+        await new Promise(r => setTimeout(r, 500));
+      state.offline = (await kept(registration)) ? "kept" : "failed";
+    }).catch(e => {
+      state.offline = "failed";
+      console.warn("Open House will not start offline here: " + e.message);
+    });
+  }
 
   Module.openHouseFirstFrame = () => {
     state.firstFrameAt = performance.now();
