@@ -17,7 +17,7 @@
 // Lifecycle: every enable (component or object) restarts each layer in its default state, and
 // every disable resets the parameters to their defaults, so re-showing a panel replays its
 // entry. A disabled animator keeps the pose it last applied. Controllers are owned by the
-// asset database and live for the process; an animator only points at one.
+// asset database and live as long as the engine; an animator only points at one.
 #pragma once
 
 #include <cstdint>

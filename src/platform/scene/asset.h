@@ -1,5 +1,6 @@
 // The asset database and prefabs: data assets (platform/core/asset.h: customer profiles, house
-// profiles, materials, prefabs, animator controllers) that live for the whole run, found by id.
+// profiles, materials, prefabs, animator controllers), found by id, that live as long as the
+// engine.
 //
 //   const CustomerProfile* p = Assets::Find<CustomerProfile>("assets/customers/young_couple");
 //   Handle<Prefab> model = ...;  world.Instantiate(*model.Get(), parent);

@@ -101,7 +101,7 @@ public:
     static Scene* GetSceneByName(const std::string& name);
     static const std::vector<std::unique_ptr<Scene>>& LoadedScenes();
     static Scene& PersistentScene();
-    static void UnloadUnusedAssets() {}  // assets are small and live for the process
+    static void UnloadUnusedAssets() {}  // assets are small and live as long as the engine
     // How additive loads report progress. Paced (the default): each frame waits for one more
     // of the worker's steps, so runs that replay frame by frame (headless, fixed steps) see
     // the same progress and the same activation frame every time. Unpaced (a window in real
