@@ -12,6 +12,15 @@
 #   folder ("../"), are faults too, so the order stays whole.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.25)
+# Every include in `file` of what matches `what` (after the opening quote or angle bracket) is a
+# fault, said with `why`. A macro: it adds to the caller's `faults`.
+macro(openhouse_forbid_includes what why)
+  file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${what})")
+  foreach(hit ${hits})
+    string(STRIP "${hit}" hit)
+    string(APPEND faults "\n  ${rel}: ${hit} (${why})")
+  endforeach()
+endmacro()
 # A function, so that including it at configure time leaves no variables behind.
 function(openhouse_check_layering)
   if(NOT DEFINED CHECK)
@@ -67,20 +76,13 @@ function(openhouse_check_layering)
     endif()
 
     if("backends" IN_LIST CHECK AND (room STREQUAL "" OR own_level LESS_EQUAL ${level_engine}))
-      file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](SDL|GL/|GLES|epoxy/|imgui|backends/|platform/(render|window|sdl|web)/)")
-      foreach(hit ${hits})
-        string(STRIP "${hit}" hit)
-        string(APPEND faults "\n  ${rel}: ${hit} (a back-end)")
-      endforeach()
+      openhouse_forbid_includes("SDL|GL/|GLES|epoxy/|imgui|backends/|platform/(render|window|sdl|web)/"
+                                "a back-end")
     endif()
 
     if("rooms" IN_LIST CHECK)
       if(NOT room STREQUAL "")
-        file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](${game_pattern})/")
-        foreach(hit ${hits})
-          string(STRIP "${hit}" hit)
-          string(APPEND faults "\n  ${rel}: ${hit} (the platform sees no game code)")
-        endforeach()
+        openhouse_forbid_includes("(${game_pattern})/" "the platform sees no game code")
       endif()
       file(STRINGS ${file} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](platform/|\\.\\./)")
       foreach(hit ${hits})
