@@ -83,7 +83,7 @@ const char* UsageText() {
            "  --social-offline     the social network fails to start (shows its log line)\n"
            "  --mute               no sound or music (the on-screen switches stay as stored)\n"
            "  --quality LEVEL      low, medium, high or auto (default: auto, fitted to the\n"
-           "                       machine's frame times)\n"
+           "                       machine's frame times, starting where it settled last)\n"
            "  --analytics-url URL  send the play statistics to this collector (http:// or\n"
            "                       https://; default: the one the build is authored with)\n"
            "  --window WxH         the window's size in points (default: 540x960; headless:\n"

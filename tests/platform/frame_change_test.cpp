@@ -27,8 +27,12 @@ struct SampleFrame {
     MeshGeometry geometry;
     std::string label = "Budget: $300K";
     std::string picture = "pictures/sofa.png";
+    StillItems still;
     RenderFrame frame;
     SampleFrame() {
+        still.items.push_back({PrimitiveShape::Box, Mat4{}, &material});
+        still.version = 3;
+        frame.still = &still;
         geometry.id = 7;
         geometry.revision = 1;
         geometry.indices = {0, 1, 2};
@@ -60,6 +64,8 @@ TEST(FrameDigest, AnyChangeToWhatIsDrawnChangesIt) {
         {"an item's shape",
          [](auto& s, auto&) { s.frame.items[0].shape = PrimitiveShape::Sphere; }},
         {"one more item", [](auto& s, auto&) { s.frame.items.push_back(s.frame.items[0]); }},
+        {"the still list renewed", [](auto& s, auto&) { s.still.version = 4; }},
+        {"no still list", [](auto& s, auto&) { s.frame.still = nullptr; }},
         // The same material, changed where it lives: what it points at counts, not the pointer.
         {"a material's colour", [](auto& s, auto&) { s.material.color.a = 0.5f; }},
         {"a material's picture", [](auto& s, auto&) { s.material.picture = "wood.png"; }},
@@ -100,6 +106,9 @@ TEST(FrameDigest, AnyChangeToWhatIsDrawnChangesIt) {
     FrameSurround closed = kAround;
     closed.overlayText = "frame 2";
     EXPECT_EQ(FrameDigest(base.frame, closed), before);
+    // The still list counts by its version: its items are not read again every frame.
+    base.still.items[0].world.m[12] = 3;
+    EXPECT_EQ(FrameDigest(base.frame, kAround), before);
 }
 
 TEST(FrameChange, DrawsTheFirstFrameChangesAndInputAndKeepsTheRest) {

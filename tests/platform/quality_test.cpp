@@ -11,10 +11,9 @@ namespace {
 constexpr double kFast = 0.005, kSteady = 0.014, kSlow = 0.025, kCrawl = 0.05;
 
 // Feeds `seconds` of frames that each take `frame`; true when any of them changed the level.
-bool Feed(QualityGovernor& q, double frame, int seconds) {
+bool Feed(QualityGovernor& q, double frame, double seconds) {
     bool changed = false;
-    for (int i = 0; i < seconds * QualityGovernor::kFramesPerJudgement; ++i)
-        changed |= q.Observe(frame);
+    for (int i = 0; i < static_cast<int>(seconds / frame + 0.5); ++i) changed |= q.Observe(frame);
     return changed;
 }
 
@@ -26,46 +25,89 @@ TEST(QualityGovernor, DropsWhenFramesRunLongAndComesBackWhenThereIsRoom) {
     EXPECT_EQ(q.level(), QualityLevel::High);
 
     EXPECT_EQ(q.Scale(), 1.0f);
-    EXPECT_TRUE(Feed(q, kSlow, 1));
+    EXPECT_TRUE(Feed(q, kSlow, 0.25));  // a quarter second of slow frames is enough
     EXPECT_EQ(q.level(), QualityLevel::Medium);
     EXPECT_EQ(q.Samples(), 2);
     EXPECT_LT(q.Scale(), 1.0f);
     const float mediumScale = q.Scale();
-    Feed(q, kSlow, 1);
+    Feed(q, kSlow, 0.3);  // the first frame at the new level is not judged
     EXPECT_EQ(q.level(), QualityLevel::Low);
     EXPECT_EQ(q.Samples(), 0);
     EXPECT_LT(q.Scale(), mediumScale);
     EXPECT_FALSE(Feed(q, kSlow, 2));  // nothing lower to go to
     EXPECT_EQ(q.level(), QualityLevel::Low);
 
-    // Room for two seconds is not yet enough; a steady second in between starts over.
+    // Room for two seconds is not yet enough; a steady second in between starts over. (The
+    // quarter second that holds the last steady frames and the first fast ones has no room:
+    // three seconds of room end a quarter later.)
     Feed(q, kFast, 2);
     Feed(q, kSteady, 1);
-    Feed(q, kFast, 2);
+    Feed(q, kFast, 3);
     EXPECT_EQ(q.level(), QualityLevel::Low);
-    Feed(q, kFast, 1);
+    Feed(q, kFast, 0.25);
     EXPECT_EQ(q.level(), QualityLevel::Medium);
     EXPECT_EQ(q.Scale(), mediumScale);
-    Feed(q, kFast, 3);
+    Feed(q, kFast, 3.1);
     EXPECT_EQ(q.level(), QualityLevel::High);
     EXPECT_EQ(q.Scale(), 1.0f);
     EXPECT_FALSE(Feed(q, kFast, 6));  // nothing higher
 }
 
-TEST(QualityGovernor, FramesSlowerThanASixtiethAreJudgedEverySecondNotEverySixty) {
-    // A slow phone's first screen at a tenth of a second a frame: a second of it is enough.
-    QualityGovernor q(QualityChoice::Auto);
-    int frames = 0;
-    while (q.level() == QualityLevel::High && frames < 60) {
-        q.Observe(0.11);
-        ++frames;
+// However long each frame takes, the level answers within a quarter of a second of frames.
+TEST(QualityGovernor, ReactsWithinAQuarterOfASecond) {
+    for (double frame : {kSlow, 0.04, 0.08}) {
+        SCOPED_TRACE(frame);
+        QualityGovernor q(QualityChoice::Auto);
+        int frames = 0;
+        while (!q.Observe(frame) && frames < 100) ++frames;
+        EXPECT_LE(frames * frame, QualityGovernor::kJudgementSeconds);
+        EXPECT_NE(q.level(), QualityLevel::High);
     }
-    EXPECT_EQ(q.level(), QualityLevel::Low);
-    EXPECT_EQ(frames, 10);  // 1.1 s of frames
-    // But a second is never judged on a handful of frames alone.
-    QualityGovernor stalls(QualityChoice::Auto);
-    for (int i = 0; i < QualityGovernor::kFewestFramesPerJudgement - 1; ++i)
-        EXPECT_FALSE(stalls.Observe(0.2));
+}
+
+// Auto starts where it last settled, and says when it has settled: once per level it holds.
+TEST(QualityGovernor, StartsWhereItSettledAndSaysWhenItSettlesAgain) {
+    QualityGovernor q(QualityChoice::Auto, QualityLevel::Medium);
+    EXPECT_EQ(q.level(), QualityLevel::Medium);
+    QualityLevel settled = QualityLevel::High;
+    Feed(q, kSteady, 1.9);
+    EXPECT_FALSE(q.Settled(settled)) << "not two seconds yet";
+    Feed(q, kSteady, 0.3);
+    ASSERT_TRUE(q.Settled(settled));
+    EXPECT_EQ(settled, QualityLevel::Medium);
+    Feed(q, kSteady, 3);
+    EXPECT_FALSE(q.Settled(settled)) << "said once";
+    Feed(q, kSlow, 0.3);
+    ASSERT_EQ(q.level(), QualityLevel::Low);
+    Feed(q, kSteady, 2.3);
+    ASSERT_TRUE(q.Settled(settled));
+    EXPECT_EQ(settled, QualityLevel::Low);
+    // A fixed choice has nothing to settle on, and ignores where auto settled.
+    QualityGovernor fixed(QualityChoice::High, QualityLevel::Low);
+    EXPECT_EQ(fixed.level(), QualityLevel::High);
+    Feed(fixed, kSteady, 5);
+    EXPECT_FALSE(fixed.Settled(settled));
+}
+
+// On a software rasteriser auto draws without multisampling at every level; a level asked for
+// keeps its samples.
+TEST(QualityGovernor, AutoNeverMultisamplesOnASoftwareRenderer) {
+    for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe",
+                             "ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero)), "
+                             "SwiftShader driver)",
+                             "Google SwiftShader"})
+        EXPECT_TRUE(IsSoftwareRenderer(name)) << name;
+    for (const char* name :
+         {"Mali-G78", "Apple GPU", "AMD Radeon RX 6600 (radeonsi, navi23)", "WebKit WebGL", ""})
+        EXPECT_FALSE(IsSoftwareRenderer(name)) << name;
+    QualityGovernor q(QualityChoice::Auto);
+    q.SetSoftwareRenderer(true);
+    EXPECT_EQ(q.level(), QualityLevel::High);
+    EXPECT_EQ(q.Samples(), 0);
+    EXPECT_EQ(q.Scale(), 1.0f);
+    QualityGovernor asked(QualityChoice::High);
+    asked.SetSoftwareRenderer(true);
+    EXPECT_EQ(asked.Samples(), 4);
 }
 
 TEST(QualityGovernor, AVerySlowFirstSecondDropsTwoLevels) {

@@ -20,6 +20,7 @@
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/skinned_mesh_renderer.h"
+#include "platform/scene/still_items.h"
 #include "platform/services/analytics.h"
 #include "platform/services/analytics_upload.h"
 #include "platform/services/app_focus.h"
@@ -53,7 +54,8 @@ void Engine::AddDebugHook(DebugHook hook) {
     DebugHooks().push_back(std::move(hook));
 }
 
-Engine::Engine(EngineOptions options) : options_(std::move(options)) {
+Engine::Engine(EngineOptions options)
+    : options_(std::move(options)), still_(std::make_unique<StillList>()) {
     // The services' class-wide calls reach one engine's; two at once would share them.
     if (g_engine) {
         std::fprintf(stderr,
@@ -279,15 +281,12 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
     lastView_ = frame.view;
     CollectComponents();
     bool lit = false;
+    // Renderers that hold still stay in the kept list; only those that move are copied out.
+    still_->Begin();
     for (Component* c : drawList_) {
         if (!c->isActiveAndEnabled()) continue;
         if (c->Type().IsA(MeshRenderer::StaticType())) {
-            auto* r = static_cast<MeshRenderer*>(c);
-            DrawItem item;
-            item.shape = r->shape;
-            item.world = r->DrawMatrix();
-            item.material = &r->DrawMaterial();
-            frame.items.push_back(item);
+            still_->Visit(*static_cast<MeshRenderer*>(c), frame.items);
         } else if (c->Type().IsA(SkinnedMeshRenderer::StaticType())) {
             auto* r = static_cast<SkinnedMeshRenderer*>(c);
             if (const MeshGeometry* g = r->Geometry())
@@ -303,6 +302,8 @@ void Engine::BuildRenderFrame(RenderFrame& frame, Vec2 windowPixels) {
         }
     }
     UISystem::SetSafeInsets(safeInsets_);
+    still_->End();
+    frame.still = &still_->Items();
     UISystem::BuildDrawList(frame.ui, windowPixels);
     frame.sceneViewport = lastViewport_ = UISystem::Screen().viewport;
     frame.sceneTopShare = lastTopShare_ = UISystem::Screen().viewTopShare;

@@ -33,6 +33,7 @@ namespace openhouse {
 
 class Component;
 class Service;
+class StillList;
 
 struct EngineOptions {
     std::string dataDir;
@@ -102,6 +103,7 @@ private:
     std::vector<Component*> updateList_;  // override Update
     std::vector<Component*> fixedList_;   // override FixedUpdate
     std::vector<Component*> drawList_;    // mesh renderers and lights
+    std::unique_ptr<StillList> still_;    // the renderers that hold still, kept between frames
     std::vector<FrameHook> beforeFrame_;
     std::shared_ptr<void> logSink_;
     Vec2 windowPixels_;

@@ -10,7 +10,6 @@
 
 #include "platform/core/json_text.h"
 #include "platform/render/gl_shader.h"
-#include "platform/services/durable_file.h"
 
 namespace openhouse {
 namespace {
@@ -183,18 +182,15 @@ void ProgramCache::Store(GLuint program, const std::string& path, unsigned long 
 
 void ProgramCache::WritePending() {
     if (pending_.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
-    for (const PendingFile& file : pending_) {
-        std::string why;
-        if (ec) {
-            writeProblem_ = folder_ + ": " + ec.message();
-        } else if (!WriteFileDurably(file.path, file.bytes, why)) {
-            writeProblem_ = file.path + ": " + why;
-        } else {
-            ++counts_.stored;
-        }
-    }
+    std::string why;
+    counts_.stored += static_cast<int>(WriteCacheFiles(pending_, why));
+    if (!why.empty()) writeProblem_ = why;
+    pending_.clear();
+}
+
+void ProgramCache::TakePending(std::vector<CacheFile>& into) {
+    counts_.stored += static_cast<int>(pending_.size());
+    for (CacheFile& file : pending_) into.push_back(std::move(file));
     pending_.clear();
 }
 

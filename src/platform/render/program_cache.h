@@ -9,12 +9,12 @@
 // the driver's identity (GL_VENDOR, GL_RENDERER, GL_VERSION), the texts' hash, the binary's
 // format, length and checksum, then the binary. A file that is missing, short, corrupt, from
 // another driver or other shader texts, or that the driver refuses, is never trusted: the
-// program is compiled as usual and its file replaced durably by WritePending(), which the
-// renderer calls once the first frame is on screen (a durable write waits for the disk, and
-// the first start should not). Off (everything compiles) when
-// the folder is empty or the driver offers no binary formats (WebGL never does). Not here:
-// pruning files of programs the game no longer has (a handful of small files), thread safety.
-// Needs a current GL context for Open and Build.
+// program is compiled as usual and its file replaced by WritePending() (or by whoever takes the
+// pending files to write them with others: platform/render/cache_files.h), which the renderer
+// does once the first frame is on screen (the disk should not hold up the first start). Off
+// (everything compiles) when the folder is empty or the driver offers no binary formats (WebGL
+// never does). Not here: pruning files of programs the game no longer has (a handful of small
+// files), thread safety. Needs a current GL context for Open and Build.
 #pragma once
 
 #ifndef OPENHOUSE_BACKEND
@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/cache_files.h"
 #include "platform/render/gl_api.h"
 
 namespace openhouse {
@@ -46,6 +47,8 @@ public:
     GLuint Build(const char* vertexBody, const char* fragmentBody, std::string* error);
     // Writes the files of programs compiled since the last call; `stored` counts them.
     void WritePending();
+    // Hands those files over to be written with others; `stored` counts them as written.
+    void TakePending(std::vector<CacheFile>& into);
     bool HasPending() const { return !pending_.empty(); }
     const Counts& counts() const { return counts_; }
     // The file a program with these bodies is kept in (with the current context's prefix).
@@ -61,10 +64,7 @@ private:
     GLuint Load(const std::string& path, unsigned long long sourceHash);
     void Store(GLuint program, const std::string& path, unsigned long long sourceHash);
 
-    struct PendingFile {
-        std::string path, bytes;
-    };
-    std::vector<PendingFile> pending_;
+    std::vector<CacheFile> pending_;
     bool on_ = false;
     std::string folder_, driverKey_, writeProblem_;
     Counts counts_;

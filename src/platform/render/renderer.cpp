@@ -4,6 +4,9 @@
 
 #include <imgui.h>
 #include <stb_image_write.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "platform/render/gl_api.h"
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/render/cache_files.h"
 #include "platform/render/draw_data_renderer.h"
 #include "platform/render/gl_shader.h"
 #include "platform/render/gl_version.h"
@@ -25,8 +29,31 @@
 #include "platform/render/ui_lists.h"
 #include "platform/services/quality.h"
 
+#ifdef __EMSCRIPTEN__
+// WebGL names itself "WebKit WebGL"; the debug extension gives the renderer behind it (the
+// software SwiftShader, or the phone's GPU), which is all the quality governor needs of it.
+EM_JS(int, openhouse_unmasked_renderer, (char* out, int size), {
+    var gl = GLctx;
+    var ext = gl ? gl.getExtension("WEBGL_debug_renderer_info") : null;
+    var name = ext ? gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) : null;
+    if (!name) return 0;
+    stringToUTF8(String(name), out, size);
+    return 1;
+});
+#endif
+
 namespace openhouse {
 namespace {
+
+// The renderer's own name: WebGL's unmasked one in the browser.
+std::string RendererName(const std::string& given) {
+#ifdef __EMSCRIPTEN__
+    char name[256];
+    return openhouse_unmasked_renderer(name, sizeof name) ? std::string(name) : given;
+#else
+    return given;
+#endif
+}
 
 // 4x: on llvmpipe 2x costs as much (its price is per multisampled fragment, not per sample).
 constexpr int kDefaultSamples = 4;
@@ -43,6 +70,7 @@ struct Target {
     int w = 0, h = 0, samples = 0;
     Kind kind = Kind::Texture;
     GLenum format = GL_RGBA8;
+    uint32_t made = 0;  // times it was made: what it held is lost each time
 
     // `textureFormat`: of the plain texture form, GL_RGBA8 or GL_RGB8 (a blit's resolve into it
     // wants the multisampled side's format on GLES).
@@ -100,6 +128,7 @@ struct Target {
             return false;
         }
         w = width, h = height, samples = n;
+        ++made;
         return true;
     }
     // The blit of the renderbuffer form (into the window, or a plain target of the same size);
@@ -131,6 +160,9 @@ struct Target {
 
 struct Renderer::Impl {
     bool ready = false;
+    // The 3D pass's programs and objects, made after the first picture is up (Prepare3d) or
+    // when a frame first needs them; a failure is not tried again every frame.
+    bool sceneReady = false, sceneFailed = false;
     std::string warnings;
     RendererInfo info;
     TextureCache textures;
@@ -142,6 +174,9 @@ struct Renderer::Impl {
     // A reduced-scale multisampled picture is resolved into this at its own size first, then
     // stretched over the window.
     Target resolved;
+    // The still items' picture, the target's twin, which the scene pass copies back from.
+    Target kept;
+    bool reuseScene = true;
     float requestedScale = 1, pixelDensity = 1;
     int requestedSamples = kDefaultSamples;
     int wantedSamples = 0;                      // what the context allows of the request
@@ -186,12 +221,17 @@ struct Renderer::Impl {
         sh = std::max(1, static_cast<int>(static_cast<float>(h) * s + 0.5f));
     }
     void FallBack(const char* why);
-    void KeepPrograms() {
-        programs.WritePending();
-        if (!programs.WriteProblem().empty())
-            warnings +=
-                "shaders are not kept for the next start: " + programs.WriteProblem() + "\n";
+    // Cache files made since the last call (programs, text atlases), written together.
+    std::vector<CacheFile> pendingFiles;
+    void KeepCaches() {
+        programs.TakePending(pendingFiles);
+        if (pendingFiles.empty()) return;
+        std::string why;
+        if (WriteCacheFiles(pendingFiles, why) < pendingFiles.size())
+            warnings += "caches are not kept for the next start: " + why + "\n";
+        pendingFiles.clear();
     }
+    bool Prepare3d(std::string* error);
     void ChooseSamples() {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -202,6 +242,7 @@ struct Renderer::Impl {
         info.samples = 0;
         target.Release();
         resolved.Release();
+        kept.Release();
     }
 };
 
@@ -214,7 +255,14 @@ const RendererInfo& Renderer::Info() const {
 RenderStats Renderer::LastStats() const {
     if (impl_->sceneCovered) return {};
     const ScenePass::Stats& s = impl_->scene.LastStats();
-    return {s.visible, s.culled, s.draws, s.shadowRedrawn};
+    return {s.visible,
+            s.culled,
+            s.draws,
+            s.shadowRedrawn,
+            s.closeShadow,
+            s.closeShadowRedrawn,
+            s.moverShadowRedrawn,
+            s.stillRedrawn};
 }
 
 const std::string& Renderer::Warnings() const {
@@ -250,6 +298,11 @@ void Renderer::SetShadows(bool on) {
     impl_->scene.SetShadows(on);
 }
 
+void Renderer::SetSceneReuse(bool on) {
+    impl_->reuseScene = on;
+    if (!on) impl_->kept.Release();
+}
+
 bool Renderer::Init(const std::string& dataDir, std::string* error) {
     Impl& m = *impl_;
     if (m.ready) Shutdown();
@@ -261,7 +314,7 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
         return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
     };
     m.info.glVersion = str(GL_VERSION);
-    m.info.glRenderer = str(GL_RENDERER);
+    m.info.glRenderer = RendererName(str(GL_RENDERER));
     m.info.gles = IsGles();
     if (std::string why =
             GlContextProblem(m.info.gles, GlContextVersion(), m.info.glVersion, m.info.glRenderer);
@@ -274,29 +327,57 @@ bool Renderer::Init(const std::string& dataDir, std::string* error) {
 
     m.programs.Open(m.cacheDir.empty() ? "" : m.cacheDir + "/shaders", ProgramCache::DriverKey());
     {
+        // The UI's program alone: the first picture (the splash) waits for no 3D program.
         ProgramCacheScope useCache(m.programs);
-        if (!m.scene.Init(&m.textures, error)) return false;
         if (!m.drawData.Init(error)) return false;
-        m.BuildPresentProgram(true);
-        m.BuildPresentProgram(false);
-        m.BuildUpscaleProgram();
     }
+    m.sceneReady = m.sceneFailed = false;
     m.info.programsLoaded = m.programs.counts().loaded;
     m.info.programsCompiled = m.programs.counts().compiled;
     m.framesDrawn = 0;
+    m.pendingFiles.clear();
 
     m.atlas = std::make_unique<ImFontAtlas>();
     m.ui.BuildFonts(m.atlas.get(), dataDir, m.cacheDir.empty() ? "" : m.cacheDir + "/fonts",
-                    &m.warnings);
+                    &m.warnings, &m.pendingFiles);
     m.drawData.UploadFontAtlas(m.atlas.get());
     m.lists.SetFont(m.atlas.get(), m.ui.FontFor(18));
     m.ready = true;
     return true;
 }
 
+bool Renderer::Prepare3d(std::string* error) {
+    Impl& m = *impl_;
+    return m.ready && m.Prepare3d(error);
+}
+
+bool Renderer::Impl::Prepare3d(std::string* error) {
+    if (sceneReady) return true;
+    if (sceneFailed) return false;
+    {
+        ProgramCacheScope useCache(programs);
+        if (!scene.Init(&textures, error)) {
+            sceneFailed = true;
+            return false;
+        }
+        BuildPresentProgram(true);
+        BuildPresentProgram(false);
+        BuildUpscaleProgram();
+    }
+    info.programsLoaded = programs.counts().loaded;
+    info.programsCompiled = programs.counts().compiled;
+    sceneReady = true;
+    return true;
+}
+
+void Renderer::KeepCaches() {
+    if (impl_->ready) impl_->KeepCaches();
+}
+
 // The next form down; the warning is printed once by the window loop.
 void Renderer::Impl::FallBack(const char* why) {
     target.Release();
+    kept.Release();
     info.samples = 0;
     if (kind == Target::Kind::MultisampledTexture) {
         kind = Target::Kind::MultisampledRenderbuffer;
@@ -408,7 +489,17 @@ bool Renderer::Impl::DrawScene(const RenderFrame& frame, int w, int h) {
     }
     info.samples = target.samples;
     info.sceneWidth = sw, info.sceneHeight = sh;
-    scene.Draw(frame, sw, sh, target.fbo);
+    // GLES copies into no multisampled target, so there the picture is drawn whole each frame.
+    const bool canCopy =
+        reuseScene && (!IsGles() || target.kind != Target::Kind::MultisampledRenderbuffer);
+    if (!canCopy || !kept.Ensure(sw, sh, wantedSamples, target.kind, target.format) ||
+        kept.samples != target.samples)
+        kept.Release();
+    SceneTargets targets;
+    targets.target = target.fbo;
+    targets.kept = kept.fbo;
+    targets.made = (static_cast<uint64_t>(target.made) << 32) | kept.made;
+    scene.Draw(frame, sw, sh, targets);
     // Leaving the target hands it to the driver, which can rasterise it while the UI is laid out.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return true;
@@ -438,14 +529,17 @@ void Renderer::Draw(const RenderFrame& frame, int widthPx, int heightPx) {
     Impl& m = *impl_;
     if (!m.ready || widthPx <= 0 || heightPx <= 0) return;
     // After the first frame has been presented: the first start waits for no disk.
-    if (m.framesDrawn++ > 0 && m.programs.HasPending()) m.KeepPrograms();
+    if (m.framesDrawn++ > 0) m.KeepCaches();
     // Under an opaque full-window rect (the fade at its darkest) only what follows it shows.
     size_t firstUi = 0;
     const bool covered = UiDraw::CoveredBy(frame.ui, static_cast<float>(widthPx),
                                            static_cast<float>(heightPx), firstUi);
     m.sceneCovered = covered;
     const Impl::View view = Impl::ViewOf(frame, widthPx, heightPx);
-    const bool drawn = !covered && m.DrawScene(frame, view.w, view.h);
+    std::string why;
+    if (!covered && !m.sceneReady && !m.sceneFailed && !m.Prepare3d(&why))
+        m.warnings += "the 3D picture cannot be drawn: " + why + "\n";
+    const bool drawn = !covered && m.sceneReady && m.DrawScene(frame, view.w, view.h);
     m.BuildUi(frame, widthPx, heightPx, firstUi);
     // Beside a view that leaves part of the window the UI draws a backdrop; below it, nothing
     // of an older frame may show through.
@@ -486,13 +580,15 @@ void Renderer::Impl::DrawOverlay(const RenderFrame& frame, int w, int h) {
     char line[320];
     std::snprintf(line, sizeof line,
                   "\n%dx%d px, canvas scale %.3f, %zu UI commands\n"
-                  "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s\n"
+                  "%zu items: %d drawn in %d calls, %d outside the view; shadow map %s%s\n"
                   "%s, MSAA %dx, 3D at %dx%d",
-                  w, h, frame.ui.scale, frame.ui.cmds.size(), frame.items.size(), st.visible,
+                  w, h, frame.ui.scale, frame.ui.cmds.size(),
+                  frame.items.size() + (frame.still ? frame.still->items.size() : 0), st.visible,
                   st.draws, st.culled,
                   !scene.Shadows()   ? "off"
                   : st.shadowRedrawn ? "redrawn"
                                      : "kept",
+                  st.stillRedrawn ? ", still items drawn" : ", still items copied",
                   info.glRenderer.c_str(), info.samples, info.sceneWidth, info.sceneHeight);
     overlayLines.assign(overlayText);
     overlayLines += line;
@@ -564,7 +660,7 @@ bool Renderer::SaveScreenshot(const std::string& path, int widthPx, int heightPx
 
 void Renderer::Shutdown() {
     Impl& m = *impl_;
-    if (m.programs.HasPending()) m.KeepPrograms();
+    if (m.ready) m.KeepCaches();
     m.drawData.Shutdown();
     m.atlas.reset();
     m.ui.Shutdown();
@@ -572,11 +668,12 @@ void Renderer::Shutdown() {
     m.scene.Shutdown();
     m.target.Release();
     m.resolved.Release();
+    m.kept.Release();
     for (GLuint* p : {&m.resolveProgram, &m.copyProgram, &m.upscaleProgram})
         if (*p) glDeleteProgram(*p), *p = 0;
     if (m.fullScreenVao) glDeleteVertexArrays(1, &m.fullScreenVao);
     m.fullScreenVao = 0;
-    m.ready = false;
+    m.ready = m.sceneReady = false;
 }
 
 }  // namespace openhouse

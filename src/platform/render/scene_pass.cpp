@@ -1,13 +1,14 @@
-// Culled, sorted and instanced primitives; the shadow map; the sky behind everything.
+// Culled, sorted and instanced primitives; the kept picture of the still items; the sky.
 //
 // Sections, in order:
-//   shaders          scene (lit per vertex, shadowed per pixel), depth, sky
-//   tuning           lighting weights, shadow map size and region, haze, mesh detail
-//   helpers          bounding spheres, frustum test, instance records, batch keys
-//   Init / Shutdown  programs, meshes with their instance attributes, shadow map
-//   view             camera, the shadow map's region, haze distances
-//   Collect          culling, detail, batching and ordering of this frame's items
-//   Draw             upload, shadow map (redrawn only when stale), opaque, sky, see-through
+//   tuning           lighting weights, haze, mesh detail, culling
+//   helpers          bounding spheres, instance records, batch keys
+//   Init / Shutdown  programs, meshes with their instance attributes, buffers, shadow maps
+//   view             camera, haze distances, screen rectangles
+//   items            preparing still items and movers, culling, batching
+//   Draw             the order of a frame: prepare, shadows, collect, upload, draw
+//   drawing          batches, the kept picture and its copy, movers, sky, uniforms
+// The shadow maps, their regions and the movers' receivers are in scene_shadows.cpp.
 #include "platform/render/scene_pass.h"
 
 #include <algorithm>
@@ -18,14 +19,19 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/render/gl_shader.h"
+#include "platform/render/scene_math.h"
 #include "platform/render/shader_sources.h"
 #include "platform/render/texture_cache.h"
 
 namespace openhouse {
+
+using scene_math::Column;
+using scene_math::ToGlm;
+
 namespace {
 
-// Drawn after the opaque items at the far plane. A grid of rows across the screen with the
-// gradient worked out at its corners: the fragment work is a colour and a little dither.
+// Drawn after the still opaque items at the far plane. A grid of rows across the screen with
+// the gradient worked out at its corners: the fragment work is a colour and a little dither.
 constexpr int kSkyRows = 24, kSkyColumns = 4;
 
 // Lighting weights: the share of each term that reaches a surface.
@@ -34,18 +40,31 @@ constexpr float kHemisphereWeight = 0.25f;
 constexpr float kSunWeight = 0.9f;
 const glm::vec3 kGroundBounce{0.55f, 0.5f, 0.42f};
 
-// 2048 texels of 16-bit depth over a region fitted to the view: 8 MB, and fine enough that
-// four filtered taps give clean soft edges (at 1024 they show the texels' sawtooth).
-constexpr int kShadowMapSize = 2048;
-constexpr float kShadowDistance = 18.0f;      // metres of view that receive shadows
-constexpr float kShadowCasterMargin = 40.0f;  // casters this far behind the region still count
-constexpr float kShadowRegionSlack = 1.2f;    // a fresh map covers this much more than needed
-// Casters moving less than this (metres, or one map texel if that is more) leave the map as
-// it is: a customer breathing moves about a centimetre and a half.
-constexpr float kShadowMoveTolerance = 0.02f;
 // Haze: where it starts as a share of where it is full, and the least full distance (metres).
 constexpr float kFogStartShare = 0.35f;
 constexpr float kFogMinimumEnd = 20.0f;
+
+// The least a shaded point is pushed along its normal before it is looked up in a shadow map
+// (metres, one and a half times this).
+constexpr float kLeastShadowPush = 0.01f;
+
+// The close-up is used when its texels are at most this share of the area map's: where it is
+// clearly finer (the designer's room), not for a small gain that would only show as the
+// shadows sharpening when the camera comes to rest.
+constexpr float kCloserShare = 0.6f;
+
+// Still items are culled in clusters of this many metres of the ground's grid first.
+constexpr float kClusterSize = 16.0f;
+
+// Level things thinner than this (metres) and ten times as wide cast no shadow.
+constexpr float kSlabHeight = 0.2f;
+
+// Items smaller than this on screen (radius, pixels) are skipped: they would cover no pixel's
+// centre, or flicker between covering one and not.
+constexpr float kLeastPixels = 0.5f;
+
+// Round shapes smaller than this on screen (radius, pixels) use the far detail.
+constexpr float kFarDetailPixels = 40.0f;
 
 // Radius of the sphere around each unit shape (centred on its origin) that holds it.
 constexpr float kShapeRadius[kPrimitiveShapeCount] = {
@@ -57,16 +76,6 @@ constexpr float kShapeRadius[kPrimitiveShapeCount] = {
     0.708f,  // plane
     0.708f,  // cone
 };
-
-glm::mat4 ToGlm(const Mat4& m) {
-    return glm::make_mat4(m.m);
-}
-glm::vec3 Rgb(Color c) {
-    return {c.r, c.g, c.b};
-}
-glm::vec3 Column(const Mat4& m, int c) {
-    return {m.m[c * 4 + 0], m.m[c * 4 + 1], m.m[c * 4 + 2]};
-}
 
 const Material& MaterialOf(const DrawItem& item) {
     static const Material kFallback{"", Color{0.8f, 0.8f, 0.8f, 1}, "", false};
@@ -88,41 +97,14 @@ bool IsHorizontalPlane(const DrawItem& item) {
 // ground planes: their shadow could only fall below them.
 bool CastsShadow(const DrawItem& item) {
     const Material& mat = MaterialOf(item);
-    return ValidShape(item) && !mat.unlit && mat.color.a >= 0.5f && !IsHorizontalPlane(item);
+    return !mat.unlit && mat.color.a >= 0.5f && !IsHorizontalPlane(item);
 }
-
-// The six planes of a view-projection's clip volume, each as (normal, distance) with the
-// normal pointing inwards and normalised.
-struct Frustum {
-    glm::vec4 planes[6];
-    explicit Frustum(const glm::mat4& vp) {
-        const glm::vec4 r0(vp[0][0], vp[1][0], vp[2][0], vp[3][0]);
-        const glm::vec4 r1(vp[0][1], vp[1][1], vp[2][1], vp[3][1]);
-        const glm::vec4 r2(vp[0][2], vp[1][2], vp[2][2], vp[3][2]);
-        const glm::vec4 r3(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
-        planes[0] = r3 + r0, planes[1] = r3 - r0;
-        planes[2] = r3 + r1, planes[3] = r3 - r1;
-        planes[4] = r3 + r2, planes[5] = r3 - r2;
-        for (glm::vec4& p : planes) p /= std::max(1e-12f, glm::length(glm::vec3(p)));
-    }
-    bool Touches(glm::vec3 centre, float radius) const {
-        for (const glm::vec4& p : planes)
-            if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return false;
-        return true;
-    }
-};
 
 // The longest of a transform's three axes: how much it can stretch a unit radius.
 float LargestScale(const Mat4& world) {
     return std::sqrt(std::max({glm::dot(Column(world, 0), Column(world, 0)),
                                glm::dot(Column(world, 1), Column(world, 1)),
                                glm::dot(Column(world, 2), Column(world, 2))}));
-}
-
-// World centre and bounding radius of an item.
-float BoundingSphere(const DrawItem& item, glm::vec3& centre) {
-    centre = Column(item.world, 3);
-    return kShapeRadius[static_cast<int>(item.shape)] * LargestScale(item.world);
 }
 
 // The item's instance record; false when its transform is degenerate and it cannot be drawn.
@@ -146,10 +128,14 @@ bool MakeInstance(const DrawItem& item, ScenePass::Instance& out, bool& mirrored
     return true;
 }
 
-// Round shapes smaller than this on screen (radius, pixels) use the far detail; their shadows
-// are soft, so casters take it up to a larger size.
-constexpr float kFarDetailPixels = 40.0f;
-constexpr float kFarCasterPixels = 60.0f;
+}  // namespace
+
+// Half the unit shape's height: a capsule is two tall, a plane flat.
+float ScenePass::HalfHeight(PrimitiveShape shape) {
+    return shape == PrimitiveShape::Capsule ? 1.0f : shape == PrimitiveShape::Plane ? 0.0f : 0.5f;
+}
+
+namespace {
 
 bool IsRound(PrimitiveShape shape) {
     return shape == PrimitiveShape::Cylinder || shape == PrimitiveShape::Sphere ||
@@ -157,9 +143,9 @@ bool IsRound(PrimitiveShape shape) {
 }
 
 // Shape, handedness, detail and picture in one number: equal keys draw in one call.
-uint32_t BatchKey(PrimitiveShape shape, bool mirrored, bool far, uint32_t pictureSlot) {
-    return (pictureSlot << 5) | (far ? 16u : 0u) | (mirrored ? 8u : 0u) |
-           static_cast<uint32_t>(shape);
+constexpr uint32_t kFarBit = 16u;
+uint32_t BatchKey(PrimitiveShape shape, bool mirrored, uint32_t pictureSlot) {
+    return (pictureSlot << 5) | (mirrored ? 8u : 0u) | static_cast<uint32_t>(shape);
 }
 PrimitiveShape ShapeOf(uint32_t key) {
     return static_cast<PrimitiveShape>(key & 7u);
@@ -168,7 +154,7 @@ bool MirroredOf(uint32_t key) {
     return (key & 8u) != 0;
 }
 size_t DetailOf(uint32_t key) {
-    return (key & 16u) ? 1 : 0;
+    return (key & kFarBit) ? 1 : 0;
 }
 uint32_t PictureSlotOf(uint32_t key) {
     return key >> 5;
@@ -182,48 +168,100 @@ uint32_t DepthBits(float depth) {
     return bits;
 }
 
+// What a frame's items look like, for hosts that hand over no still list: a change of any
+// value a still item is drawn from changes it.
+uint64_t ItemsDigest(const std::vector<DrawItem>& items) {
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    };
+    for (const DrawItem& item : items) {
+        add(&item.shape, sizeof item.shape);
+        add(item.world.m, sizeof item.world.m);
+        const Material& m = MaterialOf(item);
+        add(&m.color, sizeof m.color);
+        add(&m.unlit, sizeof m.unlit);
+        add(m.picture.data(), m.picture.size());
+    }
+    return h;
+}
+
 }  // namespace
+
+void ScenePass::Rect::Add(const Rect& r) {
+    if (r.Empty()) return;
+    if (Empty()) {
+        *this = r;
+        return;
+    }
+    x0 = std::min(x0, r.x0), y0 = std::min(y0, r.y0);
+    x1 = std::max(x1, r.x1), y1 = std::max(y1, r.y1);
+}
 
 bool ScenePass::Init(TextureCache* textures, std::string* error) {
     textures_ = textures;
-    sceneProgram_ = BuildProgram(shaders::kSceneVertex, shaders::kSceneFragment, error);
-    skyProgram_ =
-        sceneProgram_ ? BuildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
+    // The scene program in its variants (shaders/scene.vert): with the movers' map, with the
+    // set's close-up, with both.
+    bool built = true;
+    for (size_t v = 0; v < kSceneVariants && built; ++v) {
+        std::string defines;
+        if (v & kWithMovers) defines += "#define MOVER_SHADOW 1\n";
+        if (v & kWithClose) defines += "#define CLOSE_SHADOW 1\n";
+        const std::string vertex = defines + shaders::kSceneVertex;
+        const std::string fragment = defines + shaders::kSceneFragment;
+        SceneProgram& p = scene_[v];
+        p.id = BuildProgram(vertex.c_str(), fragment.c_str(), error);
+        built = p.id != 0;
+        if (!built) break;
+        auto loc = [&](const char* n) { return glGetUniformLocation(p.id, n); };
+        p.u.viewProjection = loc("uViewProjection");
+        p.u.picture = loc("uPicture");
+        p.u.hasPicture = loc("uHasPicture");
+        p.u.toLight = loc("uToLight");
+        p.u.lightColor = loc("uLightColor");
+        p.u.ambient = loc("uAmbient");
+        p.u.skyFill = loc("uSkyFill");
+        p.u.groundFill = loc("uGroundFill");
+        p.u.cameraPosition = loc("uCameraPosition");
+        p.u.fogColor = loc("uFogColor");
+        p.u.fogRange = loc("uFogRange");
+        p.u.shadowMap = loc("uShadowMap");
+        p.u.moverMap = loc("uMoverMap");
+        p.u.closeMap = loc("uCloseMap");
+        p.u.closeViewProjection = loc("uCloseViewProjection");
+        p.u.closeTexel = loc("uCloseTexel");
+        p.u.lightViewProjection = loc("uLightViewProjection");
+        p.u.moverViewProjection = loc("uMoverViewProjection");
+        p.u.shadowOn = loc("uShadowOn");
+        p.u.shadowTexel = loc("uShadowTexel");
+        // Texture units never change: pictures on 0, the set's shadow map on 1, the movers' on
+        // 2, the set's close-up on 3.
+        glUseProgram(p.id);
+        glUniform1i(p.u.picture, 0);
+        glUniform1i(p.u.shadowMap, 1);
+        glUniform1i(p.u.moverMap, 2);
+        glUniform1i(p.u.closeMap, 3);
+    }
+    glUseProgram(0);
+    skyProgram_ = built ? BuildProgram(shaders::kSkyVertex, shaders::kSkyFragment, error) : 0;
     depthProgram_ =
         skyProgram_ ? BuildProgram(shaders::kDepthVertex, shaders::kDepthFragment, error) : 0;
-    if (!sceneProgram_ || !skyProgram_ || !depthProgram_) return false;
+    if (!built || !skyProgram_ || !depthProgram_) return false;
+    current_ = &scene_[0];
 
-    auto loc = [&](const char* n) { return glGetUniformLocation(sceneProgram_, n); };
-    u_.viewProjection = loc("uViewProjection");
-    u_.picture = loc("uPicture");
-    u_.hasPicture = loc("uHasPicture");
-    u_.toLight = loc("uToLight");
-    u_.lightColor = loc("uLightColor");
-    u_.ambient = loc("uAmbient");
-    u_.skyFill = loc("uSkyFill");
-    u_.groundFill = loc("uGroundFill");
-    u_.cameraPosition = loc("uCameraPosition");
-    u_.fogColor = loc("uFogColor");
-    u_.fogRange = loc("uFogRange");
-    u_.shadowMap = loc("uShadowMap");
-    u_.lightViewProjection = loc("uLightViewProjection");
-    u_.shadowOn = loc("uShadowOn");
-    u_.shadowTexel = loc("uShadowTexel");
     sky_.inverse = glGetUniformLocation(skyProgram_, "uInverseViewRotationProjection");
     sky_.top = glGetUniformLocation(skyProgram_, "uSkyTop");
     sky_.horizon = glGetUniformLocation(skyProgram_, "uSkyHorizon");
     sky_.grid = glGetUniformLocation(skyProgram_, "uGrid");
     depth_.lightViewProjection = glGetUniformLocation(depthProgram_, "uLightViewProjection");
-    // Texture units never change: pictures on 0, the shadow map on 1.
-    glUseProgram(sceneProgram_);
-    glUniform1i(u_.picture, 0);
-    glUniform1i(u_.shadowMap, 1);
-    glUseProgram(0);
 
     glGenVertexArrays(1, &emptyVao_);
-    glGenBuffers(kInstanceBuffers, instanceBuffers_.data());
-    instanceCapacity_.fill(0);
-    instanceBuffer_ = instanceBuffers_[0];
+    glGenBuffers(kFrameBuffers, frameBuffers_.data());
+    frameCapacity_.fill(0);
+    frameBuffer_ = frameBuffers_[0];
+    glGenBuffers(1, &stillBuffer_);
+    stillCapacity_ = 0;
     for (int m = 0; m < kPrimitiveShapeCount * 2; ++m) {
         const auto shape = static_cast<PrimitiveShape>(m / 2);
         MeshData data = BuildPrimitiveMesh(shape, m % 2 ? MeshDetail::Far : MeshDetail::Full);
@@ -235,31 +273,22 @@ bool ScenePass::Init(TextureCache* textures, std::string* error) {
     }
     glBindVertexArray(0);
 
-    // Shadow map: a depth texture read with hardware comparison and filtering.
-    glGenTextures(1, &shadowTexture_);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0,
-                 GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    glGenFramebuffers(1, &shadowFbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-    const GLenum none = GL_NONE;
-    glDrawBuffers(1, &none);
-    glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        // Without a shadow map the scene still draws, only flatter.
-        glDeleteFramebuffers(1, &shadowFbo_);
-        glDeleteTextures(1, &shadowTexture_);
-        shadowFbo_ = shadowTexture_ = 0;
+    // Without shadow maps the scene still draws, only flatter.
+    if (!MakeShadowMap(setMap_, kSetShadowMapSize) ||
+        !MakeShadowMap(closeMap_, kCloseShadowMapSize) ||
+        !MakeShadowMap(moverMap_, kMoverShadowMapSize)) {
+        for (ShadowMap* map : {&setMap_, &closeMap_, &moverMap_}) {
+            if (map->fbo) glDeleteFramebuffers(1, &map->fbo);
+            if (map->texture) glDeleteTextures(1, &map->texture);
+            *map = {};
+        }
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    snapshotValid_ = false;
+    stillKnown_ = false;
+    keptValid_ = collectValid_ = lastViewKnown_ = lastKeyKnown_ = changedLastFrame_ = false;
+    closeFitKnown_ = false;
+    copyFailed_ = false;
+    pictureSlots_.assign(1, 0);
     return true;
 }
 
@@ -289,6 +318,41 @@ void ScenePass::FillMesh(GpuMesh& g, const std::vector<MeshVertex>& vertices,
     g.indexCount = static_cast<GLsizei>(indices.size());
     glBindVertexArray(0);
 }
+
+void ScenePass::DeleteMesh(GpuMesh& g) {
+    if (g.vao) glDeleteVertexArrays(1, &g.vao);
+    if (g.vbo) glDeleteBuffers(1, &g.vbo);
+    if (g.ibo) glDeleteBuffers(1, &g.ibo);
+    g = {};
+}
+
+void ScenePass::Shutdown() {
+    for (auto& details : meshes_)
+        for (GpuMesh& g : details) DeleteMesh(g);
+    for (OwnMesh& m : ownMeshes_) DeleteMesh(m.gpu);
+    ownMeshes_.clear();
+    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
+    if (frameBuffers_[0]) glDeleteBuffers(kFrameBuffers, frameBuffers_.data());
+    frameBuffers_.fill(0);
+    if (stillBuffer_) glDeleteBuffers(1, &stillBuffer_);
+    for (SceneProgram& p : scene_)
+        if (p.id) glDeleteProgram(p.id), p = {};
+    for (GLuint* p : {&skyProgram_, &depthProgram_})
+        if (*p) glDeleteProgram(*p), *p = 0;
+    for (ShadowMap* map : {&setMap_, &closeMap_, &moverMap_}) {
+        if (map->fbo) glDeleteFramebuffers(1, &map->fbo);
+        if (map->texture) glDeleteTextures(1, &map->texture);
+        *map = {};
+    }
+    emptyVao_ = frameBuffer_ = stillBuffer_ = 0;
+    frameCapacity_.fill(0);
+    stillCapacity_ = 0;
+    stillKnown_ = keptValid_ = collectValid_ = lastViewKnown_ = lastKeyKnown_ = false;
+    still_.clear();
+    pictureSlots_.assign(1, 0);
+}
+
+// ---- view ----
 
 ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h, float topShare) const {
     Camera c;
@@ -321,83 +385,24 @@ ScenePass::Camera ScenePass::MakeCamera(const RenderView& v, int w, int h, float
     return c;
 }
 
-bool ScenePass::FitShadow(const RenderFrame& frame, const Camera& cam, glm::vec3 toLight,
-                          ShadowView& out) const {
-    // Region 1: a sphere around the view up to kShadowDistance, centred where it is equally
-    // far from the near and the far corners.
-    const float n = cam.nearClip, f = std::min(cam.farClip, kShadowDistance);
-    const float tanY = cam.tanY, tanX = cam.tanX;
-    const float k2 = tanX * tanX + tanY * tanY;
-    const float along = std::min(f, (f + n) * (1 + k2) * 0.5f);
-    const float viewRadius = std::sqrt((f - along) * (f - along) + f * f * k2);
-    const glm::vec3 viewCentre = cam.position + cam.forward * along;
-    // Region 2: the bounds of what casts within region 1. A shadow falls where its caster is
-    // as the light sees it, so these bounds also hold every shadow in view.
-    glm::vec3 lo(1e30f), hi(-1e30f);
-    for (const DrawItem& item : frame.items) {
-        if (!CastsShadow(item)) continue;
-        glm::vec3 itemCentre;
-        const float itemRadius = BoundingSphere(item, itemCentre);
-        if (glm::length(itemCentre - viewCentre) > itemRadius + viewRadius) continue;
-        const float* m = item.world.m;
-        const glm::vec3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]);
-        const float ySpan = item.shape == PrimitiveShape::Capsule ? 1.0f : 0.5f;
-        const glm::vec3 half = glm::abs(x) * 0.5f + glm::abs(y) * ySpan + glm::abs(z) * 0.5f;
-        const glm::vec3 c(m[12], m[13], m[14]);
-        lo = glm::min(lo, c - half);
-        hi = glm::max(hi, c + half);
-    }
-    lo = glm::max(lo, viewCentre - glm::vec3(viewRadius));
-    hi = glm::min(hi, viewCentre + glm::vec3(viewRadius));
-    if (lo.x > hi.x || lo.y > hi.y || lo.z > hi.z) return false;
-    // Half-metre steps of place and size keep the map from swimming as the camera or the
-    // scene moves, and leave it as it is for small movements.
-    const glm::vec3 centre = glm::round((lo + hi) * 0.5f * 2.0f) * 0.5f;
-    const float needed = glm::length(hi - lo) * 0.5f + 0.5f;
-    // The map already drawn still serves while the region stays inside the one it covers and
-    // is not much smaller (it would lose detail): a moving camera then redraws it only now and
-    // then, not every frame. A fresh map covers a fifth more than needed for that.
-    if (snapshotValid_ && snapshot_.toLight == toLight && snapshot_.radius <= needed * 1.6f &&
-        glm::length(centre - snapshot_.centre) + needed <= snapshot_.radius) {
-        out = snapshot_;
-        return true;
-    }
-    const float radius = std::max(1.0f, std::ceil(needed * kShadowRegionSlack * 2.0f) * 0.5f);
-    out.toLight = toLight;
-    out.centre = centre;
-    out.radius = radius;
-
-    const glm::vec3 up = std::fabs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-    const glm::vec3 eye = centre + toLight * (radius + kShadowCasterMargin);
-    const glm::mat4 lightView = glm::lookAt(eye, centre, up);
-    const glm::mat4 lightProjection =
-        glm::ortho(-radius, radius, -radius, radius, 0.0f, 2 * (radius + kShadowCasterMargin));
-    glm::mat4 vp = lightProjection * lightView;
-    // Snap the map to whole texels for the same reason.
-    const glm::vec4 origin = vp * glm::vec4(0, 0, 0, 1) * (kShadowMapSize * 0.5f);
-    const glm::vec4 snapped = glm::round(origin);
-    vp[3][0] += (snapped.x - origin.x) * 2.0f / kShadowMapSize;
-    vp[3][1] += (snapped.y - origin.y) * 2.0f / kShadowMapSize;
-    out.viewProjection = vp;
-    out.texelWorld = 2 * radius / kShadowMapSize;
-    return true;
-}
-
-glm::vec2 ScenePass::FogRange(const RenderFrame& frame, const Camera& cam) const {
+glm::vec2 ScenePass::FogRange(const Camera& cam) const {
     // The ground: the widest level plane below the camera.
-    const DrawItem* ground = nullptr;
+    const Prepared* ground = nullptr;
     float groundArea = 0;
-    for (const DrawItem& item : frame.items) {
-        if (!IsHorizontalPlane(item) || item.world.m[13] > cam.position.y) continue;
-        const float area = glm::length(glm::cross(Column(item.world, 0), Column(item.world, 2)));
-        if (area > groundArea) ground = &item, groundArea = area;
-    }
+    auto consider = [&](const Prepared& p) {
+        if (!p.ground || p.instance.model[13] > cam.position.y) return;
+        const float area =
+            glm::length(glm::cross(Column(p.instance.model, 0), Column(p.instance.model, 2)));
+        if (area > groundArea) ground = &p, groundArea = area;
+    };
+    for (uint32_t i : stillGround_) consider(still_[i]);
+    for (const Prepared& p : movers_) consider(p);
     float end = cam.farClip;
     if (ground) {
         // How far the camera can see across the ground before its edge: along the view and
         // along the sides of the view, on the level.
-        const glm::vec3 x = Column(ground->world, 0), z = Column(ground->world, 2);
-        const glm::vec3 c = Column(ground->world, 3);
+        const float* m = ground->instance.model;
+        const glm::vec3 x = Column(m, 0), z = Column(m, 2), c = Column(m, 3);
         const float xx = std::max(1e-6f, glm::dot(x, x)), zz = std::max(1e-6f, glm::dot(z, z));
         glm::vec3 level(cam.forward.x, 0, cam.forward.z);
         if (glm::length(level) < 1e-3f) level = glm::vec3(0, 0, 1);
@@ -417,13 +422,49 @@ glm::vec2 ScenePass::FogRange(const RenderFrame& frame, const Camera& cam) const
                 edge = std::min(edge, t);
             }
             // Seen from above the edge is farther than on the level.
-            const float height = cam.position.y - ground->world.m[13];
+            const float height = cam.position.y - m[13];
             end = std::min(end, std::sqrt(edge * edge + height * height));
         }
     }
     end = std::max(end, std::min(kFogMinimumEnd, cam.farClip));
     return {end * kFogStartShare, end};
 }
+
+// The pixels a world box covers in the 3D target, a pixel wider all round for the rasteriser's
+// rounding; the whole target when part of the box is behind the camera.
+ScenePass::Rect ScenePass::ScreenRect(const glm::vec3& lo, const glm::vec3& hi) const {
+    const Rect all{0, 0, targetW_, targetH_};
+    glm::vec3 corners[8];
+    scene_math::Corners(lo, hi, corners);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (const glm::vec3& c : corners) {
+        const glm::vec4 p = cam_.viewProjection * glm::vec4(c, 1);
+        if (p.w <= cam_.nearClip * 0.5f) return all;
+        const float sx = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(targetW_);
+        const float sy = (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(targetH_);
+        x0 = std::min(x0, sx), y0 = std::min(y0, sy), x1 = std::max(x1, sx), y1 = std::max(y1, sy);
+    }
+    Rect r;
+    r.x0 = std::max(0, static_cast<int>(std::floor(x0)) - 1);
+    r.y0 = std::max(0, static_cast<int>(std::floor(y0)) - 1);
+    r.x1 = std::min(targetW_, static_cast<int>(std::ceil(x1)) + 1);
+    r.y1 = std::min(targetH_, static_cast<int>(std::ceil(y1)) + 1);
+    return r;
+}
+
+ScenePass::Rect ScenePass::ScreenRect(const glm::mat4& toWorld, const glm::vec3& lo,
+                                      const glm::vec3& hi) const {
+    glm::vec3 corners[8];
+    scene_math::Corners(lo, hi, corners);
+    Rect r;
+    for (const glm::vec3& c : corners) {
+        const glm::vec3 w = glm::vec3(toWorld * glm::vec4(c, 1));
+        r.Add(ScreenRect(w, w));
+    }
+    return r;
+}
+
+// ---- items ----
 
 uint32_t ScenePass::PictureSlot(const Material& mat) {
     if (mat.picture.empty()) return 0;
@@ -434,68 +475,205 @@ uint32_t ScenePass::PictureSlot(const Material& mat) {
     return static_cast<uint32_t>(pictureSlots_.size() - 1);
 }
 
-void ScenePass::Collect(const RenderFrame& frame, const Camera& cam) {
-    instances_.clear();
-    staged_.clear();
-    visible_.clear();
-    opaque_.clear();
-    transparent_.clear();
-    pictureSlots_.clear();
-    pictureSlots_.push_back(0);
-    stats_ = {};
-    const Frustum frustum(cam.viewProjection);
-    for (size_t i = 0; i < frame.items.size(); ++i) {
-        const DrawItem& item = frame.items[i];
-        if (!ValidShape(item)) continue;
-        glm::vec3 centre;
-        const float radius = BoundingSphere(item, centre);
-        if (!frustum.Touches(centre, radius)) {
-            ++stats_.culled;
-            continue;
-        }
-        Instance inst;
-        bool mirrored = false;
-        if (!MakeInstance(item, inst, mirrored)) continue;
-        const Material& mat = MaterialOf(item);
-        const uint32_t slot = PictureSlot(mat);
-        const float depth = glm::dot(centre - cam.position, cam.forward);
-        const bool far =
-            IsRound(item.shape) && radius * cam.pixelsPerUnit < kFarDetailPixels * depth;
-        const uint32_t key = BatchKey(item.shape, mirrored, far, slot);
-        const bool clear = mat.color.a < 0.999f;
-        // See-through items sort after every opaque batch, far to near among themselves.
-        const uint64_t order = clear ? (uint64_t{1} << 63) | (~DepthBits(depth))
-                                     : (static_cast<uint64_t>(key) << 32) | DepthBits(depth);
-        visible_.push_back({order, static_cast<uint32_t>(staged_.size()), key, depth, clear});
-        staged_.push_back(inst);
+bool ScenePass::Prepare(const DrawItem& item, Prepared& out) {
+    if (!ValidShape(item)) return false;
+    bool mirrored = false;
+    if (!MakeInstance(item, out.instance, mirrored)) return false;
+    const float* m = item.world.m;
+    out.centre = Column(item.world, 3);
+    out.radius = kShapeRadius[static_cast<int>(item.shape)] * LargestScale(item.world);
+    const glm::vec3 x(m[0], m[1], m[2]), y(m[4], m[5], m[6]), z(m[8], m[9], m[10]);
+    const glm::vec3 half =
+        glm::abs(x) * 0.5f + glm::abs(y) * HalfHeight(item.shape) + glm::abs(z) * 0.5f;
+    out.lo = out.centre - half;
+    out.hi = out.centre + half;
+    const Material& mat = MaterialOf(item);
+    out.key = BatchKey(item.shape, mirrored, PictureSlot(mat));
+    out.clear = mat.color.a < 0.999f;
+    // Nor do slabs (a ground, a road, a rug): their shadow is a sliver at their edge, and a
+    // slab the size of the street would make the street's shadow map coarse for nothing.
+    const float height = out.hi.y - out.lo.y;
+    const bool slab =
+        height < kSlabHeight && std::min(out.hi.x - out.lo.x, out.hi.z - out.lo.z) > height * 10.0f;
+    out.casts = CastsShadow(item) && !slab;
+    out.round = IsRound(item.shape);
+    out.ground = IsHorizontalPlane(item);
+    return true;
+}
+
+// The still items made ready, in clusters of neighbours on the ground's grid, so that a view
+// skips a far block of the street with one test.
+void ScenePass::PrepareStill(const StillItems& still) {
+    still_.clear();
+    stillGround_.clear();
+    clusters_.clear();
+    for (const DrawItem& item : still.items) {
+        Prepared p;
+        if (Prepare(item, p)) still_.push_back(p);
     }
-    stats_.visible = static_cast<int>(visible_.size());
-    std::sort(visible_.begin(), visible_.end(),
+    auto cell = [](const Prepared& p) {
+        const int x = static_cast<int>(std::floor(p.centre.x / kClusterSize));
+        const int z = static_cast<int>(std::floor(p.centre.z / kClusterSize));
+        return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(z);
+    };
+    std::stable_sort(still_.begin(), still_.end(),
+                     [&](const Prepared& a, const Prepared& b) { return cell(a) < cell(b); });
+    for (uint32_t i = 0; i < still_.size(); ++i) {
+        const Prepared& p = still_[i];
+        if (p.ground) stillGround_.push_back(i);
+        if (clusters_.empty() || cell(still_[clusters_.back().first]) != cell(p))
+            clusters_.push_back({p.lo, p.hi, glm::vec3(0), 0, i, 0});
+        Cluster& c = clusters_.back();
+        c.lo = glm::min(c.lo, p.centre - glm::vec3(p.radius));
+        c.hi = glm::max(c.hi, p.centre + glm::vec3(p.radius));
+        ++c.count;
+    }
+    for (Cluster& c : clusters_) {
+        c.centre = (c.lo + c.hi) * 0.5f;
+        c.radius = glm::length(c.hi - c.lo) * 0.5f;
+    }
+    stillVersion_ = still.version;
+    stillKnown_ = true;
+    FindAreas();
+}
+
+void ScenePass::PrepareMovers(const std::vector<DrawItem>& items) {
+    movers_.clear();
+    for (const DrawItem& item : items) {
+        Prepared p;
+        if (Prepare(item, p)) movers_.push_back(p);
+    }
+}
+
+// In the view and not too small to see; `depth` is its distance ahead. (Fully hazed is not
+// unseen: the haze's colour is the horizon's, and the sky above it is bluer.)
+bool ScenePass::InView(const Prepared& p, float& depth) const {
+    for (const glm::vec4& plane : frustum_)
+        if (glm::dot(glm::vec3(plane), p.centre) + plane.w < -p.radius) return false;
+    depth = glm::dot(p.centre - cam_.position, cam_.forward);
+    return depth <= p.radius || p.radius * cam_.pixelsPerUnit >= kLeastPixels * depth;
+}
+
+// Round casters cast with the far detail: its faces lie just inside the full detail's, so a
+// round shape's smooth normals do not shade its own flat faces in spots, and the soft shadow
+// shows no difference.
+PrimitiveShape ScenePass::PreparedShape(const Prepared& p) {
+    return ShapeOf(p.key);
+}
+
+uint32_t ScenePass::ShadowKey(const Prepared& p) {
+    return BatchKey(ShapeOf(p.key), false, 0) | (p.round ? kFarBit : 0u);
+}
+
+uint32_t ScenePass::ViewKey(const Prepared& p, float depth) const {
+    const bool far = p.round && p.radius * cam_.pixelsPerUnit < kFarDetailPixels * depth;
+    return p.key | (far ? kFarBit : 0u);
+}
+
+// Sorts the visible items and appends their instances to `into`, each run of one key a batch.
+// Opaque batches are then ordered nearest first; see-through ones keep the far-to-near order
+// and merge only neighbours.
+void ScenePass::SortIntoBatches(std::vector<Visible>& visible, std::vector<Batch>& batches,
+                                std::vector<Instance>& into, bool opaque) {
+    std::sort(visible.begin(), visible.end(),
               [](const Visible& a, const Visible& b) { return a.order < b.order; });
-    // Runs of the same key become one batch; see-through runs only while they stay in order.
-    for (const Visible& v : visible_) {
-        std::vector<Batch>& list = v.clear ? transparent_ : opaque_;
-        const int index = static_cast<int>(instances_.size());
-        instances_.push_back(staged_[v.staged]);
-        Batch* last = list.empty() ? nullptr : &list.back();
+    for (const Visible& v : visible) {
+        const int index = static_cast<int>(into.size());
+        into.push_back(v.item->instance);
+        Batch* last = batches.empty() ? nullptr : &batches.back();
         if (last && last->key == v.key && last->first + last->count == index) {
             ++last->count;
             last->nearest = std::min(last->nearest, v.depth);
         } else {
-            list.push_back({v.key, index, 1, pictureSlots_[PictureSlotOf(v.key)], v.depth});
+            batches.push_back({v.key, index, 1, pictureSlots_[PictureSlotOf(v.key)], v.depth});
         }
     }
-    // Batches whose nearest member is nearer go first.
-    std::sort(opaque_.begin(), opaque_.end(),
-              [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+    if (opaque)
+        std::sort(batches.begin(), batches.end(),
+                  [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
 }
 
-// The scene's own meshes after the primitives' instances, each uploaded again only when its
-// vertices changed; meshes no longer in the frame give their buffers back.
-void ScenePass::CollectMeshes(const RenderFrame& frame, const Camera& cam) {
+ScenePass::Visible ScenePass::Opaque(const Prepared& p, float depth) const {
+    const uint32_t key = ViewKey(p, depth);
+    return {(static_cast<uint64_t>(key) << 32) | DepthBits(depth), &p, key, depth};
+}
+
+ScenePass::Visible ScenePass::SeeThrough(const Prepared& p, float depth) const {
+    // Far to near among themselves.
+    return {~DepthBits(depth), &p, ViewKey(p, depth), depth};
+}
+
+// What the view makes of the still items: their opaque batches in the still buffer, and the
+// see-through ones, drawn with each frame.
+void ScenePass::CollectStill() {
+    stillInView_.clear();
+    stillClear_.clear();
+    stillOpaque_.clear();
+    stillInstances_.clear();
+    visible_.clear();
+    stillVisible_ = stillCulled_ = 0;
+    for (const Cluster& c : clusters_) {
+        bool outside = false;
+        for (const glm::vec4& plane : frustum_)
+            if (glm::dot(glm::vec3(plane), c.centre) + plane.w < -c.radius) outside = true;
+        if (outside) {
+            stillCulled_ += static_cast<int>(c.count);
+            continue;
+        }
+        for (uint32_t i = c.first; i < c.first + c.count; ++i) {
+            const Prepared& p = still_[i];
+            float depth = 0;
+            if (!InView(p, depth)) {
+                ++stillCulled_;
+                continue;
+            }
+            ++stillVisible_;
+            if (p.clear) {
+                stillClear_.push_back(&p);
+            } else {
+                visible_.push_back(Opaque(p, depth));
+                stillInView_.push_back(&p);
+            }
+        }
+    }
+    SortIntoBatches(visible_, stillOpaque_, stillInstances_, true);
+    Upload(stillBuffer_, stillCapacity_, stillInstances_);
+}
+
+// This frame's movers in view (opaque, and see-through with the still ones), their instances
+// appended to the frame's; `dirty` grows by what they cover.
+void ScenePass::CollectMovers(Rect& dirty) {
+    opaque_.clear();
+    transparent_.clear();
+    visible_.clear();
+    clearVisible_.clear();
+    int visible = 0, culled = 0;
+    for (const Prepared& p : movers_) {
+        float depth = 0;
+        if (!InView(p, depth)) {
+            ++culled;
+            continue;
+        }
+        ++visible;
+        (p.clear ? clearVisible_ : visible_)
+            .push_back(p.clear ? SeeThrough(p, depth) : Opaque(p, depth));
+        dirty.Add(ScreenRect(p.lo, p.hi));
+    }
+    for (const Prepared* p : stillClear_) {
+        clearVisible_.push_back(SeeThrough(*p, glm::dot(p->centre - cam_.position, cam_.forward)));
+        dirty.Add(ScreenRect(p->lo, p->hi));
+    }
+    SortIntoBatches(visible_, opaque_, instances_, true);
+    SortIntoBatches(clearVisible_, transparent_, instances_, false);
+    stats_.visible += visible;
+    stats_.culled += culled;
+}
+
+// The scene's own meshes, each uploaded again only when its vertices changed; meshes no longer
+// in the frame give their buffers back.
+void ScenePass::CollectMeshes(const RenderFrame& frame, Rect& dirty) {
     ownDraws_.clear();
     for (OwnMesh& m : ownMeshes_) m.used = false;
-    const Frustum frustum(cam.viewProjection);
     for (const MeshItem& item : frame.meshes) {
         const MeshGeometry* g = item.geometry;
         if (!g || g->indices.empty() || g->vertices.empty()) continue;
@@ -516,7 +694,10 @@ void ScenePass::CollectMeshes(const RenderFrame& frame, const Camera& cam) {
         asItem.material = item.material;
         const glm::vec3 centre = Column(item.world, 3);
         const float radius = g->radius * LargestScale(item.world);
-        if (!frustum.Touches(centre, radius)) {
+        bool inside = true;
+        for (const glm::vec4& plane : frustum_)
+            if (glm::dot(glm::vec3(plane), centre) + plane.w < -radius) inside = false;
+        if (!inside) {
             ++stats_.culled;
             continue;
         }
@@ -531,6 +712,7 @@ void ScenePass::CollectMeshes(const RenderFrame& frame, const Camera& cam) {
         ownDraws_.push_back(
             {slot, static_cast<int>(instances_.size()), pictureSlots_[pictureSlot], mirrored});
         instances_.push_back(inst);
+        dirty.Add(ScreenRect(centre - glm::vec3(radius), centre + glm::vec3(radius)));
         ++stats_.visible;
     }
     for (size_t i = ownMeshes_.size(); i-- > 0;) {
@@ -543,181 +725,203 @@ void ScenePass::CollectMeshes(const RenderFrame& frame, const Camera& cam) {
     }
 }
 
-void ScenePass::DrawOwnMeshes() {
-    if (ownDraws_.empty()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    for (const OwnDraw& d : ownDraws_) {
-        const GpuMesh& g = ownMeshes_[d.mesh].gpu;
-        glUniform1f(u_.hasPicture, d.texture ? 1.0f : 0.0f);
-        glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : textures_->White().id);
-        glFrontFace(d.mirrored ? GL_CCW : GL_CW);
-        glBindVertexArray(g.vao);
-        PointInstances(d.instance);
-        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
-        ++stats_.draws;
+// ---- Draw ----
+
+void ScenePass::Draw(const RenderFrame& frame, int w, int h, const SceneTargets& targets) {
+    stats_ = {};
+    targetW_ = w, targetH_ = h;
+    cam_ = MakeCamera(frame.view, w, h, frame.sceneTopShare);
+    {
+        const glm::mat4& vp = cam_.viewProjection;
+        const glm::vec4 r0(vp[0][0], vp[1][0], vp[2][0], vp[3][0]);
+        const glm::vec4 r1(vp[0][1], vp[1][1], vp[2][1], vp[3][1]);
+        const glm::vec4 r2(vp[0][2], vp[1][2], vp[2][2], vp[3][2]);
+        const glm::vec4 r3(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
+        frustum_ = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
+        for (glm::vec4& p : frustum_) p /= std::max(1e-12f, glm::length(glm::vec3(p)));
     }
-}
-
-void ScenePass::DeleteMesh(GpuMesh& g) {
-    if (g.vao) glDeleteVertexArrays(1, &g.vao);
-    if (g.vbo) glDeleteBuffers(1, &g.vbo);
-    if (g.ibo) glDeleteBuffers(1, &g.ibo);
-    g = {};
-}
-
-void ScenePass::Upload() {
-    if (instances_.empty()) return;
-    // A few buffers in turn: the one written now was last drawn from frames ago, so neither
-    // a GPU still reading it nor a fresh allocation in the driver holds the frame up.
-    ring_ = (ring_ + 1) % kInstanceBuffers;
-    instanceBuffer_ = instanceBuffers_[ring_];
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    const size_t bytes = instances_.size() * sizeof(Instance);
-    size_t& capacity = instanceCapacity_[ring_];
-    if (bytes > capacity) {
-        capacity = std::max<size_t>(256 * sizeof(Instance), bytes * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
-}
-
-void ScenePass::Draw(const RenderFrame& frame, int w, int h, GLuint targetFbo) {
-    const Camera cam = MakeCamera(frame.view, w, h, frame.sceneTopShare);
     Vec3 tl = (-frame.light.direction).Normalized();
     if (tl.Length() < 0.5f) tl = Vec3::Up();
-    const glm::vec3 toLight{tl.x, tl.y, tl.z};
+    toLight_ = {tl.x, tl.y, tl.z};
+    shadowsOn_ = Shadows() && frame.light.intensity > 0;
 
-    ShadowView light;
-    const bool shadows =
-        Shadows() && frame.light.intensity > 0 && FitShadow(frame, cam, toLight, light);
-    const glm::mat4& lightViewProjection = light.viewProjection;
-    const float texelWorld = light.texelWorld;
-    Collect(frame, cam);
-    CollectMeshes(frame, cam);
-
-    // Casters inside the light's box, one batch per shape and detail; they follow the visible
-    // instances. Round casters not large on screen cast with the far detail.
-    casters_.clear();
-    if (shadows) {
-        const Frustum lightBox(lightViewProjection);
-        staged_.clear();
-        visible_.clear();
-        for (const DrawItem& item : frame.items) {
-            if (!CastsShadow(item)) continue;
-            glm::vec3 centre;
-            const float radius = BoundingSphere(item, centre);
-            if (!lightBox.Touches(centre, radius)) continue;
-            Instance inst;
-            bool mirrored = false;
-            if (!MakeInstance(item, inst, mirrored)) continue;
-            const float depth = glm::dot(centre - cam.position, cam.forward);
-            const bool far = IsRound(item.shape) &&
-                             (depth <= 0 || radius * cam.pixelsPerUnit < kFarCasterPixels * depth);
-            const uint32_t key = BatchKey(item.shape, false, far, 0);
-            visible_.push_back({(static_cast<uint64_t>(key) << 32) | staged_.size(),
-                                static_cast<uint32_t>(staged_.size()), key, depth, false});
-            staged_.push_back(inst);
+    // A host without a still list hands everything over each frame: it is all still to us,
+    // made again whenever it changed.
+    const StillItems* still = frame.still;
+    if (!still) {
+        const uint64_t digest = ItemsDigest(frame.items);
+        if (!adoptedKnown_ || digest != adoptedDigest_) {
+            adopted_.items = frame.items;
+            adopted_.version = (uint64_t{1} << 63) | ++adoptions_;
+            adoptedDigest_ = digest;
+            adoptedKnown_ = true;
         }
-        std::sort(visible_.begin(), visible_.end(),
-                  [](const Visible& a, const Visible& b) { return a.order < b.order; });
-        for (const Visible& v : visible_) {
-            const int index = static_cast<int>(instances_.size());
-            instances_.push_back(staged_[v.staged]);
-            if (!casters_.empty() && casters_.back().key == v.key) {
-                ++casters_.back().count;
-            } else {
-                casters_.push_back({v.key, index, 1, 0, 0});
-            }
-        }
+        still = &adopted_;
     }
-    Upload();
+    if (!stillKnown_ || still->version != stillVersion_) PrepareStill(*still);
+    static const std::vector<DrawItem> kNoMovers;
+    PrepareMovers(frame.still ? frame.items : kNoMovers);
+    fog_ = FogRange(cam_);
 
-    if (shadows && ShadowMapStale(lightViewProjection, texelWorld)) {
-        DrawShadowMap(lightViewProjection);
-        KeepShadowSnapshot(light);
+    // The still items' view.
+    CollectKey key;
+    key.view = frame.view;
+    key.w = w, key.h = h;
+    key.stillVersion = stillVersion_;
+    key.fog = fog_;
+    const bool viewChanged = !collectValid_ || std::memcmp(&key, &collected_, sizeof key) != 0;
+    if (viewChanged) {
+        CollectStill();
+        collected_ = key;
+        collectValid_ = true;
+    }
+
+    // The set's shadows: the area's map, drawn again only when the still casters, the light or
+    // the area changed, so a moving camera never redraws it; and while the camera holds still,
+    // over it, a close-up of what it sees when that is much finer (the designer's room).
+    const bool cameraStill =
+        !lastViewKnown_ ||
+        (w == lastW_ && h == lastH_ && std::memcmp(&frame.view, &lastView_, sizeof lastView_) == 0);
+    lastView_ = frame.view;
+    lastW_ = w, lastH_ = h;
+    lastViewKnown_ = true;
+    ShadowMap areaFit;
+    const bool setOn = shadowsOn_ && FitSetShadow(areaFit);
+    const bool setStale = setOn && (!setMap_.drawn || setMap_.stillVersion != stillVersion_ ||
+                                    areaFit.viewProjection != setMap_.viewProjection);
+    // (The close-up is fitted once per view.)
+    if (setOn && cameraStill && !(closeFitKnown_ && closeFitVersion_ == stillVersion_)) {
+        closeFitOk_ = FitCloseShadow(closeFit_);
+        closeFitKnown_ = true;
+        closeFitVersion_ = stillVersion_;
+    }
+    if (!cameraStill) closeFitKnown_ = false;
+    const ShadowMap& closeFit = closeFit_;
+    const bool close = setOn && cameraStill && closeFitOk_ &&
+                       closeFit.texelWorld < areaFit.texelWorld * kCloserShare;
+    const bool closeStale = close && (!closeMap_.drawn || closeMap_.stillVersion != stillVersion_ ||
+                                      closeFit.viewProjection != closeMap_.viewProjection);
+    setOn_ = setOn;
+    closeOn_ = close;
+
+    // The kept picture.
+    const bool reuse = targets.kept != 0 && !copyFailed_;
+    stats_.visible = stillVisible_;
+    stats_.culled = stillCulled_;
+    KeptKey kept;
+    kept.collect = key;
+    kept.light = frame.light;
+    kept.made = targets.made;
+    // The maps' stamps as they will be once drawn (a fresh drawing renews them).
+    kept.setShadow = setOn ? (setStale ? shadowStamps_ + 1 : setMap_.stamp) : 0;
+    kept.closeShadow = close ? (closeStale ? shadowStamps_ + 2 : closeMap_.stamp) : 0;
+    const bool keptStale = !keptValid_ || std::memcmp(&kept, &kept_, sizeof kept) != 0;
+    // While the camera keeps moving the kept picture would be drawn and never copied: the
+    // still items go straight into the target then, and the picture is kept again once the
+    // camera has stopped.
+    const bool changing = !lastKeyKnown_ || std::memcmp(&kept, &lastKey_, sizeof kept) != 0;
+    const bool direct = !reuse || (keptStale && changing && changedLastFrame_);
+    changedLastFrame_ = changing;
+    lastKey_ = kept;
+    lastKeyKnown_ = true;
+
+    instances_.clear();
+    Rect dirty;
+    CollectMovers(dirty);
+    CollectMeshes(frame, dirty);
+    casters_.clear();
+    closeCasters_.clear();
+    if (setStale) CollectSetCasters(areaFit, casters_);
+    if (closeStale) CollectSetCasters(closeFit, closeCasters_);
+    moverCasters_.clear();
+    ShadowMap moverFit;
+    const bool moverOn = shadowsOn_ && FitMoverShadow(moverFit);
+    const bool moverStale = moverOn && (!moverMap_.drawn || MoversMoved(moverFit));
+    receiverBatches_.clear();
+    receiverRect_ = {};
+    // The still items are always drawn without the movers' shadow (a program with it costs
+    // four more taps on every pixel): the ones it falls on are drawn again with it, over them.
+    if (moverOn) CollectReceivers();
+    dirty.Add(receiverRect_);
+    UploadFrame();
+
+    if (setStale) {
+        DrawShadowMap(setMap_, areaFit, casters_);
         stats_.shadowRedrawn = true;
     }
+    if (closeStale) {
+        DrawShadowMap(closeMap_, closeFit, closeCasters_);
+        stats_.closeShadowRedrawn = true;
+    }
+    stats_.closeShadow = close;
+    if (moverStale) {
+        DrawShadowMap(moverMap_, moverFit, moverCasters_);
+        KeepMoverSnapshot();
+        stats_.moverShadowRedrawn = true;
+    }
+    moverOn_ = moverOn;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo);
-    glViewport(0, 0, w, h);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    if (!opaque_.empty() || !transparent_.empty() || !ownDraws_.empty()) {
-        SetFrameUniforms(frame, cam, shadows, lightViewProjection, texelWorld);
-        DrawBatches(opaque_, true);
-        DrawOwnMeshes();
+    if (direct) {
+        DrawStill(frame, targets.target);
+        keptValid_ = false;
+        stats_.stillRedrawn = true;
+    } else {
+        bool copied = true;
+        if (keptStale) {
+            DrawStill(frame, targets.kept);
+            kept_ = kept;
+            keptValid_ = true;
+            stats_.stillRedrawn = true;
+            copied = CopyKept(targets.kept, targets.target, Rect{0, 0, w, h});
+        } else {
+            Rect restore = dirty_;
+            restore.Add(dirty);
+            if (!restore.Empty()) copied = CopyKept(targets.kept, targets.target, restore);
+        }
+        if (!copied) {
+            // A driver that refuses the copy draws everything from now on.
+            copyFailed_ = true;
+            keptValid_ = false;
+            DrawStill(frame, targets.target);
+        }
     }
-    DrawSky(frame, cam);
-    if (!transparent_.empty()) {
-        glUseProgram(sceneProgram_);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        DrawBatches(transparent_, true);
-        glDepthMask(GL_TRUE);
-        glDisable(GL_BLEND);
+    dirty_ = dirty;
+    DrawMovers(frame, targets.target);
+    stats_.draws = draws_;
+    draws_ = 0;
+
+    for (GLenum unit : {GL_TEXTURE3, GL_TEXTURE2, GL_TEXTURE1}) {
+        glActiveTexture(unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
     }
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(0);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glFrontFace(GL_CCW);
 }
 
-// The map is redrawn when the light's view changed, the casters are not the same ones, or one
-// moved farther than the tolerance since it was drawn: a customer breathing in the office
-// leaves the map as it is, and the office around them is not redrawn for it.
-bool ScenePass::ShadowMapStale(const glm::mat4& lightViewProjection, float texelWorld) const {
-    if (!snapshotValid_ || snapshot_.viewProjection != lightViewProjection) return true;
-    if (snapshotKeys_.size() != casters_.size()) return true;
-    for (size_t b = 0; b < casters_.size(); ++b)
-        if (snapshotKeys_[b] != casters_[b].key || snapshotCounts_[b] != casters_[b].count)
-            return true;
-    const size_t first = casters_.empty() ? 0 : static_cast<size_t>(casters_.front().first);
-    const float tolerance = std::max(texelWorld, kShadowMoveTolerance);
-    for (size_t b = 0; b < casters_.size(); ++b) {
-        const float reach = kShapeRadius[static_cast<int>(ShapeOf(casters_[b].key))];
-        for (int k = 0; k < casters_[b].count; ++k) {
-            const size_t i = static_cast<size_t>(casters_[b].first + k);
-            const float* now = instances_[i].model;
-            const float* then = snapshotModels_[i - first].data();
-            // How far a point of the unit shape can have moved: the shift of its centre plus
-            // the change of its axes over the shape's reach.
-            float axes = 0, shift = 0;
-            for (int c = 0; c < 3; ++c)
-                for (int r = 0; r < 3; ++r) axes += std::fabs(now[c * 4 + r] - then[c * 4 + r]);
-            for (int r = 0; r < 3; ++r) shift += std::fabs(now[12 + r] - then[12 + r]);
-            if (shift + axes * reach > tolerance) return true;
-        }
+// ---- drawing ----
+
+void ScenePass::Upload(GLuint buffer, size_t& capacity, const std::vector<Instance>& instances) {
+    if (instances.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const size_t bytes = instances.size() * sizeof(Instance);
+    if (bytes > capacity) {
+        capacity = std::max<size_t>(256 * sizeof(Instance), bytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
     }
-    return false;
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances.data());
 }
 
-void ScenePass::KeepShadowSnapshot(const ShadowView& light) {
-    snapshot_ = light;
-    snapshotKeys_.clear();
-    snapshotCounts_.clear();
-    snapshotModels_.clear();
-    for (const Batch& b : casters_) {
-        snapshotKeys_.push_back(b.key);
-        snapshotCounts_.push_back(b.count);
-        for (int k = 0; k < b.count; ++k) {
-            std::array<float, 16> m;
-            std::memcpy(m.data(), instances_[static_cast<size_t>(b.first + k)].model, sizeof m);
-            snapshotModels_.push_back(m);
-        }
-    }
-    snapshotValid_ = true;
+void ScenePass::UploadFrame() {
+    if (instances_.empty()) return;
+    // A few buffers in turn: the one written now was last drawn from frames ago, so neither
+    // a GPU still reading it nor a fresh allocation in the driver holds the frame up.
+    ring_ = (ring_ + 1) % kFrameBuffers;
+    frameBuffer_ = frameBuffers_[static_cast<size_t>(ring_)];
+    Upload(frameBuffer_, frameCapacity_[static_cast<size_t>(ring_)], instances_);
 }
 
 void ScenePass::PointInstances(int first) {
@@ -733,15 +937,16 @@ void ScenePass::PointInstances(int first) {
                               at(offsetof(Instance, normal) + c * 4 * sizeof(float)));
 }
 
-void ScenePass::DrawBatches(const std::vector<Batch>& batches, bool sceneProgram) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+void ScenePass::DrawBatches(const std::vector<Batch>& batches, GLuint buffer, bool sceneProgram) {
+    if (batches.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
     GLuint boundTexture = ~0u;
     int mirrored = -1;
     for (const Batch& b : batches) {
         const GpuMesh& g = meshes_[static_cast<size_t>(ShapeOf(b.key))][DetailOf(b.key)];
         if (sceneProgram) {
             if (b.texture != boundTexture) {
-                glUniform1f(u_.hasPicture, b.texture ? 1.0f : 0.0f);
+                glUniform1f(current_->u.hasPicture, b.texture ? 1.0f : 0.0f);
                 glBindTexture(GL_TEXTURE_2D, b.texture ? b.texture : textures_->White().id);
                 boundTexture = b.texture;
             }
@@ -753,59 +958,132 @@ void ScenePass::DrawBatches(const std::vector<Batch>& batches, bool sceneProgram
         glBindVertexArray(g.vao);
         PointInstances(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, b.count);
-        ++stats_.draws;
+        ++draws_;
     }
 }
 
-void ScenePass::SetFrameUniforms(const RenderFrame& frame, const Camera& cam, bool shadows,
-                                 const glm::mat4& lightViewProjection, float texelWorld) {
+void ScenePass::DrawOwnMeshes() {
+    if (ownDraws_.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, frameBuffer_);
+    for (const OwnDraw& d : ownDraws_) {
+        const GpuMesh& g = ownMeshes_[d.mesh].gpu;
+        glUniform1f(current_->u.hasPicture, d.texture ? 1.0f : 0.0f);
+        glBindTexture(GL_TEXTURE_2D, d.texture ? d.texture : textures_->White().id);
+        glFrontFace(d.mirrored ? GL_CCW : GL_CW);
+        glBindVertexArray(g.vao);
+        PointInstances(d.instance);
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_SHORT, nullptr, 1);
+        ++draws_;
+    }
+}
+
+void ScenePass::SetFrameUniforms(const RenderFrame& frame, bool moverShadow) {
     const RenderView& v = frame.view;
     const RenderLight& l = frame.light;
-    glUseProgram(sceneProgram_);
-    glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, glm::value_ptr(cam.viewProjection));
-    Vec3 tl = (-l.direction).Normalized();
-    if (tl.Length() < 0.5f) tl = Vec3::Up();
-    glUniform3f(u_.toLight, tl.x, tl.y, tl.z);
-    const glm::vec3 sun = Rgb(l.color) * (l.intensity * kSunWeight);
-    const glm::vec3 ambient = Rgb(l.ambient) * kAmbientWeight;
-    const glm::vec3 skyFill = Rgb(v.skyTop) * kHemisphereWeight;
+    current_ = &scene_[(moverShadow && moverOn_ ? kWithMovers : 0u) | (closeOn_ ? kWithClose : 0u)];
+    const auto& u = current_->u;
+    glUseProgram(current_->id);
+    glUniformMatrix4fv(u.viewProjection, 1, GL_FALSE, glm::value_ptr(cam_.viewProjection));
+    glUniform3fv(u.toLight, 1, glm::value_ptr(toLight_));
+    const glm::vec3 sun = glm::vec3(l.color.r, l.color.g, l.color.b) * (l.intensity * kSunWeight);
+    const glm::vec3 ambient = glm::vec3(l.ambient.r, l.ambient.g, l.ambient.b) * kAmbientWeight;
+    const glm::vec3 skyFill = glm::vec3(v.skyTop.r, v.skyTop.g, v.skyTop.b) * kHemisphereWeight;
     const glm::vec3 groundFill = kGroundBounce * kHemisphereWeight;
-    glUniform3fv(u_.lightColor, 1, glm::value_ptr(sun));
-    glUniform3fv(u_.ambient, 1, glm::value_ptr(ambient));
-    glUniform3fv(u_.skyFill, 1, glm::value_ptr(skyFill));
-    glUniform3fv(u_.groundFill, 1, glm::value_ptr(groundFill));
-    glUniform3fv(u_.cameraPosition, 1, glm::value_ptr(cam.position));
-    glUniform3fv(u_.fogColor, 1, &v.skyHorizon.r);
-    const glm::vec2 fog = FogRange(frame, cam);
-    glUniform2f(u_.fogRange, fog.x, fog.y);
-    glUniform1f(u_.shadowOn, shadows ? 1.0f : 0.0f);
-    glUniformMatrix4fv(u_.lightViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
-    glUniform2f(u_.shadowTexel, 1.0f / kShadowMapSize, texelWorld);
+    glUniform3fv(u.lightColor, 1, glm::value_ptr(sun));
+    glUniform3fv(u.ambient, 1, glm::value_ptr(ambient));
+    glUniform3fv(u.skyFill, 1, glm::value_ptr(skyFill));
+    glUniform3fv(u.groundFill, 1, glm::value_ptr(groundFill));
+    glUniform3fv(u.cameraPosition, 1, glm::value_ptr(cam_.position));
+    glUniform3fv(u.fogColor, 1, &v.skyHorizon.r);
+    glUniform2f(u.fogRange, fog_.x, fog_.y);
+    glUniform1f(u.shadowOn, setOn_ ? 1.0f : 0.0f);
+    glUniformMatrix4fv(u.lightViewProjection, 1, GL_FALSE, glm::value_ptr(setMap_.viewProjection));
+    glUniformMatrix4fv(u.moverViewProjection, 1, GL_FALSE,
+                       glm::value_ptr(moverMap_.viewProjection));
+    // The push along the normal is a texel, and a centimetre at least: the low-poly round
+    // shapes' smooth normals leave their flat faces that far from the surface they shade.
+    glUniform4f(u.shadowTexel, 1.0f / static_cast<float>(std::max(1, setMap_.size)),
+                std::max(setMap_.texelWorld, kLeastShadowPush),
+                1.0f / static_cast<float>(std::max(1, moverMap_.size)),
+                std::max(moverMap_.texelWorld, kLeastShadowPush));
+    glUniformMatrix4fv(u.closeViewProjection, 1, GL_FALSE,
+                       glm::value_ptr(closeMap_.viewProjection));
+    glUniform2f(u.closeTexel, 1.0f / static_cast<float>(std::max(1, closeMap_.size)),
+                std::max(closeMap_.texelWorld, kLeastShadowPush));
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, setMap_.texture);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, moverMap_.texture);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, closeMap_.texture);
     glActiveTexture(GL_TEXTURE0);
 }
 
-void ScenePass::DrawShadowMap(const glm::mat4& lightViewProjection) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+void ScenePass::OpaqueState(GLuint fbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, targetW_, targetH_);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 2.0f);
-    glUseProgram(depthProgram_);
-    glUniformMatrix4fv(depth_.lightViewProjection, 1, GL_FALSE,
-                       glm::value_ptr(lightViewProjection));
-    DrawBatches(casters_, false);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindVertexArray(0);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
 }
 
-void ScenePass::DrawSky(const RenderFrame& frame, const Camera& cam) {
+// The still opaque items and the sky behind them, into `fbo` from a cleared depth.
+void ScenePass::DrawStill(const RenderFrame& frame, GLuint fbo) {
+    OpaqueState(fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (!stillOpaque_.empty()) {
+        SetFrameUniforms(frame, false);
+        DrawBatches(stillOpaque_, stillBuffer_, true);
+    }
+    DrawSky(frame);
+}
+
+// The kept picture's colour and depth into the target, inside `r`; false when the driver
+// would not.
+bool ScenePass::CopyKept(GLuint from, GLuint to, const Rect& r) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glBlitFramebuffer(r.x0, r.y0, r.x1, r.y1, r.x0, r.y0, r.x1, r.y1,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return glGetError() == GL_NO_ERROR;
+}
+
+// Over the still items: the ones the movers' shadows fall on, again inside the rectangle those
+// shadows cover (their depth is already there, so only they pass), then the movers, the
+// scene's own meshes and everything see-through.
+void ScenePass::DrawMovers(const RenderFrame& frame, GLuint fbo) {
+    OpaqueState(fbo);
+    if (opaque_.empty() && transparent_.empty() && ownDraws_.empty() && receiverBatches_.empty())
+        return;
+    SetFrameUniforms(frame, true);
+    if (!receiverBatches_.empty() && !receiverRect_.Empty()) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(receiverRect_.x0, receiverRect_.y0, receiverRect_.x1 - receiverRect_.x0,
+                  receiverRect_.y1 - receiverRect_.y0);
+        glDepthFunc(GL_LEQUAL);
+        DrawBatches(receiverBatches_, frameBuffer_, true);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    DrawBatches(opaque_, frameBuffer_, true);
+    DrawOwnMeshes();
+    if (!transparent_.empty()) {
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+        DrawBatches(transparent_, frameBuffer_, true);
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+}
+
+void ScenePass::DrawSky(const RenderFrame& frame) {
     const RenderView& v = frame.view;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -813,10 +1091,10 @@ void ScenePass::DrawSky(const RenderFrame& frame, const Camera& cam) {
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glUseProgram(skyProgram_);
-    glm::mat4 viewRotation = cam.view;
+    glm::mat4 viewRotation = cam_.view;
     viewRotation[3] = glm::vec4(0, 0, 0, 1);
     glUniformMatrix4fv(sky_.inverse, 1, GL_FALSE,
-                       glm::value_ptr(glm::inverse(cam.projection * viewRotation)));
+                       glm::value_ptr(glm::inverse(cam_.projection * viewRotation)));
     glUniform3fv(sky_.top, 1, &v.skyTop.r);
     glUniform3fv(sky_.horizon, 1, &v.skyHorizon.r);
     glUniform2f(sky_.grid, kSkyColumns, kSkyRows);
@@ -825,23 +1103,7 @@ void ScenePass::DrawSky(const RenderFrame& frame, const Camera& cam) {
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-}
-
-void ScenePass::Shutdown() {
-    for (auto& details : meshes_)
-        for (GpuMesh& g : details) DeleteMesh(g);
-    for (OwnMesh& m : ownMeshes_) DeleteMesh(m.gpu);
-    ownMeshes_.clear();
-    if (emptyVao_) glDeleteVertexArrays(1, &emptyVao_);
-    if (instanceBuffers_[0]) glDeleteBuffers(kInstanceBuffers, instanceBuffers_.data());
-    instanceBuffers_.fill(0);
-    for (GLuint* p : {&sceneProgram_, &skyProgram_, &depthProgram_})
-        if (*p) glDeleteProgram(*p), *p = 0;
-    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
-    emptyVao_ = instanceBuffer_ = shadowFbo_ = shadowTexture_ = 0;
-    instanceCapacity_.fill(0);
-    snapshotValid_ = false;
+    glEnable(GL_CULL_FACE);
 }
 
 }  // namespace openhouse

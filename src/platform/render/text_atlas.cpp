@@ -18,7 +18,6 @@
 #include <system_error>
 
 #include "platform/core/json_text.h"
-#include "platform/services/durable_file.h"
 
 namespace openhouse {
 namespace {
@@ -265,13 +264,15 @@ std::string TextAtlasCachePath(const std::string& cacheDir, size_t sizeCount) {
 }
 
 AtlasOrigin PrepareTextAtlas(ImFontAtlas& atlas, std::string_view fontBytes, size_t sizeCount,
-                             const std::string& cacheDir, std::string* warning) {
+                             const std::string& cacheDir, std::string* warning,
+                             std::vector<CacheFile>* later) {
     atlas.Clear();
     atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     if (sizeCount > kTextSizeCount) sizeCount = kTextSizeCount;
 #ifdef __EMSCRIPTEN__
     (void)cacheDir;
     (void)warning;
+    (void)later;
     Build(atlas, fontBytes, sizeCount);
     return AtlasOrigin::Built;
 #else
@@ -288,15 +289,14 @@ AtlasOrigin PrepareTextAtlas(ImFontAtlas& atlas, std::string_view fontBytes, siz
     }
     Build(atlas, fontBytes, sizeCount);
     if (cached && atlas.TexPixelsAlpha8) {
-        std::error_code ec;
-        std::filesystem::create_directories(cacheDir, ec);
-        std::string why;
-        if (ec) {
-            why = ec.message();
-        } else if (WriteFileDurably(path, Serialise(key, atlas), why)) {
+        CacheFile file{path, Serialise(key, atlas)};
+        if (later) {
+            later->push_back(std::move(file));
             return AtlasOrigin::Built;
         }
-        if (warning) *warning += "font atlas not cached in " + path + ": " + why + "\n";
+        std::string why;
+        if (WriteCacheFiles({file}, why) == 0 && warning)
+            *warning += "font atlas not cached: " + why + "\n";
     }
     return AtlasOrigin::Built;
 #endif

@@ -7,10 +7,10 @@
 //
 // A cache file is keyed by everything its pixels depend on (the font file's bytes, the sizes and
 // their oversampling, the glyph ranges, ImGui's version and the file layout) and its contents are
-// checked whole, so a missing, stale, short or damaged file is simply rebuilt and then replaced
-// durably. The atlas keeps its CPU pixels (uploading and freeing them is the caller's); no GL
-// here. The web build has no cache: its save folder lives in IndexedDB, where a megabyte of
-// pixels would cost more to store and sync than rasterising costs.
+// checked whole, so a missing, stale, short or damaged file is simply rebuilt and then replaced.
+// The atlas keeps its CPU pixels (uploading and freeing them is the caller's); no GL here. The web
+// build has no cache: its save folder lives in IndexedDB, where a megabyte of pixels would cost
+// more to store and sync than rasterising costs.
 #pragma once
 
 // Only the window programs (src/app, the drawing tests, the benchmarks) see the back-ends: the
@@ -22,6 +22,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/render/cache_files.h"
 
 struct ImFontAtlas;
 
@@ -38,10 +41,13 @@ enum class AtlasOrigin { Built, Cached };
 
 // Clears `atlas` and fills it with the first `sizeCount` sizes of the font in `fontBytes` (which
 // must outlive the atlas's fonts). Empty bytes: ImGui's built-in font on the desktop, no text
-// font on the web (its page always packs the fonts). Empty `cacheDir`: nothing cached. A cache
-// that cannot be written is reported in `warning`; the atlas is built all the same.
+// font on the web (its page always packs the fonts). Empty `cacheDir`: nothing cached. A built
+// atlas's file is written at once, or, given `later`, added to it for the caller to write with
+// others (platform/render/cache_files.h). A cache that cannot be written is reported in
+// `warning`; the atlas is built all the same.
 AtlasOrigin PrepareTextAtlas(ImFontAtlas& atlas, std::string_view fontBytes, size_t sizeCount,
-                             const std::string& cacheDir, std::string* warning);
+                             const std::string& cacheDir, std::string* warning,
+                             std::vector<CacheFile>* later = nullptr);
 
 // The cache file PrepareTextAtlas reads and writes for `sizeCount` sizes.
 std::string TextAtlasCachePath(const std::string& cacheDir, size_t sizeCount);

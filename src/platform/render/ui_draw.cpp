@@ -101,8 +101,9 @@ bool IsBlank(uint32_t cp) {
 }  // namespace
 
 void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const std::string& cacheDir,
-                        std::string* warnings) {
+                        std::string* warnings, std::vector<CacheFile>* later) {
     cacheDir_ = cacheDir;
+    later_ = later;
     const std::string textPath = FindFont(kTextFontFiles, dataDir);
     std::string iconPath = FindFont(kIconFontFiles, dataDir);
     textBytes_.clear();
@@ -125,7 +126,7 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const st
 }
 
 void UiDraw::BuildSizes(ImFontAtlas* atlas, size_t count, std::string* warnings) {
-    lastOrigin_ = PrepareTextAtlas(*atlas, textBytes_, count, cacheDir_, warnings);
+    lastOrigin_ = PrepareTextAtlas(*atlas, textBytes_, count, cacheDir_, warnings, later_);
     fonts_.assign(atlas->Fonts.begin(), atlas->Fonts.end());
 }
 

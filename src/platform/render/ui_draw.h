@@ -44,8 +44,9 @@ public:
     // line each); on the desktop ImGui's built-in font stands in for a missing text font, the
     // web build (whose page always packs the fonts) carries none and draws no text then.
     // Sizes up to 50 px are built: enough for a phone-sized window.
+    // Atlas cache files built here (now or later) go to `later`, for the caller to write.
     void BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const std::string& cacheDir,
-                    std::string* warnings);
+                    std::string* warnings, std::vector<CacheFile>* later = nullptr);
     // Larger windows want larger text: when text of `pixelSize` would be drawn from a smaller
     // font, the atlas is rebuilt with the sizes up to it (outside ImGui's frame; the atlas
     // must then be uploaded again). Cost: a few milliseconds, once per size step.
@@ -98,6 +99,7 @@ private:
 
     std::string textBytes_;  // the text font file, read once; the atlas's fonts point into it
     std::string cacheDir_;
+    std::vector<CacheFile>* later_ = nullptr;
     AtlasOrigin lastOrigin_ = AtlasOrigin::Built;
     std::vector<ImFont*> fonts_;  // ascending pixel size
     bool hasTextFont_ = false;

@@ -15,7 +15,7 @@ static_assert(sizeof(RenderView) == 72 && sizeof(RenderLight) == 48, "digest the
 static_assert(sizeof(DrawItem) == 80 && sizeof(MeshItem) == 80, "digest the new field");
 static_assert(sizeof(Material) == 88 && sizeof(MeshGeometry) == 72, "digest the new field");
 static_assert(sizeof(UIDrawCmd) == 152 && sizeof(UIFrame) == 40, "digest the new field");
-static_assert(sizeof(RenderFrame) == 248, "digest the new field");
+static_assert(sizeof(RenderFrame) == 256 && sizeof(StillItems) == 32, "digest the new field");
 #endif
 
 // Words are dealt round to four lanes, so the multiplications of neighbouring words overlap.
@@ -155,6 +155,10 @@ uint64_t FrameDigest(const RenderFrame& frame, const FrameSurround& around) {
         d.Of(item.world);
         AddMaterial(d, item.material);
     }
+    // The kept list by its version alone: it is renewed whenever anything in the list changes,
+    // which is what keeps a street of thousands of still items out of every frame's digest.
+    d.Word(frame.still ? frame.still->version : 0);
+    d.Word(frame.still ? frame.still->items.size() : 0);
     d.Word(frame.meshes.size());
     for (const MeshItem& mesh : frame.meshes) {
         // The vertices are the geometry's revision: it changes whenever they do.

@@ -8,10 +8,10 @@
 //       draw and present;   // else keep the picture and wait for input or about a frame
 //
 // A frame's look is a 64-bit digest of everything the renderer reads from it (the view, the
-// light, each item's shape, matrix and material colour, picture and lighting, each mesh's id,
-// revision and matrix, each UI command with its text and picture, the fade) and of what it
-// draws besides the frame (the drawable size, the developer overlay, the multisampling, the
-// 3D render scale).
+// light, each item's shape, matrix and material colour, picture and lighting, the version of the
+// kept list of still items rather than its items, each mesh's id, revision and matrix, each UI
+// command with its text and picture, the fade) and of what it draws besides the frame (the
+// drawable size, the developer overlay, the multisampling, the 3D render scale).
 // Animations, camera blends, text reveals and fades change the frame, so they draw again
 // without anything kept dirty by hand. Pure logic: nothing here draws, waits or reads input.
 #pragma once

@@ -35,6 +35,10 @@ OPENHOUSE_REGISTER(DirectionalLight, Component) {
     r.Field("ambient", &DirectionalLight::ambient);
 }
 
+namespace {
+uint64_t g_drawStamp = 0;
+}  // namespace
+
 const Material& FirstLiveMaterial(const std::vector<Handle<MaterialAsset>>& materials, Color color,
                                   Material& own) {
     for (auto& m : materials)
@@ -53,6 +57,7 @@ const Mat4& MeshRenderer::DrawMatrix() {
     drawFromOffset_ = offset;
     drawFromSize_ = size;
     drawFromRotation_ = rotation;
+    drawStamp_ = ++g_drawStamp;
     return draw_;
 }
 

@@ -54,9 +54,26 @@ public:
     // The object's world matrix times this renderer's offset, rotation and size: kept while
     // neither the object's pose nor those fields changed.
     const Mat4& DrawMatrix();
+    // Renewed (unique over the process) whenever DrawMatrix() came out anew; 0 before it was
+    // first asked.
+    uint64_t DrawStamp() const { return drawStamp_; }
+
+    // What the engine's still list (still_items.h) saw this renderer draw last, and since when.
+    struct StillNote {
+        uint64_t drawStamp = 0;  // 0: never seen
+        const Material* material = nullptr;
+        PrimitiveShape shape = PrimitiveShape::Box;
+        Color color;  // the material's look, which may change where the material lives
+        std::string picture;
+        bool unlit = false;
+        uint32_t quietFrames = 0;  // frames drawn the same since the last change
+        uint64_t listVersion = 0;  // the list it is in (StillItems::version), 0 for none
+    };
+    StillNote stillNote;
 
 private:
     Material own_;
+    uint64_t drawStamp_ = 0;
     uint64_t drawFromStamp_ = 0;
     Vec3 drawFromOffset_, drawFromSize_;
     Quat drawFromRotation_;

@@ -5,9 +5,10 @@
 //   renderer.Draw(frame, widthPx, heightPx);
 //
 // The engine fills it from the scene every window frame, drawn or not (frame_change.h tells
-// whether it looks like the last one drawn); the renderer only reads it. Vectors are cleared
-// and refilled, so a steady frame reuses their storage. Pointers inside point at scene data
-// (materials, label texts) that lives at least until the frame has been drawn.
+// whether it looks like the last one drawn); the renderer only reads it. What has not moved for
+// a while comes as a kept list (StillItems) that the frame points at, not copied into it.
+// Vectors are cleared and refilled, so a steady frame reuses their storage. Pointers inside point
+// at scene data (materials, label texts) that lives at least until the frame has been drawn.
 #pragma once
 
 #include <cstdint>
@@ -131,11 +132,20 @@ struct UIFrame {
     std::vector<UIDrawCmd> cmds;  // back to front
 };
 
+// Items that hold still, kept from frame to frame instead of being rebuilt with each one:
+// `version` is renewed (unique over the process) whenever the list changes, so a renderer may
+// keep what it made of the list until then. Drawn like RenderFrame::items.
+struct StillItems {
+    std::vector<DrawItem> items;
+    uint64_t version = 0;
+};
+
 struct RenderFrame {
     RenderView view;
     RenderLight light;
-    std::vector<DrawItem> items;
-    std::vector<MeshItem> meshes;  // drawn after the primitives, lit the same way; no shadows
+    std::vector<DrawItem> items;        // what moves, or all of the 3D when `still` is null
+    const StillItems* still = nullptr;  // what holds still: lives as long as `items` does
+    std::vector<MeshItem> meshes;       // drawn after the primitives, lit the same way; no shadows
     UIFrame ui;
     // Window pixels the 3D view fills (a portrait page of a wide window); empty: the whole
     // window. What it leaves is drawn by the UI (a backdrop comes first in ui.cmds).

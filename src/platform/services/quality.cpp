@@ -2,15 +2,17 @@
 #include "platform/services/quality.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace openhouse {
 namespace {
 
-// A second is slow when its 90th-percentile frame is over the budget by this much.
+// A quarter second is slow when its 90th-percentile frame is over the budget by this much.
 constexpr double kSlowFactor = 1.15;
 // And hopelessly slow, two levels at once, when its median frame is this far over.
 constexpr double kVerySlowFactor = 2.0;
-// A second has room when even its 90th-percentile frame stays under this share of the budget.
+// A quarter second has room when even its 90th-percentile frame stays under this share of the
+// budget.
 constexpr double kRoomFactor = 0.6;
 
 QualityLevel Lower(QualityLevel l) {
@@ -80,27 +82,54 @@ float CappedRenderScale(float scale, float pixelsPerPoint) {
     return scale;
 }
 
-QualityGovernor::QualityGovernor(QualityChoice choice) {
+bool IsSoftwareRenderer(std::string_view rendererName) {
+    // Mesa's llvmpipe and softpipe (and its older swrast), Chrome's and ANGLE's SwiftShader.
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "SwiftShader"}) {
+        if (rendererName.size() < name.size()) continue;
+        for (size_t at = 0; at + name.size() <= rendererName.size(); ++at) {
+            size_t i = 0;
+            while (i < name.size() &&
+                   std::tolower(static_cast<unsigned char>(rendererName[at + i])) ==
+                       std::tolower(static_cast<unsigned char>(name[i])))
+                ++i;
+            if (i == name.size()) return true;
+        }
+    }
+    return false;
+}
+
+QualityGovernor::QualityGovernor(QualityChoice choice, QualityLevel autoStart) {
     adapts_ = choice == QualityChoice::Auto;
+    if (adapts_) level_ = autoStart;
     if (choice == QualityChoice::Low) level_ = QualityLevel::Low;
     if (choice == QualityChoice::Medium) level_ = QualityLevel::Medium;
-    window_.reserve(kFramesPerJudgement);
+    // A quarter second of frames at a few hundred a second at most.
+    window_.reserve(256);
 }
 
 bool QualityGovernor::Observe(double frameSeconds) {
     if (!adapts_) return false;
     // A stall (a load, the window dragged) says nothing about drawing; it is not counted.
     if (!(frameSeconds >= 0) || frameSeconds > 0.25) return false;
-    window_.push_back(frameSeconds);
-    windowSeconds_ += frameSeconds;
-    const int frames = static_cast<int>(window_.size());
-    if (frames < kFramesPerJudgement &&
-        (frames < kFewestFramesPerJudgement || windowSeconds_ < kSecondsPerJudgement))
+    // The frame that made the new level's targets measures the change, not the level.
+    if (skipNext_) {
+        skipNext_ = false;
         return false;
+    }
+    if (window_.size() < window_.capacity()) window_.push_back(frameSeconds);
+    windowSeconds_ += frameSeconds;
+    if (windowSeconds_ + 1e-9 < kJudgementSeconds) return false;
     const bool changed = Judge();
     window_.clear();
     windowSeconds_ = 0;
     return changed;
+}
+
+bool QualityGovernor::Settled(QualityLevel& level) {
+    if (!adapts_ || settledTold_ || steady_ < kJudgementsToSettle) return false;
+    settledTold_ = true;
+    level = level_;
+    return true;
 }
 
 bool QualityGovernor::Judge() {
@@ -119,6 +148,13 @@ bool QualityGovernor::Judge() {
         }
     } else {
         roomy_ = 0;
+    }
+    if (level_ != before) {
+        steady_ = 0;
+        settledTold_ = false;
+        skipNext_ = true;
+    } else if (steady_ < kJudgementsToSettle) {
+        ++steady_;
     }
     return level_ != before;
 }

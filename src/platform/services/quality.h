@@ -2,15 +2,19 @@
 // render scale chosen together from measured frame times, lowered when frames run long and
 // raised again when there is room.
 //
-//   QualityGovernor quality(QualityChoice::Auto);
+//   QualityGovernor quality(QualityChoice::Auto, storedLevel);
+//   quality.SetSoftwareRenderer(IsSoftwareRenderer(glRendererName));
 //   renderer.SetMultisampling(quality.Samples());  renderer.SetRenderScale(quality.Scale());
 //   ... each frame:  if (quality.Observe(frameWorkSeconds)) set both again
+//                    if (quality.Settled(level)) store it for the next start
 //
-// A fixed choice (low, medium, high) never changes. Auto starts at high and judges every
-// second of frames (the first second included) against a 60 Hz budget: a second whose slow
-// frames run past the budget steps down a level (two when even its typical frame is twice
-// the budget); three seconds in a row with plenty of room step up again. Pure logic: the
-// window loop feeds it the time each frame's work took.
+// A fixed choice (low, medium, high) never changes. Auto starts where it last settled (high the
+// first time) and judges each quarter second of frames (the first included) against a 60 Hz
+// budget: a quarter whose slow frames run past the budget steps down a level (two when even its
+// typical frame is twice the budget); three seconds in a row with plenty of room step up again.
+// Auto on a software renderer (llvmpipe, SwiftShader) never multisamples: there a multisampled
+// picture costs twice the 3D pass at any sample count. Pure logic: the window loop feeds it the
+// time each frame's work took and keeps the settled level in the save folder.
 #pragma once
 
 #include <cstdint>
@@ -35,22 +39,25 @@ float RenderScaleFor(QualityLevel level);
 // no more detail and the cost grows with the square of the density.
 constexpr float kMaxScenePixelsPerPoint = 2.0f;
 float CappedRenderScale(float scale, float pixelsPerPoint);
+// Whether a GL renderer's name (GL_RENDERER, or WebGL's unmasked one) is a software rasteriser.
+bool IsSoftwareRenderer(std::string_view rendererName);
 
 class QualityGovernor {
 public:
     static constexpr double kBudgetSeconds = 1.0 / 60.0;
-    // A judgement every second of frames: sixty at the budget, fewer when they run long (a
-    // slow phone would wait many seconds for sixty), but never on fewer than a handful.
-    static constexpr int kFramesPerJudgement = 60;
-    static constexpr int kFewestFramesPerJudgement = 8;
-    static constexpr double kSecondsPerJudgement = 1.0;
-    static constexpr int kRoomyJudgementsToRise = 3;
+    static constexpr double kJudgementSeconds = 0.25;  // of frame time between judgements
+    static constexpr int kRoomyJudgementsToRise = 12;  // three seconds of room
+    static constexpr int kJudgementsToSettle = 8;      // two seconds at one level
 
-    explicit QualityGovernor(QualityChoice choice);
+    explicit QualityGovernor(QualityChoice choice, QualityLevel autoStart = QualityLevel::High);
+    void SetSoftwareRenderer(bool software) { software_ = software; }
     // One frame's work in seconds; true when the level changed with it.
     bool Observe(double frameSeconds);
+    // True once each time auto has held a level for kJudgementsToSettle judgements in a row,
+    // with that level.
+    bool Settled(QualityLevel& level);
     QualityLevel level() const { return level_; }
-    int Samples() const { return SamplesFor(level_); }
+    int Samples() const { return adapts_ && software_ ? 0 : SamplesFor(level_); }
     float Scale() const { return RenderScaleFor(level_); }
     bool adapts() const { return adapts_; }
 
@@ -59,9 +66,13 @@ private:
 
     QualityLevel level_ = QualityLevel::High;
     bool adapts_ = true;
+    bool software_ = false;
     std::vector<double> window_;
     double windowSeconds_ = 0;
     int roomy_ = 0;
+    int steady_ = 0;  // judgements since the level last changed
+    bool settledTold_ = false;
+    bool skipNext_ = false;
 };
 
 }  // namespace openhouse

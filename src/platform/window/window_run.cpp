@@ -16,6 +16,7 @@
 #include "platform/scene/scene.h"
 #include "platform/services/app_focus.h"
 #include "platform/services/quality.h"
+#include "platform/services/settings.h"
 
 namespace openhouse {
 namespace {
@@ -162,6 +163,15 @@ bool Translate(const WindowEvent& e, const PixelScale& scale, int drawW, int dra
     return false;
 }
 
+// The level auto last settled on, kept in the settings store (high the first time).
+const char* const kQualityKey = "QualityLevel";
+QualityLevel StoredQuality() {
+    const int32_t stored = Settings::GetInt(kQualityKey, static_cast<int32_t>(QualityLevel::High));
+    return stored == static_cast<int32_t>(QualityLevel::Low)      ? QualityLevel::Low
+           : stored == static_cast<int32_t>(QualityLevel::Medium) ? QualityLevel::Medium
+                                                                  : QualityLevel::High;
+}
+
 // The screenshot is written beside its final name and renamed: both must be possible.
 bool CanWriteScreenshot(const std::string& path, std::string& why) {
     const std::string tmp = path + ".tmp";
@@ -187,12 +197,15 @@ struct WindowRun::State {
     // Null while the GL context is lost: a browser can take it away (a GPU process restart, a
     // tab in the background reclaimed) and hand it back empty.
     std::unique_ptr<Renderer> renderer;
-    bool redraw = false;  // the window's picture is gone: draw the next frame whatever it shows
+    bool redraw = false;      // the window's picture is gone: draw the next frame whatever it shows
+    bool prepared3d = false;  // the 3D programs are built after the first picture is up
     bool vsync = false;
     size_t warningsShown = 0;
-    // Screenshot runs keep the highest quality under auto, so their pictures stay the same.
+    // Screenshot runs keep the highest quality under auto, so their pictures stay the same;
+    // otherwise auto starts where it settled last time.
     QualityGovernor quality{
-        opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality};
+        opt.fixedStep && opt.quality == QualityChoice::Auto ? QualityChoice::High : opt.quality,
+        StoredQuality()};
     RenderFrame frame;
     FrameChange change;      // draws only frames that look different, or answer input
     int64_t askedDraws = 0;  // frames drawn for input or the window's sake
@@ -228,6 +241,11 @@ struct WindowRun::State {
         made->SetRenderScale(quality.Scale());
         made->SetCacheFolder(opt.cacheDir);
         if (!made->Init(opt.dataDir, why)) return false;
+        // Known before the first frame is drawn: a software rasteriser draws no multisampling.
+        quality.SetSoftwareRenderer(IsSoftwareRenderer(made->Info().glRenderer));
+        made->SetMultisampling(quality.Samples());
+        // Once the 3D has been drawn, a renderer made again (a context given back) builds it now.
+        if (prepared3d && !made->Prepare3d(why)) return false;
         if (!made->Warnings().empty()) std::fputs(made->Warnings().c_str(), stderr);
         warningsShown = made->Warnings().size();
         renderer = std::move(made);
@@ -391,6 +409,21 @@ struct WindowRun::State {
                 renderer->SetMultisampling(quality.Samples());
                 renderer->SetRenderScale(quality.Scale());
             }
+            QualityLevel settled;
+            if (quality.Settled(settled) && settled != StoredQuality())
+                Settings::SetInt(kQualityKey, static_cast<int32_t>(settled));
+        }
+        // The 3D programs are built once the first picture is up, and the cache files made so
+        // far written together: the splash waits for neither. (A run that ends here needs no
+        // 3D; its cache files are written as the renderer shuts down.)
+        if (draw && renderer && !prepared3d && !lastFrame && !host.WantsQuit()) {
+            prepared3d = true;
+            std::string why;
+            if (!renderer->Prepare3d(&why)) {
+                status = Fail("cannot draw in this window: " + why);
+                return false;
+            }
+            renderer->KeepCaches();
         }
         // The sound device opens once the first picture is up: the loading screen plays
         // nothing, and a device can take tens of milliseconds to open. What was asked for

@@ -1,3 +1,7 @@
+// Variants (defined in front when the renderer builds them): MOVER_SHADOW adds the movers' map,
+// CLOSE_SHADOW the set's close-up; a software rasteriser runs both sides of every branch, so a
+// map that is not in use must not be in the program at all.
+//
 // Lighting is worked out per vertex: the shapes are low-poly with flat faces, so it looks the
 // same, and a software rasteriser shading every multisampled fragment pays far less per pixel.
 // Lambert with a slight wrap, a flat ambient and a sky/ground hemisphere fill, so faces
@@ -21,12 +25,25 @@ uniform vec3 uAmbient;
 uniform vec3 uSkyFill;
 uniform vec3 uGroundFill;
 uniform vec3 uCameraPosition;
-uniform mat4 uLightViewProjection;
-uniform vec2 uShadowTexel;  // one texel: in texture units, in world units
-out vec4 vColor;   // rgb: the colour under ambient and fill; a: alpha
-out vec3 vSun;     // what the sun adds where nothing shades it
-out vec3 vEye;     // from the camera, for the haze
-out vec3 vShadow;  // shadow map coordinates
+uniform mat4 uLightViewProjection;  // the set's shadow map
+#ifdef MOVER_SHADOW
+uniform mat4 uMoverViewProjection;  // the movers' shadow map
+#endif
+#ifdef CLOSE_SHADOW
+uniform mat4 uCloseViewProjection;  // the set's close-up
+uniform vec2 uCloseTexel;           // its texel in texture units and metres
+#endif
+uniform vec4 uShadowTexel;  // one texel of each map, in texture units and metres: set xy, movers zw
+out vec4 vColor;        // rgb: the colour under ambient and fill; a: alpha
+out vec3 vSun;          // what the sun adds where nothing shades it
+out vec3 vEye;          // from the camera, for the haze
+out vec3 vShadow;       // the set's shadow map coordinates
+#ifdef MOVER_SHADOW
+out vec3 vMoverShadow;  // the movers' shadow map coordinates
+#endif
+#ifdef CLOSE_SHADOW
+out vec3 vCloseShadow;  // the close-up's
+#endif
 out vec2 vUv;
 flat out float vUnlit;
 void main() {
@@ -45,6 +62,14 @@ void main() {
     // Pushed out along the normal by a texel or so, which keeps lit faces free of acne.
     vec4 ls = uLightViewProjection * vec4(world.xyz + n * (uShadowTexel.y * 1.5), 1.0);
     vShadow = ls.xyz * 0.5 + 0.5;
+#ifdef MOVER_SHADOW
+    vec4 ms = uMoverViewProjection * vec4(world.xyz + n * (uShadowTexel.w * 1.5), 1.0);
+    vMoverShadow = ms.xyz * 0.5 + 0.5;
+#endif
+#ifdef CLOSE_SHADOW
+    vec4 cs = uCloseViewProjection * vec4(world.xyz + n * (uCloseTexel.y * 1.5), 1.0);
+    vCloseShadow = cs.xyz * 0.5 + 0.5;
+#endif
     vEye = world.xyz - uCameraPosition;
     vUv = aUv;
     gl_Position = uViewProjection * world;
