@@ -9,7 +9,11 @@
 // /data and the level playable (the office with "Show houses" on screen); then at 390 x 844
 // points with 1, 2 and 3
 // pixels a point the median time of the game's own frame work and between frames
-// (SwiftShader on the CPU, so slower than a phone's GPU; compare runs, not devices).
+// (SwiftShader on the CPU, so slower than a phone's GPU; compare runs, not devices); and the
+// longest task of the page's main thread (Chromium's long tasks, over 50 ms) from navigation
+// through loading and 20 s of the bot playing, with what ran then (medians of three; the aim
+// is under 100 ms, reported, not checked: headless Chromium's SwiftShader takes about that to
+// make a WebGL context alone, which a phone's GPU does in a few milliseconds).
 // Exits non-zero when a budget is broken.
 import { readFileSync } from "node:fs";
 import { join, resolve } from "node:path";
@@ -74,6 +78,40 @@ try {
       broken = true;
     }
   }
+
+  // The longest task while loading and playing: the bot plays from the first frame on.
+  const kPlaySeconds = 20, kTaskAimMs = 100;
+  const taskRuns = [];
+  for (let i = 0; i < 3; i++) {
+    const { context, page } = await phone(browser);
+    await page.addInitScript(() => {
+      window.longTasks = [];
+      new PerformanceObserver(list => {
+        for (const e of list.getEntries()) window.longTasks.push([e.startTime, e.duration]);
+      }).observe({ type: "longtask", buffered: true });
+    });
+    await page.goto(server.url + "index.html?args=--autoplay%20--seed%201");
+    await page.waitForFunction(() => window.openHouse && window.openHouse.firstFrameAt > 0,
+                               null, { timeout: 60000 });
+    await page.waitForTimeout(kPlaySeconds * 1000);
+    taskRuns.push(await page.evaluate(() => ({
+      tasks: window.longTasks, first: window.openHouse.firstFrameAt,
+      late: window.openHouse.lateDataAt })));
+    await context.close();
+  }
+  const moment = (t, run) => t[0] + t[1] <= run.first ? "before the first frame"
+    : run.late && t[0] < run.late + 2000 ? "around the level's files" : "while playing";
+  const longest = taskRuns.map(run => run.tasks.reduce((a, t) => (t[1] > a[1] ? t : a), [0, 0]));
+  const over = taskRuns.map(run => run.tasks.filter(t => t[1] >= kTaskAimMs).length);
+  const middle = [...longest.keys()].sort((a, b) => longest[a][1] - longest[b][1])[1];
+  console.log(`longest task while loading and playing: ${longest[middle][1].toFixed(0)} ms ` +
+              `(runs ${longest.map(t => t[1].toFixed(0)).join(", ")}; at ` +
+              `${longest[middle][0].toFixed(0)} ms, ${moment(longest[middle], taskRuns[middle])}); ` +
+              `tasks of ${kTaskAimMs} ms or more: ${over.join(", ")} (aim: none)`);
+  for (const [i, run] of taskRuns.entries())
+    console.log(`  run ${i + 1}: first frame ${run.first.toFixed(0)} ms, level's files ` +
+                `${run.late.toFixed(0)} ms; tasks over 50 ms: ` +
+                run.tasks.map(t => `${t[1].toFixed(0)} ms at ${t[0].toFixed(0)}`).join(", "));
 
   // Frame time on the customer's panel over the office, the game's usual view.
   for (const scale of [1, 2, 3]) {

@@ -33,7 +33,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E touch ${stage}/data.stamp
   DEPENDS ${data_files} ${CMAKE_SOURCE_DIR}/tools/web_data.py ${CMAKE_SOURCE_DIR}/tools/web_fonts.py
           ${CMAKE_SOURCE_DIR}/tools/web_late_data.py
-          ${CMAKE_SOURCE_DIR}/src/platform/render/text_atlas.cpp
+          ${CMAKE_SOURCE_DIR}/src/platform/ui/text_metrics.h
   COMMENT "Staging the game data and subsetting its fonts")
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/icon-192.png ${CMAKE_BINARY_DIR}/icon-512.png

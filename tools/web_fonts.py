@@ -4,7 +4,8 @@
     tools/web_fonts.py <repo> <out folder>
 
 Text: printable ASCII, the no-break space and the ellipsis, and every other character that
-data/ or src/ hold, as far as the UI bakes it (kTextRanges in src/platform/render/text_atlas.cpp);
+data/ or src/ hold, as far as the UI bakes it (kTextCodepointRanges in
+src/platform/ui/text_metrics.h);
 a character the files do not have is never drawn. Icons: every icon of the icon table,
 src/platform/ui/icons.json, which is all the code and the data can name (the build makes the
 table the Icon enum, and the data loader takes no other icon); a table icon the cut font does
@@ -23,10 +24,10 @@ ICON_FONT = "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf"
 
 
 def text_codepoints(repo):
-    src = open(os.path.join(repo, "src/platform/render/text_atlas.cpp"), encoding="utf-8").read()
-    block = re.search(r"kTextRanges\[\]\s*=\s*\{(.*?)\};", src, re.S)
+    src = open(os.path.join(repo, "src/platform/ui/text_metrics.h"), encoding="utf-8").read()
+    block = re.search(r"kTextCodepointRanges\[\]\s*=\s*\{(.*?)\};", src, re.S)
     if not block:
-        sys.exit("web_fonts: kTextRanges not found in text_atlas.cpp")
+        sys.exit("web_fonts: kTextCodepointRanges not found in text_metrics.h")
     body = re.sub(r"//[^\n]*", "", block.group(1))
     numbers = [int(n, 16) for n in re.findall(r"0x([0-9A-Fa-f]+)", body)]
     baked = set()

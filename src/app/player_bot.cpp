@@ -34,14 +34,20 @@ void PlayerBot::BeforeFrame(Engine& engine) {
         waitFrames_ = kThinkFramesMin + random_.Next(kThinkFramesSpread);
         return;
     }
-    pressable_.clear();
-    UISystem::CollectPressable(pressable_, engine.windowPixels());
-    // The sound switches are not a step of the level; a player plays on past them.
-    pressable_.erase(std::remove_if(pressable_.begin(), pressable_.end(),
-                                    [](const UISystem::Pressable& p) {
-                                        return p.button->gameObject()->GetComponent<MuteToggle>();
-                                    }),
-                     pressable_.end());
+    // The same screen as last frame, button for button: look at it again only once it changed.
+    const uint64_t revision = UISystem::Revision(engine.windowPixels());
+    if (revision != seenRevision_) {
+        seenRevision_ = revision;
+        pressable_.clear();
+        UISystem::CollectPressable(pressable_, engine.windowPixels());
+        // The sound switches are not a step of the level; a player plays on past them.
+        pressable_.erase(
+            std::remove_if(pressable_.begin(), pressable_.end(),
+                           [](const UISystem::Pressable& p) {
+                               return p.button->gameObject()->GetComponent<MuteToggle>();
+                           }),
+            pressable_.end());
+    }
     if (pressable_.empty()) {
         // A new screen is on its way: read it fully once it is there.
         if (waitFrames_ < kThinkFramesMin) waitFrames_ = kThinkFramesMin;

@@ -36,6 +36,7 @@ public:
 private:
     SystemRandom random_;
     std::vector<UISystem::Pressable> pressable_;
+    uint64_t seenRevision_ = 0;  // UISystem::Revision when pressable_ was collected
     int32_t waitFrames_ = 0;
     bool releasePending_ = false;
     Vec2 releaseAt_;

@@ -224,6 +224,29 @@ TEST_F(AnimatorTest, ColourTracksTintTheTargetsGraphicOfAnyKind) {
     EXPECT_TRUE(errors_.empty()) << errors_.front();  // no graphic: nothing to tint, no fault
 }
 
+// A pose held is written again each frame but stamps nothing, so what is kept from the objects
+// (the UI layout) stays; a pose that moves stamps its object every frame it moves.
+TEST_F(AnimatorTest, AHeldPoseStampsNothingAndAMovingOneStampsItsObject) {
+    panel_->Watch();
+    card_->Watch();
+    anim_->SetBool("Active", true);  // Spin: its step track holds no rotation for half a second
+    Animator::UpdateAll(0);
+    const uint64_t panelHeld = panel_->ValuesStamp(), cardHeld = card_->ValuesStamp();
+    for (int i = 0; i < 3; ++i) Animator::UpdateAll(0.1f);
+    EXPECT_EQ(panel_->ValuesStamp(), panelHeld);
+    EXPECT_EQ(card_->ValuesStamp(), cardHeld) << "Hidden's alpha is not written again";
+    Animator::UpdateAll(0.3f);
+    EXPECT_GT(panel_->ValuesStamp(), panelHeld) << "the step to 90 degrees";
+
+    anim_->Play("Reveal");
+    Animator::UpdateAll(0);  // its entry frame
+    Animator::UpdateAll(0.2f);
+    const uint64_t moving = card_->ValuesStamp();
+    EXPECT_GT(moving, cardHeld);
+    Animator::UpdateAll(0.2f);
+    EXPECT_GT(card_->ValuesStamp(), moving);
+}
+
 TEST_F(AnimatorTest, LoopingEventsFireOncePerCrossingWhateverTheFrameLength) {
     for (float step : {0.25f, 0.5f, 2.0f}) {
         probe_->pings = 0;

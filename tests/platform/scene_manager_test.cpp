@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/type_builder.h"
+#include "platform/scene/scene_loader.h"
 #include "support/engine_fixture.h"
 
 namespace openhouse {
@@ -108,6 +109,49 @@ TEST_F(SceneManagerTest, ObjectKeptAcrossLoadsSurvivesASingleLoad) {
     EXPECT_FALSE(firstLevel);
     EXPECT_NE(Ping("Level", "level"), nullptr);
     EXPECT_TRUE(kept);
+}
+
+// Every level reloads its scene: one whose file did not change is built again from the form
+// compiled the first time, parsing nothing; a file that changed is read anew, and one that
+// turned faulty is reported, not built from the old form.
+TEST(SceneReload, AnUnchangedSceneIsBuiltFromItsKeptFormAndAChangedOneIsReadAnew) {
+    namespace fs = std::filesystem;
+    testing::EngineFixture f;
+    const fs::path data = fs::path(testing::MakeTempDir("reload")) / "data";
+    fs::copy(OPENHOUSE_SOURCE_DIR "/tests/platform/data_scenes", data, fs::copy_options::recursive);
+    auto writeLevel = [&](const std::string& text) {
+        std::ofstream(data / "scenes" / "Level.json", std::ios::trunc) << text;
+    };
+    auto levelTag = [] {
+        Scene* s = SceneManager::GetSceneByName("Level");
+        GameObject* go = s ? s->FindObjectById("level") : nullptr;
+        ScenePing* ping = go ? go->GetComponent<ScenePing>() : nullptr;
+        return ping ? ping->tag : std::string("(none)");
+    };
+    auto reload = [&] {
+        SceneManager::LoadScene("Level");
+        f.Frames(1);
+    };
+    ASSERT_TRUE(f.BootData(data.string()));
+    reload();
+    ASSERT_EQ(levelTag(), "level");
+    const uint64_t compiled = SceneLoader::ScenesCompiled();
+    for (int i = 0; i < 3; ++i) reload();
+    EXPECT_EQ(levelTag(), "level");
+    EXPECT_EQ(SceneLoader::ScenesCompiled(), compiled) << "built from the kept form";
+
+    writeLevel(R"({ "objects": [ { "id": "level", "components": [
+        { "type": "ScenePing", "fields": { "tag": "moved in" } } ] } ] })");
+    reload();
+    EXPECT_EQ(levelTag(), "moved in");
+    EXPECT_EQ(SceneLoader::ScenesCompiled(), compiled + 1);
+
+    writeLevel(
+        R"({ "objects": [ { "id": "level", "components": [ { "type": "ScenePong" } ] } ] })");
+    reload();
+    EXPECT_EQ(SceneManager::GetSceneByName("Level"), nullptr);
+    EXPECT_FALSE(f.logs.empty());
+    fs::remove_all(data.parent_path());
 }
 
 TEST_F(SceneManagerTest, AdditiveLoadWaitsForPermissionThenBuildsAndNotifies) {

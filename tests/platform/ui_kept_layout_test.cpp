@@ -141,6 +141,9 @@ TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {
     auto amount = [&](float lo, float hi) {
         return lo + (hi - lo) * static_cast<float>(rng() % 1000) / 1000.0f;
     };
+    // Values written directly, each followed by the stamp a direct write owes the layout;
+    // transforms stamp themselves.
+    auto touched = [](Component* c) { c->TouchValues(); };
     const std::vector<std::function<void()>> changes = {
         [&] { all[pick(all.size())]->transform().localPosition.x = amount(-60, 60); },
         [&] { all[pick(all.size())]->transform().localPosition.y = amount(-60, 60); },
@@ -148,32 +151,86 @@ TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {
             const float s = amount(0.5f, 1.5f);
             all[1 + pick(all.size() - 1)]->transform().localScale = {s, s, 1};
         },
-        [&] { rects[pick(rects.size())]->offsetMin.x = amount(-50, 80); },
-        [&] { rects[pick(rects.size())]->offsetMax.y = amount(-50, 80); },
-        [&] { rects[pick(rects.size())]->anchorMax.x = amount(0.5f, 1); },
-        [&] { rects[pick(rects.size())]->pivot.x = amount(0, 1); },
-        [&] { rects[pick(rects.size())]->alpha = amount(0, 1); },
-        [&] { rects[pick(rects.size())]->blocksRaycasts = rng() % 2 == 0; },
-        [&] { images[pick(images.size())]->raycastTarget = rng() % 2 == 0; },
+        [&] {
+            UIRect* r = rects[pick(rects.size())];
+            r->offsetMin.x = amount(-50, 80);
+            touched(r);
+        },
+        [&] {
+            UIRect* r = rects[pick(rects.size())];
+            r->offsetMax.y = amount(-50, 80);
+            touched(r);
+        },
+        [&] {
+            UIRect* r = rects[pick(rects.size())];
+            r->anchorMax.x = amount(0.5f, 1);
+            touched(r);
+        },
+        [&] {
+            UIRect* r = rects[pick(rects.size())];
+            r->pivot.x = amount(0, 1);
+            touched(r);
+        },
+        [&] { rects[pick(rects.size())]->SetAlpha(amount(0, 1)); },
+        [&] {
+            UIRect* r = rects[pick(rects.size())];
+            r->blocksRaycasts = rng() % 2 == 0;
+            touched(r);
+        },
+        [&] {
+            UIImage* image = images[pick(images.size())];
+            image->raycastTarget = rng() % 2 == 0;
+            touched(image);
+        },
         [&] {
             static const char* texts[] = {"", "Hi", "We would move in tomorrow, garden and all.",
                                           "Two\nlines"};
-            labels[pick(labels.size())]->text = texts[pick(4)];
+            labels[pick(labels.size())]->SetText(texts[pick(4)]);
         },
-        [&] { labels[pick(labels.size())]->fontSize = amount(20, 60); },
-        [&] { fits[pick(fits.size())]->extraHeight = amount(0, 120); },
-        [&] { fits[pick(fits.size())]->minHeight = amount(0, 200); },
+        [&] {
+            UILabel* label = labels[pick(labels.size())];
+            label->fontSize = amount(20, 60);
+            touched(label);
+        },
+        [&] {
+            UIFitToText* f = fits[pick(fits.size())];
+            f->extraHeight = amount(0, 120);
+            touched(f);
+        },
+        [&] {
+            UIFitToText* f = fits[pick(fits.size())];
+            f->minHeight = amount(0, 200);
+            touched(f);
+        },
         [&] {
             UIFitToText* f = fits[pick(fits.size())];
             if (f->hug.Get())
                 f->hug.Reset();
             else
                 f->hug = f->label.Get()->gameObject()->parent()->GetComponent<UIRect>();
+            touched(f);
         },
-        [&] { stacks[pick(stacks.size())]->spacing = amount(0, 40); },
-        [&] { stacks[pick(stacks.size())]->padding.y = amount(0, 60); },
-        [&] { stacks[pick(stacks.size())]->scrollToEnd = rng() % 2 == 0; },
-        [&] { stacks[pick(stacks.size())]->clipChildren = rng() % 2 == 0; },
+        [&] {
+            UIVerticalLayout* l = stacks[pick(stacks.size())];
+            l->spacing = amount(0, 40);
+            touched(l);
+        },
+        [&] {
+            UIVerticalLayout* l = stacks[pick(stacks.size())];
+            l->padding.y = amount(0, 60);
+            touched(l);
+        },
+        [&] {
+            UIVerticalLayout* l = stacks[pick(stacks.size())];
+            l->scrollToEnd = rng() % 2 == 0;
+            touched(l);
+        },
+        [&] {
+            UIVerticalLayout* l = stacks[pick(stacks.size())];
+            l->clipChildren = rng() % 2 == 0;
+            touched(l);
+        },
+        [&] { buttons[pick(buttons.size())]->SetInteractable(rng() % 3 != 0); },
         // The hierarchy: objects shown and hidden, components switched on and off.
         [&] { all[pick(all.size())]->SetActive(rng() % 3 != 0); },
         [&] { images[pick(images.size())]->SetEnabled(rng() % 3 != 0); },

@@ -206,8 +206,8 @@ TEST_F(UIStack, AChildFitsItsTextAndItsBubbleHugsShortMessages) {
 }
 
 // The kept layout is redone for every value of a conversation that shapes it (a message
-// revealed further, its label, its fit, the stack's own fields) and then equals a layout made
-// from nothing; while nothing changes it is not redone.
+// revealed further, its label, its fit, the stack's own fields), told by the object's stamp,
+// and then equals a layout made from nothing; while nothing changes it is not redone.
 TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
     stack->scrollToEnd = true;
     GameObject* first = Row(150);
@@ -248,31 +248,86 @@ TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
         const char* what;
         std::function<void()> apply;
     };
+    // Written directly, each followed by the stamp a direct write owes the layout.
+    UIRect* bodyRect = body->GetComponent<UIRect>();
+    UIRect* otherRect = other->gameObject()->GetComponent<UIRect>();
     const std::vector<Change> changes = {
-        {"the hug let go", [&] { fit->hug.Reset(); }},
+        {"the hug let go",
+         [&] {
+             fit->hug.Reset();
+             fit->TouchValues();
+         }},
         {"the hugged side",
          [&] {
-             fit->hug = body->GetComponent<UIRect>();
-             body->GetComponent<UIRect>()->pivot.x = 1;
+             fit->hug = bodyRect;
+             fit->TouchValues();
+             bodyRect->pivot.x = 1;
+             bodyRect->TouchValues();
          }},
         {"the message revealed further",
-         [&] { label->text = "Love it, really love it! We would move in tomorrow, the garden."; }},
-        {"its font size", [&] { label->fontSize = 52; }},
-        {"its wrapping", [&] { label->wrap = false; }},
-        {"the fit's extra height", [&] { fit->extraHeight = 80; }},
-        {"the fit's minimum height", [&] { fit->minHeight = 400; }},
-        {"another label to fit", [&] { fit->label = other; }},
+         [&] {
+             label->SetText("Love it, really love it! We would move in tomorrow, the garden.");
+         }},
+        {"its font size",
+         [&] {
+             label->fontSize = 52;
+             label->TouchValues();
+         }},
+        {"its wrapping",
+         [&] {
+             label->wrap = false;
+             label->TouchValues();
+         }},
+        {"the fit's extra height",
+         [&] {
+             fit->extraHeight = 80;
+             fit->TouchValues();
+         }},
+        {"the fit's minimum height",
+         [&] {
+             fit->minHeight = 400;
+             fit->TouchValues();
+         }},
+        {"another label to fit",
+         [&] {
+             fit->label = other;
+             fit->TouchValues();
+         }},
         {"a rect between the row and its label",
-         [&] { other->gameObject()->GetComponent<UIRect>()->offsetMin.x = 200; }},
-        {"scrolling to the end off", [&] { stack->scrollToEnd = false; }},
-        {"clipping on", [&] { stack->clipChildren = true; }},
-        {"spacing", [&] { stack->spacing = 30; }},
+         [&] {
+             otherRect->offsetMin.x = 200;
+             otherRect->TouchValues();
+         }},
+        {"scrolling to the end off",
+         [&] {
+             stack->scrollToEnd = false;
+             stack->TouchValues();
+         }},
+        {"clipping on",
+         [&] {
+             stack->clipChildren = true;
+             stack->TouchValues();
+         }},
+        {"spacing",
+         [&] {
+             stack->spacing = 30;
+             stack->TouchValues();
+         }},
         {"padding",
          [&] {
              stack->padding = {50, 40};
+             stack->TouchValues();
          }},
-        {"the stack's child width", [&] { stack->controlChildWidth = false; }},
-        {"a fixed child height", [&] { stack->childHeight = 120; }},
+        {"the stack's child width",
+         [&] {
+             stack->controlChildWidth = false;
+             stack->TouchValues();
+         }},
+        {"a fixed child height",
+         [&] {
+             stack->childHeight = 120;
+             stack->TouchValues();
+         }},
     };
     std::vector<float> before = layoutNow();
     for (const Change& c : changes) {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,39 @@ TEST_F(UiTest, VerticalLayoutStacksActiveChildrenTopToBottom) {
     }
 }
 
+// Which canvases draw, and in what order: the shown topmost ones of the persistent scene and
+// the loaded ones, by sort order and then as a walk of the scenes meets them, however they
+// were made; a canvas inside another draws as part of it.
+TEST_F(UiTest, CanvasesDrawBySortOrderThenInTheOrderTheScenesAreWalked) {
+    Scene* level = SceneManager::CreateScene("Level");
+    Scene unmanaged("Unmanaged", -1);
+    // Each canvas draws one panel whose red channel names it.
+    auto canvasOn = [&](GameObject* go, int32_t order, float tag) {
+        go->AddComponent<UICanvas>()->sortOrder = order;
+        Panel(go)->color = {tag, 0, 0, 1};
+        return go;
+    };
+    GameObject* b = level->CreateObject("B");
+    GameObject* c = level->CreateObject("C");
+    canvasOn(c, 0, 0.5f);  // made first, walked to after B's children
+    canvasOn(level->CreateObject("B1", b), 0, 0.3f);
+    canvasOn(level->CreateObject("B2", b), -1, 0.1f);
+    GameObject* a = canvasOn(SceneManager::PersistentScene().CreateObject("A"), 0, 0.2f);
+    canvasOn(level->CreateObject("Inner", a), 5, 0.25f);  // part of A, after A's own panel
+    GameObject* hidden = level->CreateObject("Hidden");
+    canvasOn(level->CreateObject("UnderHidden", hidden), 0, 0.9f);
+    hidden->SetActive(false);
+    canvasOn(unmanaged.CreateObject("Elsewhere"), 0, 0.95f);
+    GameObject* off = canvasOn(level->CreateObject("Off"), 0, 0.99f);
+    off->GetComponent<UICanvas>()->SetEnabled(false);
+
+    UIFrame frame;
+    UISystem::BuildDrawList(frame, kHalfWindow);
+    std::vector<float> drawn;
+    for (const UIDrawCmd& cmd : frame.cmds) drawn.push_back(cmd.color.r);
+    EXPECT_EQ(drawn, (std::vector<float>{0.1f, 0.2f, 0.25f, 0.3f, 0.5f}));
+}
+
 TEST_F(UiTest, DrawListMultipliesAlphaAndTintsInCanvasOrder) {
     GameObject* top = Canvas(1);
     UIImage* panel = Panel(top);
@@ -544,7 +578,9 @@ TEST_F(UiTest, LayoutIsRedoneOnlyWhenSomethingItUsesChanged) {
     const std::vector<Change> changes = {
         {"offset",
          [&] {
-             go->GetComponent<UIRect>()->offsetMin = {100, 0};
+             UIRect* rect = go->GetComponent<UIRect>();
+             rect->offsetMin = {100, 0};
+             rect->TouchValues();
          },
          kHalfWindow,
          {100, 0, 440, 960}},
@@ -573,14 +609,90 @@ TEST_F(UiTest, LayoutIsRedoneOnlyWhenSomethingItUsesChanged) {
     UIImage* panel = Panel(canvas, {{0.6f, 0.6f}, {1, 1}, {}, {}});
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
     panel->raycastTarget = false;
+    panel->TouchValues();
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), nullptr);
     // A canvas raised above another is hit first from then on.
     GameObject* upper = Canvas(1);
     UIImage* cover = Panel(upper, {{0.6f, 0.6f}, {1, 1}, {}, {}});
     panel->raycastTarget = true;
+    panel->TouchValues();
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), cover->gameObject());
     canvas->GetComponent<UICanvas>()->sortOrder = 2;
     EXPECT_EQ(UISystem::Raycast({1000, 1800}, kRefWindow), panel->gameObject());
+}
+
+// What the bot keeps its list by: the revision stays while nothing is written or a setter is
+// given the value it holds, and rises with every change a press or the pressable list could see.
+TEST_F(UiTest, TheRevisionRisesWithEveryChangeAndOnlyThen) {
+    GameObject* canvas = Canvas();
+    UIButton* button = Button(canvas, {{0, 0}, {0.5f, 0.5f}, {}, {}});
+    GameObject* go = button->gameObject();
+    UIRect* rect = go->GetComponent<UIRect>();
+    UILabel* label = Element(go)->AddComponent<UILabel>();
+    label->text = "Show houses";
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        Vec2 window;
+        bool rises;
+    };
+    const Vec2 half = kHalfWindow;
+    const std::vector<Change> changes = {
+        {"nothing", [] {}, half, false},
+        {"the same text", [&] { label->SetText("Show houses"); }, half, false},
+        {"the same alpha", [&] { rect->SetAlpha(1); }, half, false},
+        {"still interactable", [&] { button->SetInteractable(true); }, half, false},
+        {"read through a const object", [&] { (void)std::as_const(*go).transform(); }, half, false},
+        {"another text", [&] { label->SetText("Choose"); }, half, true},
+        {"faded", [&] { rect->SetAlpha(0.4f); }, half, true},
+        {"no longer interactable", [&] { button->SetInteractable(false); }, half, true},
+        {"moved", [&] { go->transform().localPosition.x = 30; }, half, true},
+        {"moved in the world",
+         [&] {
+             go->SetPosition({50, 0, 0});
+         },
+         half, true},
+        {"a field and its stamp",
+         [&] {
+             rect->offsetMax.x = -20;
+             rect->TouchValues();
+         },
+         half, true},
+        {"the window", [] {}, kRefWindow, true},
+        {"hidden", [&] { go->SetActive(false); }, kRefWindow, true},
+    };
+    uint64_t revision = UISystem::Revision(half);
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        const uint64_t now = UISystem::Revision(c.window);
+        EXPECT_EQ(now != revision, c.rises);
+        EXPECT_EQ(UISystem::Revision(c.window), now) << "asked again, unchanged";
+        revision = now;
+    }
+}
+
+// Checking reads every value back: one written past its setter without a stamp is named in an
+// error and laid out afresh, so the layout is right all the same.
+TEST_F(UiTest, CheckingNamesAValueChangedWithoutItsStamp) {
+    UISystem::SetChecking(true);
+    GameObject* canvas = Canvas();
+    GameObject* go = Element(canvas, {{0, 0}, {0.5f, 0.5f}, {}, {}}, "Card");
+    UISystem::Layout(kRefWindow);
+    std::vector<std::string> messages;
+    auto sink = Log::AddSink([&](LogLevel level, const std::string& m) {
+        if (level == LogLevel::Error) messages.push_back(m);
+    });
+    go->GetComponent<UIRect>()->offsetMin = {100, 0};
+    UISystem::Layout(kRefWindow);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Card"), std::string::npos) << messages[0];
+    ExpectRect(RectOf(go), {100, 0, 440, 960});
+    UISystem::Layout(kRefWindow);
+    EXPECT_EQ(messages.size(), 1u) << "reported once";
+    go->GetComponent<UIRect>()->SetAlpha(0.5f);  // through the setter: no report
+    UISystem::Layout(kRefWindow);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(UiTest, SliderClampsAndMovesItsFill) {

@@ -2,10 +2,13 @@
 // what is there, the level waits for the rest, and a failed or broken rest never starts it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/audio.h"
 #include "platform/services/data_folder.h"
@@ -16,13 +19,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The page's side: the folder arrives when the test says so.
+// The page's side: the folder arrives when the test says so; or it has arrived and, as on the
+// page, is written into the folder when the game next asks.
 struct FakeArrival final : DataFolder::Source {
     DataFolder::State state = DataFolder::State::Arriving;
     float progress = 0.5f;
     float shownBefore = 0;  // what the page's own bar showed before the first frame
     std::string failedWith;
-    DataFolder::State Poll() override { return state; }
+    std::function<void()> writeOnAsking;
+    DataFolder::State Poll() override {
+        if (writeOnAsking) {
+            writeOnAsking();
+            writeOnAsking = nullptr;
+            state = DataFolder::State::Complete;
+        }
+        return state;
+    }
     float Progress() override { return progress; }
     float ShownBeforeStart() override { return shownBefore; }
     void Fail(const std::string& why) override { failedWith = why; }
@@ -127,6 +139,59 @@ TEST_F(LateDataTest, TheLoadingBarGoesOnWhereThePagesOwnStopped) {
         return false;
     }));
     EXPECT_GT(last, 0.95f);
+}
+
+// The rest is read a share a frame, so that no frame of the loading screen holds it all: a
+// share reads one file past its budget at most, so it takes at least the frame the files are
+// written in, then the sound files' bytes over (kLateSoundBytesPerFrame and the largest
+// sound) and the asset and prefab files' over (kLateBytesPerFrame and the largest of them).
+TEST_F(LateDataTest, TheRestIsReadAShareEachFrameAfterItIsWritten) {
+    s.f.Frames(2);
+    Arrive();
+    uintmax_t sounds = 0, largestSound = 0, json = 0, largestJson = 0;
+    for (const auto& e : fs::recursive_directory_iterator(source)) {
+        const std::string rel = fs::relative(e.path(), source).generic_string();
+        if (!e.is_regular_file() || !Late(rel)) continue;
+        if (rel.rfind("sounds/", 0) == 0) {
+            sounds += e.file_size();
+            largestSound = std::max(largestSound, e.file_size());
+        }
+        if (rel.rfind("assets/", 0) == 0 || rel.rfind("prefabs/", 0) == 0) {
+            json += e.file_size();
+            largestJson = std::max(largestJson, e.file_size());
+        }
+    }
+    const auto shares = [](uintmax_t bytes, uintmax_t budget, uintmax_t largest) {
+        return static_cast<int32_t>(bytes / (budget + largest + 1));
+    };
+    const int32_t least = 1 + shares(sounds, Engine::kLateSoundBytesPerFrame, largestSound) +
+                          shares(json, Engine::kLateBytesPerFrame, largestJson);
+    ASSERT_GE(least, 4) << "enough late data to need shares";
+    int32_t frames = 0;
+    while (!DataFolder::Ready() && frames < 600) {
+        s.f.Frames(1);
+        ++frames;
+    }
+    ASSERT_TRUE(DataFolder::Ready());
+    EXPECT_EQ(s.f.engine->LateReadFrames(), frames);
+    EXPECT_GE(frames, least);
+    ASSERT_TRUE(s.FramesUntil([] { return SceneLoadManager::environmentLoaded; }));
+    ExpectNoErrors();
+}
+
+// Late files that came before the boot (a fast link, or the page's cache) are not read by the
+// boot: it stays as short as on a slow link, and the rest comes a share a frame as ever.
+TEST_F(LateDataTest, TheRestIsReadOverFramesEvenWhenItCameBeforeTheBoot) {
+    arrival.writeOnAsking = [this] { CopyPart(/*late=*/true); };
+    testing::ResetStartupState();
+    ASSERT_TRUE(s.f.BootData(folder));
+    EXPECT_FALSE(Audio::Has("music_loop"));
+    EXPECT_FALSE(DataFolder::Ready());
+    ASSERT_TRUE(s.FramesUntil([] { return DataFolder::Ready(); }));
+    EXPECT_GT(s.f.engine->LateReadFrames(), 2);
+    ASSERT_TRUE(s.FramesUntil([] { return SceneLoadManager::environmentLoaded; }));
+    EXPECT_TRUE(Audio::Has("music_loop"));
+    ExpectNoErrors();
 }
 
 TEST_F(LateDataTest, AFailedDownloadNeverStartsTheLevelNorFillsTheBar) {

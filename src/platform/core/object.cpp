@@ -30,6 +30,10 @@ ObjectHome::~ObjectHome() {
     if (g_home == this) g_home = nullptr;
 }
 
+namespace detail {
+uint64_t g_watchedValuesVersion = 1;
+}  // namespace detail
+
 uint64_t HierarchyVersion() {
     return g_hierarchyVersion;
 }
@@ -141,11 +145,13 @@ Quat GameObject::Rotation() const {
 }
 
 void GameObject::SetPosition(Vec3 world) {
+    TouchValues();
     transform_.localPosition =
         parent_ ? parent_->WorldMatrix().AffineInverse().TransformPoint(world) : world;
 }
 
 void GameObject::SetRotation(Quat world) {
+    TouchValues();
     transform_.localRotation =
         parent_ ? (parent_->Rotation().Inverse() * world).Normalized() : world.Normalized();
 }
@@ -191,6 +197,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         Vec3 ps = parent_ ? LossyScale(parent_) : Vec3::One();
+        TouchValues();
         transform_.localScale = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                  ps.z != 0 ? ws.z / ps.z : ws.z};
     }

@@ -110,8 +110,12 @@ public:
     bool activeInHierarchy() const;
     void SetActive(bool active);
 
-    // Transform. World values combine every parent's pose.
-    Transform& transform() { return transform_; }
+    // Transform. World values combine every parent's pose. Asking for the writable transform
+    // counts as a change of a watched object (see Watch); read through a const object.
+    Transform& transform() {
+        TouchValues();
+        return transform_;
+    }
     const Transform& transform() const { return transform_; }
     // Kept between calls and recomputed only when this object's transform or a parent's
     // changed since (the transform is written directly everywhere, so each call compares the
@@ -134,6 +138,18 @@ public:
     // worldPositionStays, otherwise keeping the local values.
     void SetParent(GameObject* newParent, bool worldPositionStays = true);
     GameObject* FindChild(std::string_view childName) const;  // direct children only
+
+    // Change stamps for results kept between frames (the UI layout): a keeper watches the
+    // objects its result is made from, and every later write of a watched object's transform
+    // (the writable transform(), the setters) or of its components' values (through their
+    // setters, or followed by TouchValues) stamps the object with a new WatchedValuesVersion().
+    // A keeper compares stamps with the version it was made at instead of reading the values
+    // back. Unwatched objects cost one test per write. Watching lasts for the object's life.
+    void Watch() { watched_ = true; }
+    bool Watched() const { return watched_; }
+    void TouchValues();
+    // The version at this object's last stamped change; 0: none since it was first watched.
+    uint64_t ValuesStamp() const { return valuesStamp_; }
 
     template <class T>
     T* AddComponent() {
@@ -183,6 +199,8 @@ private:
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;
     bool activeSelf_ = true;
+    bool watched_ = false;
+    uint64_t valuesStamp_ = 0;
     Transform transform_;
     // The world matrix cache: the local values and the parent's stamp it was made from, and
     // its own stamp, unique over the process, which a change of the matrix renews.
@@ -213,6 +231,11 @@ public:
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
         return gameObject_->GetComponentInChildren<T>(includeInactive);
+    }
+    // After writing a value a kept result may be made from (a UI field, for one) directly:
+    // stamps the object when it is watched. The components' own setters call it.
+    void TouchValues() {
+        if (gameObject_) gameObject_->TouchValues();
     }
 
     // Lifecycle, called by the engine. Awake and OnEnable run when the object is created
@@ -265,6 +288,20 @@ public:                                                  \
 // disabled, so per-frame lists built from the hierarchy know when to be rebuilt.
 uint64_t HierarchyVersion();
 void TouchHierarchy();
+
+namespace detail {
+extern uint64_t g_watchedValuesVersion;
+}
+
+// Rises whenever a watched object is stamped (GameObject::Watch): a keeper whose version is
+// still this one knows that none of its objects changed.
+inline uint64_t WatchedValuesVersion() {
+    return detail::g_watchedValuesVersion;
+}
+
+inline void GameObject::TouchValues() {
+    if (watched_) valuesStamp_ = ++detail::g_watchedValuesVersion;
+}
 
 // Destroys an object (and its children) or a component. Safe on null and on the dead.
 void Destroy(GameObject* go);

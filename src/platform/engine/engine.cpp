@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/core/game_time.h"
+#include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/service.h"
@@ -31,6 +32,7 @@
 #include "platform/services/settings.h"
 #include "platform/services/social_sdk.h"
 #include "platform/services/trace.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/ui.h"
 
 namespace openhouse {
@@ -88,8 +90,10 @@ Engine::Engine(EngineOptions options)
     // What the scenes' objects register with: the assets they point into, the cameras, the
     // animators and the UI; then the engine's own overlay.
     services_.push_back(Assets::MakeService());
+    services_.push_back(SceneLoader::MakeService());
     services_.push_back(VirtualCamera::MakeService());
     services_.push_back(Animator::MakeService());
+    services_.push_back(UICanvas::MakeService());
     services_.push_back(UISystem::MakeService());
     services_.push_back(DebugView::MakeService());
     // Last, the scenes: their objects may use every service, from their Awake to their
@@ -98,8 +102,22 @@ Engine::Engine(EngineOptions options)
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
+// The late part of the data folder as it is read: sounds, then assets and prefabs, then checks.
+struct Engine::LateRead {
+    enum class Phase { Sounds, Assets, Checks };
+    explicit LateRead(const std::string& dataDir) : sounds(dataDir + "/sounds"), assets(dataDir) {}
+    Phase phase = Phase::Sounds;
+    SoundsAdd sounds;
+    NewAssetsRead assets;
+    std::vector<std::string> errors;
+    bool ok = true;
+    int32_t frames = 0;
+};
+
 Engine::~Engine() {
-    // The scenes first, their routines with them, while the log still reaches the trace.
+    // A late read in progress first: it holds sounds and assets not yet handed over. Then the
+    // scenes, their routines with them, while the log still reaches the trace.
+    late_.reset();
     SceneManager::Shutdown();
     scheduler_->Clear();
     logSink_.reset();
@@ -108,6 +126,9 @@ Engine::~Engine() {
 }
 
 bool Engine::Boot(std::vector<std::string>& errors) {
+    late_.reset();
+    lateRead_ = false;
+    lateReadFrames_ = 0;
     if (options_.seeded) {
         RandomSeeds::SetMaster(options_.seed);
         EngineRandom::Seed(RandomSeeds::NextSeed());
@@ -124,9 +145,10 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     AnalyticsUpload::Start(options_.saveDir, options_.analyticsUrl);
     SocialSdk::SetOffline(options_.socialOffline);
-    // On the web the page may still be writing the level's files: what is there now is read
-    // now (the loading screen), the rest when it has all arrived (ReadLateData).
-    const bool whole = DataFolder::Complete();
+    // On the web the page writes the level's files when the game first asks after they
+    // arrived: what is there now is read now (the loading screen), the rest in shares over the
+    // frames after (ReadLateData), even when it is already there to be written.
+    const bool whole = !DataFolder::FillsLate();
     // The sounds decode on a worker while the scenes are read and checked here; they are in
     // before the first scene is built, whose objects may play them.
     SoundsRead sounds(options_.dataDir + "/sounds");
@@ -145,6 +167,18 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         return true;
     };
     const bool scenesOk = readScenes();
+    // Text is measured with the fonts it is drawn with, headless too (where the bot presses
+    // what the layout placed); a font that cannot be read leaves its stand-in.
+    {
+        std::string text, icons, why;
+        const std::string textFile = UITextMetrics::TextFontFile(options_.dataDir);
+        const std::string iconFile = UITextMetrics::IconFontFile(options_.dataDir);
+        if (textFile.empty() || !ReadRegularFile(textFile, kMaxDataFileBytes, text, why))
+            text.clear();
+        if (iconFile.empty() || !ReadRegularFile(iconFile, kMaxDataFileBytes, icons, why))
+            icons.clear();
+        UITextMetrics::UseFonts(text, icons);
+    }
     // Faulty sounds are reported alone, as the first thing read.
     if (!Audio::Boot(sounds, options_.mute, errors)) return false;
     if (!Audio::AddMusic(options_.dataDir + "/music", errors)) return false;
@@ -175,17 +209,47 @@ bool Engine::CheckLaterScenes(std::vector<std::string>& errors) {
     return ok;
 }
 
+// The same checks a boot on the whole folder makes, so what follows cannot meet bad data, and
+// the same faults in the same order; only spread over frames. The frame that finds the folder
+// complete (in which the page writes the files) reads nothing yet.
 void Engine::ReadLateData() {
-    const DataFolder::State state = DataFolder::Poll();
-    if (state == DataFolder::State::Arriving) return;
+    if (!late_) {
+        const DataFolder::State state = DataFolder::Poll();
+        if (state == DataFolder::State::Arriving) return;
+        if (state == DataFolder::State::Failed) {
+            lateRead_ = false;  // the source says why, where it can
+            return;
+        }
+        late_ = std::make_unique<LateRead>(options_.dataDir);
+        late_->frames = 1;
+        return;
+    }
+    LateRead& r = *late_;
+    ++r.frames;
+    switch (r.phase) {
+        case LateRead::Phase::Sounds:
+            if (r.sounds.Step(kLateSoundBytesPerFrame, r.errors)) {
+                r.ok = r.sounds.Finish() && r.ok;
+                // The music scores are a few kilobytes: read with the last share of sounds.
+                r.ok = Audio::AddMusic(options_.dataDir + "/music", r.errors) && r.ok;
+                r.phase = LateRead::Phase::Assets;
+            }
+            return;
+        case LateRead::Phase::Assets:
+            if (r.assets.Step(kLateBytesPerFrame, r.errors)) {
+                r.ok = r.assets.Finish(r.errors) && r.ok;
+                r.phase = LateRead::Phase::Checks;
+            }
+            return;
+        case LateRead::Phase::Checks:
+            r.ok = r.ok && CheckLaterScenes(r.errors);
+            break;
+    }
     lateRead_ = false;
-    if (state == DataFolder::State::Failed) return;  // the source says why, where it can
-    // The same checks a boot on the whole folder makes, so what follows cannot meet bad data.
-    std::vector<std::string> errors;
-    bool ok = Audio::AddSounds(options_.dataDir + "/sounds", errors);
-    ok = Audio::AddMusic(options_.dataDir + "/music", errors) && ok;
-    ok = SceneLoader::LoadNewAssets(options_.dataDir, errors) && ok;
-    ok = ok && CheckLaterScenes(errors);
+    lateReadFrames_ = r.frames;
+    std::vector<std::string> errors = std::move(r.errors);
+    bool ok = r.ok;
+    late_.reset();
     if (ok) {
         DataFolder::DeferRead(false);
         return;

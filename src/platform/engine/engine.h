@@ -55,10 +55,17 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Settings, random seeds, every asset, every scene of the build list validated, then the
-    // first scene built and woken. False with one message per fault; nothing runs then. While
-    // the data folder is still arriving (DataFolder) only what is there is read; the rest,
-    // with the same checks, at the start of the frame after it is complete.
+    // first scene built and woken. False with one message per fault; nothing runs then. When
+    // the data folder fills late (DataFolder has a source: the web page) only what is there
+    // at boot is read; the rest, with the same checks, from the frame it is complete on, a
+    // share each frame (about kLateSoundBytesPerFrame of sound files, which cost the most to
+    // decode, or about kLateBytesPerFrame of the asset and prefab files, or the checks) so
+    // that no frame holds it all. Late data arrived before the boot is read the same way.
     bool Boot(std::vector<std::string>& errors);
+    static constexpr size_t kLateSoundBytesPerFrame = 24 * 1024;
+    static constexpr size_t kLateBytesPerFrame = 96 * 1024;
+    // Frames the late read of the data folder took (0 until it is done or with no late part).
+    int32_t LateReadFrames() const { return lateReadFrames_; }
 
     void BeforeInput() override { RunBeforeFrameHooks(); }
     void SetSafeInsets(const SafeInsets& insets) override;
@@ -87,7 +94,10 @@ private:
     std::string FirstScene() const;
     // The name lists and every scene but the first: what needs the whole data folder.
     bool CheckLaterScenes(std::vector<std::string>& errors);
-    void ReadLateData();  // once the folder is complete (or has failed)
+    void ReadLateData();  // a share each frame once the folder is complete (or has failed)
+    struct LateRead;
+    std::unique_ptr<LateRead> late_;
+    int32_t lateReadFrames_ = 0;
     // Rebuilds the per-frame lists when the hierarchy has changed since the last build.
     void CollectComponents();
     void AddSaveNotice(UIFrame& ui);

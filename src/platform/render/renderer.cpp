@@ -132,16 +132,25 @@ struct Target {
         return true;
     }
     // The blit of the renderbuffer form (into the window, or a plain target of the same size);
-    // false when the driver refused it.
+    // false when the driver refused it. Asked the first time into each destination only: a
+    // refusal comes of the formats, which stay, and asking waits for everything drawn so far
+    // (in a browser, the whole 3D pass, a main-thread stall of the frame's length).
     bool Blit(GLuint into = 0) const {
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        const bool check = !blitChecked || into != blitCheckedInto;
+        if (check)
+            while (glGetError() != GL_NO_ERROR) {
+            }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return glGetError() == GL_NO_ERROR;
+        if (!check) return true;
+        if (glGetError() != GL_NO_ERROR) return false;
+        blitChecked = true, blitCheckedInto = into;
+        return true;
     }
+    mutable bool blitChecked = false;  // a blit into blitCheckedInto went through
+    mutable GLuint blitCheckedInto = 0;
     void Release() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) {
@@ -153,6 +162,7 @@ struct Target {
         if (depth) glDeleteRenderbuffers(1, &depth);
         fbo = color = depth = 0;
         w = h = samples = 0;
+        blitChecked = false;
     }
 };
 

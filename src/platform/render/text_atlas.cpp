@@ -18,18 +18,15 @@
 #include <system_error>
 
 #include "platform/core/json_text.h"
+#include "platform/services/durable_file.h"
+#include "platform/ui/text_metrics.h"
 
 namespace openhouse {
 namespace {
 
-const ImWchar kTextRanges[] = {
-    0x0020, 0x00FF,  // Latin, Latin-1
-    0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
-    0x2030, 0x203A,  // per mille, angle quotes
-    0x20AC, 0x20AC,  // euro
-    0x2122, 0x2122,  // trade mark
-    0,
-};
+// The layout's list, so that what is measured is what the atlas holds.
+static_assert(sizeof(ImWchar) == sizeof(uint16_t), "ImWchar must be 16 bits wide");
+const ImWchar* const kTextRanges = reinterpret_cast<const ImWchar*>(kTextCodepointRanges);
 
 // Horizontal oversampling only pays off for small sizes; large glyphs are detailed enough.
 int OversampleFor(float size) {

@@ -48,39 +48,6 @@ void RoundedOutline(ImVec2 p0, ImVec2 p1, float radius, ImVec2* out) {
     }
 }
 
-// Font Awesome keeps its icons in the Private Use Area.
-bool IsIconCodepoint(uint32_t cp) {
-    return cp >= 0xE000 && cp <= 0xF8FF;
-}
-
-const char* const kTextFontFiles[] = {
-    "fonts/Quicksand-Bold.ttf",
-    "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf",
-};
-const char* const kIconFontFiles[] = {
-    "fonts/fa-solid-900.ttf",
-    "fonts/fontawesome-webfont.ttf",
-    "/usr/share/fonts/truetype/font-awesome/fontawesome-webfont.ttf",
-};
-
-bool Readable(const std::string& path) {
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
-}
-
-template <size_t N>
-std::string FindFont(const char* const (&candidates)[N], const std::string& dataDir) {
-    for (const char* c : candidates) {
-        std::string path =
-            c[0] == '/' ? std::string(c) : (dataDir.empty() ? "." : dataDir) + "/" + c;
-        if (Readable(path)) return path;
-    }
-    return {};
-}
-
 ImU32 ToU32(Color c) {
     auto ch = [](float v) { return static_cast<ImU32>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
     return IM_COL32(ch(c.r), ch(c.g), ch(c.b), ch(c.a));
@@ -90,12 +57,13 @@ ImTextureID ToTextureId(unsigned int glId) {
     return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(glId));
 }
 
-// Where a line may break (a no-break space is blank but holds its words together).
-bool IsBreakingSpace(uint32_t cp) {
-    return cp == ' ' || cp == '\t';
+// Font Awesome keeps its icons in the Private Use Area.
+bool IsIconCodepoint(uint32_t cp) {
+    return cp >= 0xE000 && cp <= 0xF8FF;
 }
+
 bool IsBlank(uint32_t cp) {
-    return IsBreakingSpace(cp) || cp == 0x00A0 || cp == '\r';
+    return cp == ' ' || cp == '\t' || cp == 0x00A0 || cp == '\r';
 }
 
 }  // namespace
@@ -104,8 +72,8 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const st
                         std::string* warnings, std::vector<CacheFile>* later) {
     cacheDir_ = cacheDir;
     later_ = later;
-    const std::string textPath = FindFont(kTextFontFiles, dataDir);
-    std::string iconPath = FindFont(kIconFontFiles, dataDir);
+    const std::string textPath = UITextMetrics::TextFontFile(dataDir);
+    const std::string iconPath = UITextMetrics::IconFontFile(dataDir);
     textBytes_.clear();
     std::string why;  // a font that cannot be read is warned of below, as a missing one
     hasTextFont_ = !textPath.empty() &&
@@ -113,6 +81,10 @@ void UiDraw::BuildFonts(ImFontAtlas* atlas, const std::string& dataDir, const st
                    !textBytes_.empty();
     if (!hasTextFont_) textBytes_.clear();
     const bool icons = !iconPath.empty() && icons_.Load(iconPath);
+    // Text is laid out with the advances of these very files, as the layout measured it.
+    std::string iconBytes;
+    if (icons && !ReadRegularFile(iconPath, kMaxDataFileBytes, iconBytes, why)) iconBytes.clear();
+    UITextMetrics::UseFonts(textBytes_, iconBytes);
     if (warnings) {
         if (!hasTextFont_)
 #ifdef __EMSCRIPTEN__
@@ -302,86 +274,25 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
     ImFont* font = FontFor(px);
     if (!font || px < 1) return;
     const float fs = px / font->FontSize;
-    const float boldShift = std::max(1.0f, px * 0.035f);
-    const std::string_view text(*cmd.text);
+    // The second stroke of bold text; its advance is the layout's.
+    const float boldShift = std::max(1.0f, px * kBoldAdvance);
 
-    // Glyphs with their colours and advances.
-    ParseRichText(text, runs_);
-    glyphs_.clear();
-    const float spaceAdvance = font->GetCharAdvance(' ') * fs;
-    for (const RichTextRun& run : runs_) {
-        Color c = run.colored
-                      ? Color{run.color.r, run.color.g, run.color.b, run.color.a * cmd.color.a}
-                      : cmd.color;
-        ImU32 col = ToU32(c);
-        std::string_view bounded = text.substr(0, run.end);
-        size_t pos = run.begin;
-        while (pos < run.end) {
-            uint32_t cp = DecodeUtf8(bounded, pos);
-            float adv = 0;
-            bool icon = false;
-            if (cp == '\t') {
-                adv = spaceAdvance * 4;
-            } else if (IsIconCodepoint(cp) && icons_.Has(cp)) {
-                const IconGlyph* g = icons_.Get(cp, px);
-                adv = g ? g->advance * px / g->size : 0;
-                icon = true;
-            } else if (cp != '\n' && cp != '\r') {
-                if (IsIconCodepoint(cp) && icons_.Loaded())
-                    NoteMissing(cp, true);
-                else if (hasTextFont_ && !IsBlank(cp) &&
-                         (cp > 0xFFFF || !font->FindGlyphNoFallback(static_cast<ImWchar>(cp))))
-                    NoteMissing(cp, false);
-                adv = (cp <= 0xFFFF ? font->GetCharAdvance(static_cast<ImWchar>(cp))
-                                    : font->FallbackAdvanceX) *
-                      fs;
-            }
-            if (run.bold && adv > 0) adv += boldShift;
-            glyphs_.push_back({cp, adv, col, run.bold, icon});
-        }
+    // Laid out in canvas units by the layout's own line breaker, so lines break where the
+    // layout measured them; only placed here, in pixels.
+    layout_.Lay(*cmd.text, cmd.fontSize, cmd.rect.w, cmd.wrap);
+    const std::vector<UITextGlyph>& glyphs = layout_.glyphs();
+    if (layout_.lines().empty()) return;
+    runColors_.clear();
+    for (const RichTextRun& run : layout_.runs()) {
+        const Color c =
+            run.colored ? Color{run.color.r, run.color.g, run.color.b, run.color.a * cmd.color.a}
+                        : cmd.color;
+        runColors_.push_back(ToU32(c));
     }
-
-    // Lines: break at the last space that fits, or inside a word longer than the line.
-    const float maxWidth = cmd.rect.w * s;
-    const bool wrap = cmd.wrap && maxWidth > 0;
-    lines_.clear();
-    auto emit = [&](size_t begin, size_t end) {
-        size_t last = end;
-        while (last > begin && IsBlank(glyphs_[last - 1].codepoint)) --last;
-        float width = 0;
-        for (size_t i = begin; i < last; ++i) width += glyphs_[i].advance;
-        lines_.push_back({begin, end, width});
-    };
-    size_t lineStart = 0;
-    size_t lastSpace = std::numeric_limits<size_t>::max();
-    float x = 0;
-    for (size_t i = 0; i < glyphs_.size(); ++i) {
-        const Glyph& g = glyphs_[i];
-        if (g.codepoint == '\n') {
-            emit(lineStart, i);
-            lineStart = i + 1, x = 0, lastSpace = std::numeric_limits<size_t>::max();
-            continue;
-        }
-        if (wrap && !IsBreakingSpace(g.codepoint) && x + g.advance > maxWidth && i > lineStart) {
-            if (lastSpace != std::numeric_limits<size_t>::max() && lastSpace >= lineStart) {
-                emit(lineStart, lastSpace);
-                lineStart = lastSpace + 1;
-            } else {
-                emit(lineStart, i);
-                lineStart = i;
-            }
-            lastSpace = std::numeric_limits<size_t>::max();
-            x = 0;
-            for (size_t k = lineStart; k < i; ++k) x += glyphs_[k].advance;
-        }
-        if (IsBreakingSpace(g.codepoint)) lastSpace = i;
-        x += g.advance;
-    }
-    emit(lineStart, glyphs_.size());
 
     // Block placement inside the rect.
     const float lineHeight = px * kTextLineSpacing;
-    const float blockHeight = static_cast<float>(lines_.size() - 1) * lineHeight + px;
+    const float blockHeight = layout_.height() * s;
     const float rx = cmd.rect.x * s, ry = cmd.rect.y * s, rw = cmd.rect.w * s, rh = cmd.rect.h * s;
     float y = ry;
     if (cmd.valign == TextVAlign::Middle) y = ry + (rh - blockHeight) * 0.5f;
@@ -389,33 +300,43 @@ void UiDraw::DrawText(const UIDrawCmd& cmd, float s, ImDrawList* list) {
 
     const size_t visible =
         cmd.maxVisibleCharacters < 0
-            ? glyphs_.size()
-            : std::min(glyphs_.size(), static_cast<size_t>(cmd.maxVisibleCharacters));
-    for (const Line& line : lines_) {
+            ? glyphs.size()
+            : std::min(glyphs.size(), static_cast<size_t>(cmd.maxVisibleCharacters));
+    for (const UITextLine& line : layout_.lines()) {
+        const float width = line.width * s;
         float lx = rx;
-        if (cmd.align == TextAlign::Center) lx = rx + (rw - line.width) * 0.5f;
-        if (cmd.align == TextAlign::Right) lx = rx + rw - line.width;
+        if (cmd.align == TextAlign::Center) lx = rx + (rw - width) * 0.5f;
+        if (cmd.align == TextAlign::Right) lx = rx + rw - width;
         float gx = lx;
         const float gy = std::round(y);
         for (size_t i = line.begin; i < line.end && i < visible; ++i) {
-            const Glyph& g = glyphs_[i];
-            if (g.icon && (g.color & IM_COL32_A_MASK)) {
+            const UITextGlyph& g = glyphs[i];
+            const ImU32 color = runColors_[g.run];
+            // What neither font holds is said once: an icon the icon font lacks, a letter the
+            // text font lacks (ImGui would draw its fallback box).
+            if (!g.icon && IsIconCodepoint(g.codepoint) && icons_.Loaded())
+                NoteMissing(g.codepoint, true);
+            else if (!g.icon && hasTextFont_ && !IsBlank(g.codepoint) && g.codepoint != '\n' &&
+                     (g.codepoint > 0xFFFF ||
+                      !font->FindGlyphNoFallback(static_cast<ImWchar>(g.codepoint))))
+                NoteMissing(g.codepoint, false);
+            if (g.icon && (color & IM_COL32_A_MASK)) {
                 // Icons sit on the text's baseline.
                 if (const IconGlyph* ig = icons_.Get(g.codepoint, px)) {
                     const float k = px / ig->size, base = gy + font->Ascent * fs;
                     list->AddImage(ToTextureId(ig->texture),
                                    ImVec2(std::round(gx) + ig->x0 * k, base + ig->y0 * k),
                                    ImVec2(std::round(gx) + ig->x1 * k, base + ig->y1 * k),
-                                   ImVec2(ig->u0, ig->v0), ImVec2(ig->u1, ig->v1), g.color);
+                                   ImVec2(ig->u0, ig->v0), ImVec2(ig->u1, ig->v1), color);
                 }
-            } else if (!IsBlank(g.codepoint) && g.codepoint <= 0xFFFF &&
-                       (g.color & IM_COL32_A_MASK)) {
-                ImWchar c = static_cast<ImWchar>(g.codepoint);
-                font->RenderChar(list, px, ImVec2(std::round(gx), gy), g.color, c);
+            } else if (!g.icon && !IsBlank(g.codepoint) && g.codepoint != '\n' &&
+                       g.codepoint <= 0xFFFF && (color & IM_COL32_A_MASK)) {
+                const ImWchar c = static_cast<ImWchar>(g.codepoint);
+                font->RenderChar(list, px, ImVec2(std::round(gx), gy), color, c);
                 if (g.bold)
-                    font->RenderChar(list, px, ImVec2(std::round(gx + boldShift), gy), g.color, c);
+                    font->RenderChar(list, px, ImVec2(std::round(gx + boldShift), gy), color, c);
             }
-            gx += g.advance;
+            gx += g.advance * s;
         }
         y += lineHeight;
     }

@@ -9,7 +9,9 @@
 // not move while a label reveals itself) and then drawn up to its visible-character limit.
 // Fonts: Quicksand Bold at a few pixel sizes in ImGui's atlas (see text_atlas.h); Font Awesome code
 // points (icons, also inside text) come from an IconCache at the exact size drawn. Both are looked
-// for below the data folder's fonts/ first, then where the system keeps them.
+// for below the data folder's fonts/ first, then where the system keeps them. Text is broken into
+// lines and advanced by the layout's own line breaker (text_metrics.h), over the advances of the
+// same files, so it is drawn in the lines the layout measured; ImGui only draws the glyphs.
 // The font atlas is the caller's; this class only keeps pointers into it.
 // Needs a current GL context from BuildFonts() on (the icon pages are GL textures).
 #pragma once
@@ -27,6 +29,7 @@
 #include "platform/render/text_atlas.h"
 #include "platform/scene/render_frame.h"
 #include "platform/ui/rich_text.h"
+#include "platform/ui/text_metrics.h"
 
 struct ImDrawList;
 struct ImVec2;
@@ -75,18 +78,6 @@ public:
     void Shutdown() { icons_.Clear(); }
 
 private:
-    struct Glyph {
-        uint32_t codepoint;
-        float advance;  // pixels
-        uint32_t color;
-        bool bold;
-        bool icon;  // drawn from the icon cache
-    };
-    struct Line {
-        size_t begin, end;  // glyph range, trailing spaces excluded from width
-        float width;
-    };
-
     void DrawRect(const UIDrawCmd& cmd, float scale, ImDrawList* list);
     void DrawShadow(ImVec2 p0, ImVec2 p1, float radius, const UIDrawCmd& cmd, float scale,
                     ImDrawList* list);
@@ -105,9 +96,8 @@ private:
     bool hasTextFont_ = false;
     IconCache icons_;
     // Scratch kept between frames so a steady frame does not allocate.
-    std::vector<RichTextRun> runs_;
-    std::vector<Glyph> glyphs_;
-    std::vector<Line> lines_;
+    UITextLayout layout_;
+    std::vector<uint32_t> runColors_;
     std::vector<uint32_t> missing_;  // glyphs already said to be missing
     std::string warnings_;
 };

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/core/service.h"
@@ -39,6 +41,12 @@ struct Animators final : ServiceState<Animators> {
 };
 std::vector<Animator*>& Registry() {
     return Animators::Current().all;
+}
+
+// Bit-wise, as the world matrix cache compares transforms: a NaN written again is no change.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 const char* TypeName(AnimatorParameterType t) {
@@ -432,15 +440,26 @@ bool Animator::ApplyPose(size_t layer) {
         float v[4];
         Sample(track, t, v);
         switch (track.property) {
-            case AnimatedProperty::Position:
-                go->transform().localPosition = {v[0], v[1], v[2]};
+            // A pose held is written again every frame: only a value that differs is written,
+            // so what is kept from it (the UI layout) is not stamped as changed.
+            case AnimatedProperty::Position: {
+                const Vec3 p{v[0], v[1], v[2]};
+                if (!SameBits(std::as_const(*go).transform().localPosition, p))
+                    go->transform().localPosition = p;
                 break;
-            case AnimatedProperty::Rotation:
-                go->transform().localRotation = Quat::Euler(v[0], v[1], v[2]);
+            }
+            case AnimatedProperty::Rotation: {
+                const Quat q = Quat::Euler(v[0], v[1], v[2]);
+                if (!SameBits(std::as_const(*go).transform().localRotation, q))
+                    go->transform().localRotation = q;
                 break;
-            case AnimatedProperty::Scale:
-                go->transform().localScale = {v[0], v[1], v[2]};
+            }
+            case AnimatedProperty::Scale: {
+                const Vec3 p{v[0], v[1], v[2]};
+                if (!SameBits(std::as_const(*go).transform().localScale, p))
+                    go->transform().localScale = p;
                 break;
+            }
             case AnimatedProperty::Color:
                 if (Component* c = b.look.Get())
                     *static_cast<Color*>(
@@ -448,14 +467,24 @@ bool Animator::ApplyPose(size_t layer) {
                         v[0], v[1], v[2], v[3]};
                 break;
             case AnimatedProperty::Alpha:
-                if (Component* c = b.look.Get())
-                    *static_cast<float*>(
-                        LookFieldOf(track.property)->field->address(static_cast<Object*>(c))) =
-                        v[0];
+                if (Component* c = b.look.Get()) {
+                    float& alpha = *static_cast<float*>(
+                        LookFieldOf(track.property)->field->address(static_cast<Object*>(c)));
+                    if (!SameBits(alpha, v[0])) {
+                        alpha = v[0];
+                        c->TouchValues();
+                    }
+                }
                 break;
             case AnimatedProperty::Field:
-                if (Component* c = b.component.Get())
-                    *static_cast<float*>(track.field->address(static_cast<Object*>(c))) = v[0];
+                if (Component* c = b.component.Get()) {
+                    float& field =
+                        *static_cast<float*>(track.field->address(static_cast<Object*>(c)));
+                    if (!SameBits(field, v[0])) {
+                        field = v[0];
+                        c->TouchValues();
+                    }
+                }
                 break;
             case AnimatedProperty::Shown: {
                 const bool shown = v[0] >= 0.5f;

@@ -21,6 +21,7 @@ struct Database final : ServiceState<Database> {
     static constexpr const char* kName = "Assets";
     std::map<std::string, std::unique_ptr<Object>, std::less<>> table;
     std::set<std::string> filesRead;
+    uint64_t generation = 1;
 };
 std::map<std::string, std::unique_ptr<Object>, std::less<>>& Table() {
     return Database::Current().table;
@@ -53,7 +54,12 @@ bool Assets::Add(std::string id, std::unique_ptr<Object> asset) {
     auto& t = Table();
     if (t.count(id)) return false;
     t.emplace(std::move(id), std::move(asset));
+    ++Database::Current().generation;
     return true;
+}
+
+uint64_t Assets::Generation() {
+    return Database::Current().generation;
 }
 
 }  // namespace openhouse

@@ -47,6 +47,9 @@ public:
     static std::vector<Object*> AllOfType(const TypeInfo& type);
     // Takes ownership; replaces nothing (a duplicate id is refused and returns false).
     static bool Add(std::string id, std::unique_ptr<Object> asset);
+    // Rises with every asset added: what was made from the database (a compiled scene refers to
+    // its assets and prefabs) is good while it stays the same.
+    static uint64_t Generation();
 
     // The engine's: an empty database, made before the scenes whose objects point into it and
     // ended after them.

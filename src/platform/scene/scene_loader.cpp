@@ -18,6 +18,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader_parts.h"
 
@@ -178,20 +179,62 @@ bool CompileSceneJson(const std::string& dataDir, const Json& j, Report& report,
     return CompileObjectFile(j, report, assets, prefabs, false, doc);
 }
 
-bool CompileScene(const std::string& dataDir, const std::string& sceneName, FileDoc& doc,
-                  std::vector<std::string>& errors) {
+namespace {
+
+// A scene compiled before, with the text and the asset database it was compiled from: every
+// level reloads its scene, and one whose file and assets did not change is built from this
+// without reading its JSON again. Main thread only (a worker's read compiles on its own).
+struct KeptScene {
+    std::string text;
+    uint64_t assets = 0;  // Assets::Generation()
+    FileDoc doc;
+};
+
+// The engine's: made after the asset database its scenes refer to, ended before it.
+struct Compiled final : ServiceState<Compiled> {
+    static constexpr const char* kName = "SceneLoader";
+    std::map<std::string, KeptScene> kept;
+    uint64_t compiledCount = 0;
+};
+
+std::map<std::string, KeptScene>& KeptScenes() {
+    return Compiled::Current().kept;
+}
+
+}  // namespace
+
+// The compiled scene, kept for the next time; null after reporting its faults.
+const FileDoc* CompileScene(const std::string& dataDir, const std::string& sceneName,
+                            std::vector<std::string>& errors) {
     const size_t before = errors.size();
     fs::path file = SceneFile(dataDir, sceneName);
     Report report(Label(dataDir, file), errors);
+    auto& kept = KeptScenes();
+    const std::string key = file.lexically_normal().string();
     std::error_code ec;
     if (!fs::exists(file, ec)) {
         report.At("", "no such scene file");
-        return false;
+        kept.erase(key);
+        return nullptr;
     }
+    std::string text;
+    if (!ReadText(file, report, text)) {
+        kept.erase(key);
+        return nullptr;
+    }
+    if (auto it = kept.find(key);
+        it != kept.end() && it->second.assets == Assets::Generation() && it->second.text == text)
+        return &it->second.doc;
+    kept.erase(key);
+    ++Compiled::Current().compiledCount;
+    KeptScene made;
     Json j;
-    if (!ReadJson(file, report, j)) return false;
-    bool ok = CompileSceneJson(dataDir, j, report, doc);
-    return ok && errors.size() == before;
+    if (!ParseJson(text, report, j) || !CompileSceneJson(dataDir, j, report, made.doc) ||
+        errors.size() != before)
+        return nullptr;
+    made.text = std::move(text);
+    made.assets = Assets::Generation();
+    return &kept.emplace(key, std::move(made)).first->second.doc;
 }
 
 void BuildCompiledScene(const FileDoc& doc, Scene& scene, std::vector<GameObject*>& created) {
@@ -216,16 +259,23 @@ bool SceneLoader::LoadNewAssets(const std::string& dataDir, std::vector<std::str
 
 bool SceneLoader::ValidateScene(const std::string& dataDir, const std::string& sceneName,
                                 std::vector<std::string>& errors) {
-    FileDoc doc;
-    return CompileScene(dataDir, sceneName, doc, errors);
+    return CompileScene(dataDir, sceneName, errors) != nullptr;
 }
 
 bool SceneLoader::BuildScene(const std::string& dataDir, const std::string& sceneName, Scene& scene,
                              std::vector<GameObject*>& created, std::vector<std::string>& errors) {
-    FileDoc doc;
-    if (!CompileScene(dataDir, sceneName, doc, errors)) return false;
-    BuildCompiledScene(doc, scene, created);
+    const FileDoc* doc = CompileScene(dataDir, sceneName, errors);
+    if (!doc) return false;
+    BuildCompiledScene(*doc, scene, created);
     return true;
+}
+
+std::unique_ptr<Service> SceneLoader::MakeService() {
+    return std::make_unique<Compiled>();
+}
+
+uint64_t SceneLoader::ScenesCompiled() {
+    return Compiled::Current().compiledCount;
 }
 
 GameObject* SceneLoader::BuildPrefab(const Prefab& prefab, GameObject* parent, Scene& scene,

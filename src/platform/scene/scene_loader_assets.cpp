@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/scene/animator.h"
+#include "platform/scene/scene_loader.h"
 
 namespace openhouse::loader {
 
@@ -51,10 +52,13 @@ std::set<std::string>& FilesRead() {
     return Assets::FilesRead();
 }
 
+// Reads and checks every asset and prefab file (or, onlyNew, those not read before) and adds
+// them all at once. Run does it in one go; Begin, Step and Finish in shares, so that the web
+// page's late files are read over frames. The faults are kept in errors() in the order found.
 class StartupLoader {
 public:
-    StartupLoader(const std::string& dataDir, std::vector<std::string>& errors, bool onlyNew)
-        : dataDir_(dataDir), errors_(errors), onlyNew_(onlyNew) {
+    StartupLoader(std::string dataDir, bool onlyNew)
+        : dataDir_(std::move(dataDir)), onlyNew_(onlyNew) {
         source_.find = [this](const std::string& id) -> Object* {
             auto it = staged_.find(id);
             return it != staged_.end() ? it->second.object.get() : Assets::FindAny(id);
@@ -64,27 +68,83 @@ public:
             for (auto& [id, s] : staged_) ids.push_back(id);
             return ids;
         };
-        source_.dataDir = dataDir;
+        source_.dataDir = dataDir_;
         prefabSource_ = [this](const std::string& id, const std::string& path, Report& at) {
             return ResolvePrefab(id, path, at);
         };
     }
 
     bool Run() {
-        const size_t before = errors_.size();
+        Begin();
+        while (!Step(~size_t{0})) {
+        }
+        return Finish();
+    }
+
+    void Begin() {
         // Controllers first: assets and prefabs may refer to them.
         // The controllers all come with the first files: later ones only add assets and prefabs.
-        bool ok = onlyNew_ || LoadAnimatorControllers(dataDir_, errors_);
-        std::vector<fs::path> assetFiles = NewFiles(JsonFilesBelow(fs::path(dataDir_) / "assets"));
-        std::vector<fs::path> prefabFiles =
-            NewFiles(JsonFilesBelow(fs::path(dataDir_) / "prefabs"));
-        for (const fs::path& f : assetFiles) ReadAssetFile(f);
-        for (const fs::path& f : prefabFiles) ReadPrefabFile(f);
-        // Every asset exists now, so references between them resolve in any order.
-        for (auto& [id, s] : staged_)
-            if (!s.prefab && s.checkFields) SetAssetFields(s);
-        for (auto& [id, p] : prefabs_) ResolvePrefab(id, "", *p.report);
-        if (!ok || errors_.size() != before) return false;
+        ok_ = onlyNew_ || LoadAnimatorControllers(dataDir_, errors_);
+        assetFiles_ = NewFiles(JsonFilesBelow(fs::path(dataDir_) / "assets"));
+        prefabFiles_ = NewFiles(JsonFilesBelow(fs::path(dataDir_) / "prefabs"));
+        phase_ = Phase::AssetFiles;
+        next_ = 0;
+    }
+
+    // Reads and checks files until about `bytes` of them were handled (at least one piece of
+    // work); true once everything is read and checked.
+    bool Step(size_t bytes) {
+        size_t used = 0;
+        while (phase_ != Phase::Checked && used < bytes) {
+            switch (phase_) {
+                case Phase::AssetFiles:
+                    if (next_ < assetFiles_.size()) {
+                        used += FileBytes(assetFiles_[next_]);
+                        ReadAssetFile(assetFiles_[next_++]);
+                    } else {
+                        phase_ = Phase::PrefabFiles, next_ = 0;
+                    }
+                    break;
+                case Phase::PrefabFiles:
+                    if (next_ < prefabFiles_.size()) {
+                        used += FileBytes(prefabFiles_[next_]);
+                        ReadPrefabFile(prefabFiles_[next_++]);
+                    } else {
+                        phase_ = Phase::Fields, fieldsAt_ = staged_.begin();
+                    }
+                    break;
+                case Phase::Fields:
+                    // Every asset exists now, so references between them resolve in any order.
+                    if (fieldsAt_ != staged_.end()) {
+                        Staged& staged = fieldsAt_->second;
+                        ++fieldsAt_;
+                        if (staged.prefab || !staged.checkFields) continue;
+                        used += staged.bytes;
+                        SetAssetFields(staged);
+                    } else {
+                        phase_ = Phase::Prefabs, prefabAt_ = prefabs_.begin();
+                    }
+                    break;
+                case Phase::Prefabs:
+                    if (prefabAt_ != prefabs_.end()) {
+                        used += prefabAt_->second.bytes;
+                        ResolvePrefab(prefabAt_->first, "", *prefabAt_->second.report);
+                        ++prefabAt_;
+                    } else {
+                        phase_ = Phase::Checked;
+                    }
+                    break;
+                case Phase::Checked:
+                    break;
+            }
+        }
+        return phase_ == Phase::Checked;
+    }
+
+    // Adds every staged asset, or nothing when any fault was found.
+    bool Finish() {
+        if (!ok_ || !errors_.empty()) return false;
+        const size_t before = errors_.size();
 
         std::vector<Asset*> added;
         for (auto& [id, s] : staged_) {
@@ -98,10 +158,12 @@ public:
         }
         for (Asset* a : added) a->OnAfterLoad();
         if (errors_.size() != before) return false;
-        for (const fs::path& f : assetFiles) FilesRead().insert(f.lexically_normal().string());
-        for (const fs::path& f : prefabFiles) FilesRead().insert(f.lexically_normal().string());
+        for (const fs::path& f : assetFiles_) FilesRead().insert(f.lexically_normal().string());
+        for (const fs::path& f : prefabFiles_) FilesRead().insert(f.lexically_normal().string());
         return true;
     }
+
+    std::vector<std::string>& errors() { return errors_; }
 
 private:
     std::vector<fs::path> NewFiles(std::vector<fs::path> files) const {
@@ -112,8 +174,15 @@ private:
         return out;
     }
 
+    static size_t FileBytes(const fs::path& file) {
+        std::error_code ec;
+        const uintmax_t n = fs::file_size(file, ec);
+        return ec ? 1 : static_cast<size_t>(n) + 1;
+    }
+
     struct Staged {
         std::string file;
+        size_t bytes = 1;  // its share of its file, as the work its check costs
         std::string path;  // JSON path of the asset inside its file
         std::unique_ptr<Object> object;
         const TypeInfo* type = nullptr;
@@ -124,6 +193,7 @@ private:
     enum class State { Pending, Compiling, Done, Failed };
     struct PrefabEntry {
         Prefab* prefab = nullptr;
+        size_t bytes = 1;  // its file's
         const Json* json = nullptr;
         std::unique_ptr<Report> report;
         State state = State::Pending;
@@ -149,14 +219,16 @@ private:
                 report.At("/assets", "expected an object of named assets, found " + Found(all));
                 return;
             }
+            const size_t share = FileBytes(file) / (all.size() ? all.size() : 1) + 1;
             for (auto& [name, entry] : all.items())
-                StageAsset(id + "#" + name, entry, Child("/assets", name), report);
+                StageAsset(id + "#" + name, entry, Child("/assets", name), report, share);
             return;
         }
-        StageAsset(id, *j, "", report);
+        StageAsset(id, *j, "", report, FileBytes(file));
     }
 
-    void StageAsset(const std::string& id, const Json& j, const std::string& path, Report& report) {
+    void StageAsset(const std::string& id, const Json& j, const std::string& path, Report& report,
+                    size_t bytes) {
         if (!j.is_object() || !j.contains("type")) {
             report.At(path, "expected an asset { \"type\": name, \"fields\": {...} }, found " +
                                 (j.is_object() ? std::string("no \"type\"") : Found(j)));
@@ -179,6 +251,7 @@ private:
         if (!t) return;
         Staged s;
         s.file = report.file();
+        s.bytes = bytes;
         s.path = path;
         s.object = t->factory();
         s.type = t;
@@ -198,6 +271,7 @@ private:
         prefab->file = report->file();
         PrefabEntry& e = prefabs_[id];
         e.prefab = prefab.get();
+        e.bytes = FileBytes(file);
         e.json = j;
         e.report = std::move(report);
         Staged s;
@@ -268,28 +342,80 @@ private:
         return ids;
     }
 
-    const std::string& dataDir_;
-    std::vector<std::string>& errors_;
+    enum class Phase { AssetFiles, PrefabFiles, Fields, Prefabs, Checked };
+
+    const std::string dataDir_;
+    std::vector<std::string> errors_;
     const bool onlyNew_;  // files not read by an earlier pass only
+    bool ok_ = true;      // the controllers read
+    std::vector<fs::path> assetFiles_, prefabFiles_;
+    Phase phase_ = Phase::AssetFiles;
+    size_t next_ = 0;
     std::vector<std::unique_ptr<Json>> parsed_;
     std::map<std::string, Staged> staged_;
     std::map<std::string, PrefabEntry> prefabs_;
     std::vector<std::string> compiling_;
+    std::map<std::string, Staged>::iterator fieldsAt_;
+    std::map<std::string, PrefabEntry>::iterator prefabAt_;
     AssetSource source_;
     PrefabSource prefabSource_;
 };
+
+bool RunLoader(StartupLoader& loader, std::vector<std::string>& errors) {
+    const bool ok = loader.Run();
+    errors.insert(errors.end(), loader.errors().begin(), loader.errors().end());
+    return ok;
+}
+
+// Faults found since the last call move to `errors`.
+void MoveErrors(std::vector<std::string>& from, std::vector<std::string>& to, size_t& moved) {
+    to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(moved), from.end());
+    moved = from.size();
+}
 
 }  // namespace
 
 bool LoadAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string>& errors) {
     FilesRead().clear();
-    StartupLoader loader(dataDir, errors, false);
-    return loader.Run();
+    StartupLoader loader(dataDir, false);
+    return RunLoader(loader, errors);
 }
 
 bool LoadNewAssetsAndPrefabs(const std::string& dataDir, std::vector<std::string>& errors) {
-    StartupLoader loader(dataDir, errors, true);
-    return loader.Run();
+    StartupLoader loader(dataDir, true);
+    return RunLoader(loader, errors);
 }
 
 }  // namespace openhouse::loader
+
+namespace openhouse {
+
+struct NewAssetsRead::Impl {
+    explicit Impl(const std::string& dataDir) : loader(dataDir, true) {}
+    loader::StartupLoader loader;
+    bool begun = false;
+    size_t moved = 0;  // of loader.errors()
+};
+
+NewAssetsRead::NewAssetsRead(const std::string& dataDir) : impl_(std::make_unique<Impl>(dataDir)) {}
+NewAssetsRead::~NewAssetsRead() = default;
+
+bool NewAssetsRead::Step(size_t bytes, std::vector<std::string>& errors) {
+    Impl& m = *impl_;
+    if (!m.begun) {
+        m.begun = true;
+        m.loader.Begin();
+    }
+    const bool done = m.loader.Step(bytes);
+    loader::MoveErrors(m.loader.errors(), errors, m.moved);
+    return done;
+}
+
+bool NewAssetsRead::Finish(std::vector<std::string>& errors) {
+    Impl& m = *impl_;
+    const bool ok = m.loader.Finish();
+    loader::MoveErrors(m.loader.errors(), errors, m.moved);
+    return ok;
+}
+
+}  // namespace openhouse

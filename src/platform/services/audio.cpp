@@ -417,47 +417,66 @@ namespace {
 
 using SoundMap = std::map<std::string, Samples, std::less<>>;
 
-// Every sound file directly in soundsDir into `loaded`; an id already in `known` or `loaded` is
-// a fault. Every entry named like a sound is read, whatever it is, so that a FIFO, a device or
-// a folder under a sound's name is reported instead of passed over. False with one message per
-// file that cannot be used.
-bool ReadSounds(const std::string& soundsDir, const SoundMap& known, SoundMap& loaded,
-                std::vector<std::string>& errors) {
-    bool ok = true;
+// The sound files directly in soundsDir, in the order they are read. Every entry named like a
+// sound is listed, whatever it is, so that a FIFO, a device or a folder under a sound's name is
+// reported instead of passed over.
+std::vector<fs::path> SoundFiles(const std::string& soundsDir) {
+    std::vector<fs::path> files;
     std::error_code ec;
     if (fs::is_directory(soundsDir, ec)) {
-        std::vector<fs::path> files;
         for (auto it = fs::directory_iterator(soundsDir, ec); !ec && it != fs::end(it);
              it.increment(ec)) {
             const std::string ext = it->path().extension().string();
             if (ext == ".wav" || ext == ".ogg") files.push_back(it->path());
         }
         std::sort(files.begin(), files.end());
-        for (const fs::path& f : files) {
-            const bool wav = f.extension() == ".wav";
-            const std::string label = "data/sounds/" + f.filename().string();
-            const std::string id = f.stem().string();
-            std::vector<uint8_t> bytes;
-            Samples samples;
-            std::string error, why;
-            if (!ReadBytes(f, bytes, why)) {
-                error = "cannot be read (" + why + ")";
-            } else if (!(wav ? DecodeWavTo(bytes, samples, error)
-                             : DecodeOggTo(bytes, samples, error))) {
-            } else if (loaded.count(id) || known.count(id)) {
-                error = "a second sound with the id '" + id + "'";
-            } else if (samples.empty()) {
-                error = "holds no samples";
-            }
-            if (!error.empty()) {
-                errors.push_back(label + ": " + error);
-                ok = false;
-                continue;
-            }
-            loaded.emplace(id, std::move(samples));
-        }
     }
+    return files;
+}
+
+// One sound file into `loaded`; an id already in `known` or `loaded` is a fault. False with
+// its message when the file cannot be used; other files are skipped.
+bool ReadSound(const fs::path& f, const SoundMap& known, SoundMap& loaded,
+               std::vector<std::string>& errors) {
+    const std::string ext = f.extension().string();
+    if (ext != ".wav" && ext != ".ogg") return true;
+    const std::string label = "data/sounds/" + f.filename().string();
+    const std::string id = f.stem().string();
+    std::vector<uint8_t> bytes;
+    Samples samples;
+    std::string error, why;
+    if (!ReadBytes(f, bytes, why)) {
+        error = "cannot be read (" + why + ")";
+    } else if (!(ext == ".wav" ? DecodeWavTo(bytes, samples, error)
+                               : DecodeOggTo(bytes, samples, error))) {
+    } else if (loaded.count(id) || known.count(id)) {
+        error = "a second sound with the id '" + id + "'";
+    } else if (samples.empty()) {
+        error = "holds no samples";
+    }
+    if (!error.empty()) {
+        errors.push_back(label + ": " + error);
+        return false;
+    }
+    loaded.emplace(id, std::move(samples));
+    return true;
+}
+
+// Every sound file below soundsDir into `loaded`, as ReadSound. False with one message per
+// file that cannot be used.
+bool ReadSounds(const std::string& soundsDir, const SoundMap& known, SoundMap& loaded,
+                std::vector<std::string>& errors) {
+    bool ok = true;
+    for (const fs::path& f : SoundFiles(soundsDir)) ok = ReadSound(f, known, loaded, errors) && ok;
     return ok;
+}
+
+// What is read is added to what plays: a map's elements stay where they are when others are
+// added, so what plays is untouched.
+void AddRead(SoundMap& loaded) {
+    State& s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    s.sounds.merge(loaded);
 }
 
 }  // namespace
@@ -518,13 +537,10 @@ bool Audio::Boot(SoundsRead& read, bool mute, std::vector<std::string>& errors) 
 }
 
 bool Audio::AddSounds(const std::string& soundsDir, std::vector<std::string>& errors) {
-    State& s = S();
     SoundMap loaded;
     // Only this thread changes the sounds, so reading them for their ids needs no lock.
-    const bool ok = ReadSounds(soundsDir, s.sounds, loaded, errors);
-    std::lock_guard<std::mutex> g(s.lock);
-    // A map's elements stay where they are when others are added: what plays is untouched.
-    s.sounds.merge(loaded);
+    const bool ok = ReadSounds(soundsDir, S().sounds, loaded, errors);
+    AddRead(loaded);
     return ok;
 }
 
@@ -561,6 +577,35 @@ bool Audio::AddMusic(const std::string& musicDir, std::vector<std::string>& erro
         s.synthesized.emplace(id, std::make_unique<MusicSynth>(std::move(score)));
     }
     return ok;
+}
+
+struct SoundsAdd::Impl {
+    std::vector<fs::path> files;
+    size_t next = 0;
+    SoundMap loaded;
+    bool ok = true;
+};
+
+SoundsAdd::SoundsAdd(const std::string& soundsDir) : impl_(std::make_unique<Impl>()) {
+    impl_->files = SoundFiles(soundsDir);
+}
+SoundsAdd::~SoundsAdd() = default;
+
+bool SoundsAdd::Step(size_t bytes, std::vector<std::string>& errors) {
+    Impl& m = *impl_;
+    size_t used = 0;
+    while (m.next < m.files.size() && (used == 0 || used < bytes)) {
+        std::error_code ec;
+        const uintmax_t size = fs::file_size(m.files[m.next], ec);
+        used += ec ? 1 : static_cast<size_t>(size) + 1;
+        m.ok = ReadSound(m.files[m.next++], S().sounds, m.loaded, errors) && m.ok;
+    }
+    return m.next >= m.files.size();
+}
+
+bool SoundsAdd::Finish() {
+    AddRead(impl_->loaded);
+    return impl_->ok;
 }
 
 std::unique_ptr<Service> Audio::MakeService() {

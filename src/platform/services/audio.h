@@ -58,6 +58,24 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Audio::AddSounds in shares, so that late sounds are read over frames rather than in one:
+// each Step reads and decodes the folder's next files, about `bytes` of them and at least one
+// (true once none is left), and Finish adds what was read as AddSounds does, false when any
+// file could not be used. Main thread; no other sounds may be added in between.
+class SoundsAdd {
+public:
+    explicit SoundsAdd(const std::string& soundsDir);
+    ~SoundsAdd();
+    SoundsAdd(const SoundsAdd&) = delete;
+    SoundsAdd& operator=(const SoundsAdd&) = delete;
+    bool Step(size_t bytes, std::vector<std::string>& errors);
+    bool Finish();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 class Audio {
 public:
     static constexpr int kSampleRate = 44100;  // Hz, mono

@@ -24,6 +24,10 @@ void DataFolder::SetSource(Source* source) {
     g_source = source;
 }
 
+bool DataFolder::FillsLate() {
+    return g_source != nullptr;
+}
+
 DataFolder::State DataFolder::Poll() {
     if (!Reading::Current().fault.empty()) return State::Failed;
     return g_source ? g_source->Poll() : State::Complete;

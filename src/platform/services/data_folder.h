@@ -41,6 +41,9 @@ public:
         virtual float ShownBeforeStart() { return 0; }
     };
     static void SetSource(Source* source);  // null: the folder is complete (the default)
+    // Whether a source fills the folder late (asked without polling it, which would have the
+    // page write what has arrived).
+    static bool FillsLate();
 
     static State Poll();
     static bool Complete() { return Poll() == State::Complete; }

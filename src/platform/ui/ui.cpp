@@ -1,7 +1,9 @@
 // UI components: registration with the type registry, authored calls, labels, buttons and
 // sliders. The per-frame layout, drawing and hit testing live in ui_layout.cpp.
+#include "platform/core/service.h"
 #include "platform/ui/ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -114,6 +116,16 @@ OPENHOUSE_REGISTER(UIFitToText, Component) {
 
 namespace {
 
+// Every live canvas of the engine's scenes; the engine makes the registry before its scenes and
+// ends it after them.
+struct CanvasRegistry final : ServiceState<CanvasRegistry> {
+    static constexpr const char* kName = "UICanvas";
+    std::vector<UICanvas*> all;
+};
+std::vector<UICanvas*>& Canvases() {
+    return CanvasRegistry::Current().all;
+}
+
 // The authored argument text as the operation's argument; false when it does not convert.
 bool ConvertArgument(const std::string& text, FieldKind kind, OpArg& out) {
     switch (kind) {
@@ -202,6 +214,41 @@ void PersistentCall::Invoke() const {
     op->call(*comp, arg);
 }
 
+UICanvas::UICanvas() {
+    Canvases().push_back(this);
+}
+
+UICanvas::~UICanvas() {
+    auto& all = Canvases();
+    all.erase(std::find(all.begin(), all.end(), this));
+}
+
+std::unique_ptr<Service> UICanvas::MakeService() {
+    return std::make_unique<CanvasRegistry>();
+}
+
+const std::vector<UICanvas*>& UICanvas::All() {
+    return Canvases();
+}
+
+void UIRect::SetAlpha(float a) {
+    if (a == alpha) return;
+    alpha = a;
+    TouchValues();
+}
+
+void UILabel::SetText(std::string t) {
+    if (t == text) return;
+    text = std::move(t);
+    TouchValues();
+}
+
+void UIButton::SetInteractable(bool on) {
+    if (on == interactable) return;
+    interactable = on;
+    TouchValues();
+}
+
 int32_t UILabel::CharacterCount() const {
     return RichTextCharacterCount(text);
 }
@@ -243,8 +290,14 @@ float UISlider::NormalizedValue() const {
 void UISlider::SetValue(float v) {
     float lo = std::fmin(minValue, maxValue), hi = std::fmax(minValue, maxValue);
     value = std::fmin(std::fmax(v, lo), hi);
-    const float start = std::fmin(std::fmax(fillStart, 0.0f), 1.0f);
-    if (UIRect* fill = fillRect.Get()) fill->anchorMax.x = start + (1 - start) * NormalizedValue();
+    if (UIRect* fill = fillRect.Get()) {
+        const float start = std::fmin(std::fmax(fillStart, 0.0f), 1.0f);
+        const float x = start + (1 - start) * NormalizedValue();
+        if (fill->anchorMax.x != x) {
+            fill->anchorMax.x = x;
+            fill->TouchValues();
+        }
+    }
 }
 
 }  // namespace openhouse

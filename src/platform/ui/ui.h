@@ -4,7 +4,7 @@
 //   auto* label = go->GetComponent<UILabel>();
 //   label->SetText("Budget: <color=#7BF000>$300.0K");
 //   label->maxVisibleCharacters = 5;           // typewriter reveal
-//   button->interactable = false;
+//   button->SetInteractable(false);
 //   button->onClick.AddListener(this, &Panel::OnChoose);  // or authored "onClick" bindings
 //
 // A UI tree hangs under an object with a UICanvas. Every UI object has a UIRect: anchors in
@@ -22,9 +22,14 @@
 // (UIRect::worldRect) are only as fresh as the last of those calls, Raycast or
 // CollectPressable; the layout is kept between them and redone only when the hierarchy, the
 // window or a value it is made from changed (a rect, a UI transform, a layout's or a
-// UIFitToText's fields, a fitted label's text), so asking often is cheap. This is not a widget
-// toolkit: no text input, no dragged scrolling (a layout can only keep its end in view), no
-// focus navigation, no rotation of UI elements.
+// UIFitToText's fields, a fitted label's text, whether a graphic catches the pointer, a
+// button's interactable), so asking often is cheap. It learns of a change from the object's
+// change stamp (GameObject::Watch), not by reading the values back: write them through the
+// setters (SetText, SetAlpha, SetInteractable, SetValue...), the writable transform() or the
+// animator, or call TouchValues() on the component after writing a field directly. With
+// checking on (UISystem::SetChecking; the default in debug builds) a missed stamp is logged as
+// an error. This is not a widget toolkit: no text input, no dragged scrolling (a layout can
+// only keep its end in view), no focus navigation, no rotation of UI elements.
 #pragma once
 
 #include <cstdint>
@@ -75,7 +80,14 @@ public:
 class UICanvas : public Component {
     OPENHOUSE_TYPE(UICanvas)
 public:
+    UICanvas();
+    ~UICanvas() override;
     int32_t sortOrder = 0;  // higher draws on top and is hit first
+    // Every canvas in existence (shown or not, in any scene), in no order: the layout finds the
+    // canvases to draw among them instead of walking every object.
+    static const std::vector<UICanvas*>& All();
+    // The engine's: the registry of its canvases, made before its scenes.
+    static std::unique_ptr<Service> MakeService();
 };
 
 // Anchors and offsets for the two-page layout of a wide window, where the portrait ones do not
@@ -98,7 +110,7 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     float alpha = 1;             // multiplies into this subtree
     bool blocksRaycasts = true;  // false: nothing in this subtree catches the pointer
-    void SetAlpha(float a) { alpha = a; }
+    void SetAlpha(float a);
     // Laid out each drawn frame (and on demand by Raycast): canvas units, top-left origin.
     UIRectF worldRect;
 };
@@ -136,7 +148,8 @@ public:
     TextVAlign valign = TextVAlign::Middle;
     bool wrap = true;
     int32_t maxVisibleCharacters = -1;  // -1: all
-    void SetText(std::string t) { text = std::move(t); }
+    void SetText(std::string t);
+    // Not a layout value: the reveal draws fewer characters of the text laid out whole.
     void SetMaxVisibleCharacters(int32_t n) { maxVisibleCharacters = n; }
     // Visible characters of `text`, tags not counted.
     int32_t CharacterCount() const;
@@ -156,7 +169,7 @@ public:
     Color disabledColor{0.75f, 0.75f, 0.75f, 0.6f};
     // A click: authored calls, then the code listeners. Does nothing when not interactable.
     void Press();
-    void SetInteractable(bool on) { interactable = on; }
+    void SetInteractable(bool on);
     bool pressedVisual = false;  // held down under the pointer this frame
     // The colour state multiplied into the target graphic's colour when drawn.
     Color CurrentTint() const;
@@ -254,13 +267,22 @@ public:
     static void CollectShown(std::vector<Shown>& out, Vec2 windowPixels);
     // The button a hit object belongs to: its own or its nearest ancestor's (enabled ones).
     static UIButton* ButtonOf(GameObject* hit);
-    // Lays out from nothing next time: forgets the held button, the window size, the insets and the
-    // kept layout (tests compare what is kept with what is made afresh).
+    // Lays out from nothing next time: forgets the held button, the window size, the insets and
+    // the kept layout, and puts checking back to the build's default (tests compare what is kept
+    // with what is made afresh).
     static void ForgetKeptLayout();
     // The engine's: the UI's state, with nothing laid out yet.
     static std::unique_ptr<Service> MakeService();
     // How many times the layout was actually redone since start-up (tests, benchmarks).
     static uint64_t LayoutCount();
+    // Lays out as needed and returns a number that rises whenever the layout, what Raycast hits
+    // or what CollectPressable would report may have changed since: equal numbers, the same
+    // answers (the bot keeps its pressable list while it stays).
+    static uint64_t Revision(Vec2 windowPixels);
+    // Checking: every layout call also reads every value back and logs an error naming an
+    // object whose value changed without a stamp. Slow; on by default in debug builds.
+    static void SetChecking(bool on);
+    static bool Checking();
 };
 
 }  // namespace openhouse

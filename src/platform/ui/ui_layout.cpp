@@ -7,21 +7,25 @@
 //
 // The layout is kept between calls and redone only when the hierarchy changed (objects or
 // components added, removed, moved, shown, hidden, enabled), the loaded scenes or the window
-// size changed, or one of the values it is made from differs from what the last layout used.
-// Those are public fields written directly, so ReadInputs reads every one of them back and
-// compares: far cheaper than a layout, and no walk over the scenes.
+// size changed, or one of the objects it is made from was stamped since (GameObject::Watch:
+// the nodes' objects and those between a fitted child and its label are watched). Nothing is
+// read back to find out: a frame in which no watched object changed costs a few compares, and
+// one in which some did places only their nodes again. With checking on (debug builds, tests)
+// every call also reads every value back (ReadInputs) and reports one that changed unstamped.
 //
 // Sections, in order: the node list and its state (Map, Node, State, Classify); the vertical
 // stack (RectOf to Intersect: anchoring, children fitted to their text and hugging bubbles,
 // scrolling to the end, clipping); laying out every canvas (BuildChildren, Place, BuildNodes,
-// PlaceAll); the kept layout (ReadInputs, LayoutAll); hit testing (HitAt, ButtonAt); the draw list
-// (EmitImage, EmitLabel); UISystem's calls.
+// PlaceAll); the kept layout (Changed, PlaceChanged, ReadInputs, Check, LayoutAll); hit testing
+// (HitAt, ButtonAt); the draw list (EmitImage, EmitLabel); UISystem's calls.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/core/service.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
@@ -35,6 +39,11 @@ constexpr float kRefWidth = 1080, kRefHeight = 1920;
 constexpr float kHitAlpha = 0.01f;       // less visible than this catches no pointer
 constexpr float kPressableAlpha = 0.5f;  // what the bot counts as plainly visible
 constexpr float kInvisible = 0.001f;
+#ifdef NDEBUG
+constexpr bool kCheckByDefault = false;
+#else
+constexpr bool kCheckByDefault = true;
+#endif
 
 // Canvas-space mapping p -> offset + p * scale, per axis: what the transforms' scales and
 // pivots above a node do to the rectangles below it.
@@ -100,6 +109,9 @@ struct State final : ServiceState<State> {
     std::vector<std::pair<const UIGraphic*, Color>> tints;
     std::vector<Hug> hugs;
     std::vector<GameObject*> path;  // scratch: from a stacked child down to its fitted label
+    // Scratch for finding the canvases: walk positions (see WalkPosition) and the sorting.
+    std::vector<size_t> positions, positionAt, canvasIndex;
+    std::vector<GameObject*> sortedCanvases;
     Vec2 window{540, 960};
     SafeInsets insets;
     ScreenLayout screen;
@@ -116,15 +128,19 @@ struct State final : ServiceState<State> {
     std::vector<const UIGraphic*> graphics;
     std::vector<size_t> graphicsAt;
     std::vector<const UICanvas*> canvasComps;
-    // The inputs as words, and where each node's words start (one more: the end).
-    std::vector<uint32_t> inputs, scratch;
-    std::vector<size_t> inputsAt, scratchAt;
+    std::vector<int32_t> canvasOrders;             // their sort orders when the list was built
     std::vector<std::pair<size_t, size_t>> dirty;  // node ranges to place again
     std::vector<const Scene*> builtScenes;
     uint64_t builtVersion = 0;  // 0: nothing kept
+    uint64_t builtValues = 0;   // WatchedValuesVersion() the kept layout is up to date with
     Vec2 builtWindow{0, 0};
     SafeInsets builtInsets;
     uint64_t layouts = 0;
+    uint64_t revision = 1;  // rises with every layout that may have moved anything
+    // Checking: the inputs as words, and where each node's words start (one more: the end).
+    bool checking = kCheckByDefault;
+    std::vector<uint32_t> inputs, scratch;
+    std::vector<size_t> inputsAt, scratchAt;
 };
 
 State& S() {
@@ -161,15 +177,70 @@ UICanvas* CanvasOf(const GameObject& go) {
     return nullptr;
 }
 
-// Topmost canvases only: a canvas inside another one is laid out as part of it.
-void FindCanvases(GameObject* go, std::vector<GameObject*>& out) {
-    // Objects the loader is still filling are not shown yet.
-    if (!go->IsAlive() || !go->activeSelf() || !go->woken) return;
-    if (UICanvas* c = CanvasOf(*go)) {
-        if (c->enabled()) out.push_back(go);
-        return;
+// Objects the loader is still filling are not shown yet.
+bool Visible(const GameObject& go) {
+    return go.IsAlive() && go.activeSelf() && go.woken;
+}
+
+// Where a walk of the scenes (in order, roots and children depth-first) meets an object: its
+// scene's rank, then its index among its siblings at each level from the root down.
+void WalkPosition(const GameObject& go, size_t sceneRank, std::vector<size_t>& out) {
+    const size_t first = out.size();
+    for (const GameObject* g = &go; g; g = g->parent()) {
+        const auto& siblings = g->parent() ? g->parent()->children() : g->scene()->roots();
+        size_t i = 0;
+        while (i < siblings.size() && siblings[i].get() != g) ++i;
+        out.push_back(i);
     }
-    for (const auto& ch : go->children()) FindCanvases(ch.get(), out);
+    out.push_back(sceneRank);
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
+}
+
+// The shown topmost canvases of the scenes (a canvas inside another one is laid out as part of
+// it), by sort order and then in the order a walk of the scenes meets them. Found from the
+// canvases that exist, so that no walk over every object of the scenes is needed.
+void FindCanvases(const std::vector<const Scene*>& scenes, std::vector<GameObject*>& out) {
+    State& s = S();
+    out.clear();
+    s.positions.clear();
+    s.positionAt.clear();
+    for (UICanvas* c : UICanvas::All()) {
+        GameObject* go = c->gameObject();
+        // The object's first canvas speaks for it, as when it was walked to.
+        if (!go || !c->IsAlive() || !c->enabled() || CanvasOf(*go) != c) continue;
+        bool shown = true;
+        for (const GameObject* g = go; g && shown; g = g->parent())
+            shown = Visible(*g) && (g == go || !CanvasOf(*g));
+        if (!shown) continue;
+        const auto scene = std::find(scenes.begin(), scenes.end(), go->scene());
+        if (scene == scenes.end()) continue;
+        out.push_back(go);
+        s.positionAt.push_back(s.positions.size());
+        WalkPosition(*go, static_cast<size_t>(scene - scenes.begin()), s.positions);
+    }
+    s.positionAt.push_back(s.positions.size());
+    // Insertion sort of indices (std::sort may allocate); sort order, then walk position.
+    s.canvasIndex.clear();
+    for (size_t i = 0; i < out.size(); ++i) s.canvasIndex.push_back(i);
+    auto before = [&](size_t a, size_t b) {
+        const int32_t oa = CanvasOf(*out[a])->sortOrder, ob = CanvasOf(*out[b])->sortOrder;
+        if (oa != ob) return oa < ob;
+        const auto pa = s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[a]);
+        const auto pb = s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[b]);
+        return std::lexicographical_compare(
+            pa, s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[a + 1]), pb,
+            s.positions.begin() + static_cast<std::ptrdiff_t>(s.positionAt[b + 1]));
+    };
+    for (size_t i = 1; i < s.canvasIndex.size(); ++i) {
+        const size_t k = s.canvasIndex[i];
+        size_t j = i;
+        for (; j > 0 && before(k, s.canvasIndex[j - 1]); --j)
+            s.canvasIndex[j] = s.canvasIndex[j - 1];
+        s.canvasIndex[j] = k;
+    }
+    s.sortedCanvases.clear();
+    for (size_t k : s.canvasIndex) s.sortedCanvases.push_back(out[k]);
+    out.swap(s.sortedCanvases);
 }
 
 UIRect* RectOf(const GameObject& go) {
@@ -194,6 +265,7 @@ float FittedHeight(GameObject* child, const UIFitToText& fit, float childWidth) 
     s.path.clear();
     for (GameObject* go = label->gameObject(); go != child; go = go->parent()) {
         if (!go) return -1;
+        go->Watch();  // hidden ones too: their rects and the label's text size the child
         s.path.push_back(go);
     }
     float width = childWidth;
@@ -220,10 +292,6 @@ float HugNarrowing(const UIRect* rect) {
     for (const Hug& h : S().hugs)
         if (h.rect == rect) return h.narrower;
     return 0;
-}
-
-bool Visible(const GameObject& go) {
-    return go.IsAlive() && go.activeSelf() && go.woken;
 }
 
 // The rectangle a child's anchors and offsets give it inside the parent's.
@@ -370,7 +438,7 @@ void Place(std::vector<Node>& nodes, size_t index) {
         } else {
             local = Anchored(n.rect, ParentRect(n, parent));
         }
-        const Transform& t = n.go->transform();
+        const Transform& t = std::as_const(*n.go).transform();
         local.x += t.localPosition.x;
         local.y += t.localPosition.y;
         n.local = local;
@@ -403,20 +471,12 @@ void BuildNodes() {
     s.nodes.clear();
     s.canvases.clear();
     s.buttonNodes.clear();
-    for (const Scene* scene : s.scenes)
-        for (const auto& root : scene->roots()) FindCanvases(root.get(), s.canvases);
-    // Insertion sort: stable, and std::stable_sort may allocate.
-    for (size_t i = 1; i < s.canvases.size(); ++i) {
-        GameObject* go = s.canvases[i];
-        int32_t order = CanvasOf(*go)->sortOrder;
-        size_t j = i;
-        for (; j > 0 && CanvasOf(*s.canvases[j - 1])->sortOrder > order; --j)
-            s.canvases[j] = s.canvases[j - 1];
-        s.canvases[j] = go;
-    }
+    FindCanvases(s.scenes, s.canvases);
     s.canvasComps.clear();
+    s.canvasOrders.clear();
     for (GameObject* go : s.canvases) {
         s.canvasComps.push_back(CanvasOf(*go));
+        s.canvasOrders.push_back(s.canvasComps.back()->sortOrder);
         Node n;
         n.go = go;
         s.nodes.push_back(n);
@@ -433,6 +493,7 @@ void BuildNodes() {
     s.graphics.clear();
     s.graphicsAt.clear();
     for (Node& n : s.nodes) {
+        n.go->Watch();
         Classify(n);
         s.graphicsAt.push_back(s.graphics.size());
         for (const auto& cp : n.go->components()) {
@@ -460,26 +521,37 @@ void PlaceAll(Vec2 windowPixels) {
     }
 }
 
-// Only the nodes whose inputs changed placed again, with what depends on them: a node's
-// subtree, widened to the parent while the parent is a stack (a child's height moves its
-// siblings and the stack's scrolled top). Everything else a full pass would place exactly as
-// before, so the result is the same.
-void PlaceChanged() {
+// Whether a node may be made from other values than in the kept layout: its object, or for a
+// fitted child the objects down to its label, were stamped since. Its components, parents and
+// shown children are the hierarchy's, which the kept layout has as it was.
+bool Changed(const State& s, size_t i) {
+    const Node& n = s.nodes[i];
+    if (n.go->ValuesStamp() > s.builtValues) return true;
+    const UILabel* label = n.fit ? n.fit->label.Get() : nullptr;
+    if (!label) return false;
+    for (const GameObject* go = label->gameObject(); go && go != n.go; go = go->parent())
+        if (go->ValuesStamp() > s.builtValues) return true;
+    return false;
+}
+
+// Only the changed nodes placed again, with what depends on them: a node's subtree, widened to
+// the parent while the parent is a stack (a child's height moves its siblings and the stack's
+// scrolled top). Everything else a full pass would place exactly as before, so the result is
+// the same. False when no node had changed.
+bool PlaceChanged() {
     State& s = S();
-    ++s.layouts;
     s.dirty.clear();
     const size_t count = s.nodes.size();
     for (size_t i = 0; i < count; ++i) {
-        const size_t a = s.inputsAt[i], b = s.inputsAt[i + 1];
-        if (s.scratchAt[i] == a && s.scratchAt[i + 1] == b &&
-            std::equal(s.inputs.begin() + a, s.inputs.begin() + b, s.scratch.begin() + a))
-            continue;
+        if (!Changed(s, i)) continue;
         size_t r = i;
         while (s.nodes[r].parent != kNoParent && s.nodes[s.nodes[r].parent].layout)
             r = s.nodes[r].parent;
         s.dirty.emplace_back(r, s.subtreeEnd[r]);
         i = s.subtreeEnd[r] - 1;  // the rest of that subtree is placed anyway
     }
+    if (s.dirty.empty()) return false;
+    ++s.layouts;
     // A later node can widen to a stack above an earlier range: sort, then skip nested ones.
     std::sort(s.dirty.begin(), s.dirty.end());
     size_t covered = 0;
@@ -503,9 +575,7 @@ void PlaceChanged() {
         for (; j > 0 && s.hugs[j - 1].by > h.by; --j) s.hugs[j] = s.hugs[j - 1];
         s.hugs[j] = h;
     }
-    s.buttonNodes.clear();
-    for (size_t i = 0; i < count; ++i)
-        if (s.nodes[i].button) s.buttonNodes.push_back(i);
+    return true;
 }
 
 void Put(std::vector<uint32_t>& out, float v) {
@@ -559,18 +629,17 @@ void PutFit(std::vector<uint32_t>& out, const Node& n, const UIFitToText& fit) {
     }
 }
 
-// Every value the kept layout was made from, read back from the live objects; everything
-// else it reads (which objects are shown, their components and enabled flags, parents,
-// scenes) only changes with HierarchyVersion(). Only called while the hierarchy is the one
-// the nodes were built from, so every pointer is alive.
+// Checking only: every value the kept layout was made from, read back from the live objects;
+// everything else it reads (which objects are shown, their components and enabled flags,
+// parents, scenes) only changes with HierarchyVersion(). Only called while the hierarchy is
+// the one the nodes were built from, so every pointer is alive.
 void ReadInputs(const State& s, std::vector<uint32_t>& out, std::vector<size_t>& at) {
     out.clear();
     at.clear();
-    for (const UICanvas* c : s.canvasComps) out.push_back(static_cast<uint32_t>(c->sortOrder));
     for (size_t i = 0; i < s.nodes.size(); ++i) {
         const Node& n = s.nodes[i];
         at.push_back(out.size());
-        const Transform& t = n.go->transform();
+        const Transform& t = std::as_const(*n.go).transform();
         Put(out, Vec2{t.localPosition.x, t.localPosition.y});
         Put(out, Vec2{t.localScale.x, t.localScale.y});
         if (const UIRect* r = n.rect) {
@@ -599,6 +668,8 @@ void ReadInputs(const State& s, std::vector<uint32_t>& out, std::vector<size_t>&
             Put(out, l->clipChildren);
         }
         if (n.fit) PutFit(out, n, *n.fit);
+        // Not placed, but what the pressable list and the revision answer for.
+        if (n.button) Put(out, n.button->interactable);
         // Whether a graphic catches the pointer is decided while laying out (Node::hittable).
         for (size_t g = s.graphicsAt[i]; g < s.graphicsAt[i + 1]; ++g)
             Put(out, s.graphics[g]->raycastTarget);
@@ -610,6 +681,35 @@ bool SameInsets(const SafeInsets& a, const SafeInsets& b) {
     return a.top == b.top && a.right == b.right && a.bottom == b.bottom && a.left == b.left;
 }
 
+bool SameCanvasOrders(const State& s) {
+    for (size_t i = 0; i < s.canvasComps.size(); ++i)
+        if (s.canvasComps[i]->sortOrder != s.canvasOrders[i]) return false;
+    return true;
+}
+
+// Checking, before builtValues moves on: a node whose values differ from what the kept layout
+// was made from although nothing stamped it was written past the setters without TouchValues.
+// Reported (the first such node) and laid out afresh, so the result is right all the same.
+void Check(State& s) {
+    ReadInputs(s, s.scratch, s.scratchAt);
+    const GameObject* unstamped = nullptr;
+    for (size_t i = 0; i < s.nodes.size() && !unstamped; ++i) {
+        const size_t a = s.inputsAt[i], b = s.inputsAt[i + 1];
+        const size_t c = s.scratchAt[i], d = s.scratchAt[i + 1];
+        if (b - a == d - c &&
+            std::equal(s.inputs.begin() + a, s.inputs.begin() + b, s.scratch.begin() + c))
+            continue;
+        if (!Changed(s, i)) unstamped = s.nodes[i].go;
+    }
+    s.inputs.swap(s.scratch);
+    s.inputsAt.swap(s.scratchAt);
+    if (!unstamped) return;
+    Log::Error("UI layout: a value of " + unstamped->name +
+               " changed without TouchValues(), laid out afresh");
+    PlaceAll(s.window);
+    ++s.revision;
+}
+
 // The layout for this window, redone only when something it is made from changed.
 void LayoutAll(Vec2 windowPixels) {
     State& s = S();
@@ -617,30 +717,24 @@ void LayoutAll(Vec2 windowPixels) {
     CollectScenes(s.scenes);
     const bool sameTree =
         s.builtVersion != 0 && s.builtVersion == HierarchyVersion() && s.builtScenes == s.scenes;
-    const size_t orders = s.canvases.size();
-    if (sameTree) {
-        ReadInputs(s, s.scratch, s.scratchAt);
-        if (s.builtWindow == windowPixels && SameInsets(s.builtInsets, s.insets)) {
-            if (s.scratch == s.inputs) return;
-            // Same tree, window and canvas order: only what changed is placed again, and the
-            // inputs just read are the ones it was made from (placing changes none of them).
-            if (std::equal(s.inputs.begin(), s.inputs.begin() + orders, s.scratch.begin())) {
-                PlaceChanged();
-                s.inputs.swap(s.scratch);
-                s.inputsAt.swap(s.scratchAt);
-                return;
-            }
-        }
+    const bool sameOrders = sameTree && SameCanvasOrders(s);
+    const uint64_t values = WatchedValuesVersion();
+    if (sameOrders && s.builtWindow == windowPixels && SameInsets(s.builtInsets, s.insets)) {
+        if (values != s.builtValues && PlaceChanged()) ++s.revision;
+        if (s.checking) Check(s);
+        s.builtValues = values;
+        return;
     }
     // A canvas order or the tree changed: the list itself is rebuilt, else only placed again.
-    if (!sameTree || !std::equal(s.inputs.begin(), s.inputs.begin() + orders, s.scratch.begin()))
-        BuildNodes();
+    if (!sameOrders) BuildNodes();
     PlaceAll(windowPixels);
-    ReadInputs(s, s.inputs, s.inputsAt);
+    ++s.revision;
     s.builtVersion = HierarchyVersion();
+    s.builtValues = values;
     s.builtWindow = windowPixels;
     s.builtInsets = s.insets;
     s.builtScenes = s.scenes;
+    if (s.checking) ReadInputs(s, s.inputs, s.inputsAt);
 }
 
 // Over the last layout; canvas units.
@@ -925,10 +1019,26 @@ void UISystem::ForgetKeptLayout() {
     s.inputs.clear();
     s.inputsAt.clear();
     s.builtVersion = 0;
+    s.checking = kCheckByDefault;
 }
 
 uint64_t UISystem::LayoutCount() {
     return S().layouts;
+}
+
+uint64_t UISystem::Revision(Vec2 windowPixels) {
+    LayoutAll(windowPixels);
+    return S().revision;
+}
+
+void UISystem::SetChecking(bool on) {
+    State& s = S();
+    if (on && !s.checking) s.builtVersion = 0;  // the next call lays out and reads afresh
+    s.checking = on;
+}
+
+bool UISystem::Checking() {
+    return S().checking;
 }
 
 }  // namespace openhouse

@@ -231,8 +231,10 @@ private:
 struct BrowserRun {
     Html5Window window;
     WindowRun run;
-    BrowserRun(FrameHost& host, const LoopOptions& opt, std::string* error)
-        : run(window, host, opt, error) {}
+    std::string* error;
+    bool opened = false;
+    BrowserRun(FrameHost& host, const LoopOptions& opt, std::string* e)
+        : run(window, host, opt, e), error(e) {}
 
     // A phone drops the context when its GPU process restarts or a tab in the background is
     // reclaimed. Declining the default (EM_TRUE: preventDefault) is what lets the browser hand
@@ -258,8 +260,34 @@ struct BrowserRun {
     }
 };
 
+void End(int status) {
+    emscripten_cancel_main_loop();
+    // The page shows that the game has ended (a finished --levels run, for instance).
+    EM_ASM(
+        {
+            if (Module["openHouseEnded"]) Module["openHouseEnded"]($0);
+        },
+        status);
+}
+
 void BrowserFrame(void* arg) {
     auto* b = static_cast<BrowserRun*>(arg);
+    // The window opens in the browser's first frame, a task of its own: making the WebGL
+    // context can take the browser a tenth of a second, which main() then does not add to.
+    if (!b->opened) {
+        b->opened = true;
+        if (b->run.Open() != 0) {
+            // As when main() stops before its frames: the page says why.
+            std::fprintf(stderr, "openhouse: %s\n", b->error->c_str());
+            emscripten_cancel_main_loop();
+            EM_ASM({
+                if (Module["openHouseStoppedBeforeStart"]) Module["openHouseStoppedBeforeStart"]();
+            });
+            return;
+        }
+        b->ListenForContextLoss();
+        return;
+    }
     const bool first = b->run.BeforeFirstFrame();
     const bool more = b->run.Frame();
     // The page's loading indicator stays until the game has drawn something of its own.
@@ -267,14 +295,7 @@ void BrowserFrame(void* arg) {
         EM_ASM({
             if (Module["openHouseFirstFrame"]) Module["openHouseFirstFrame"]();
         });
-    if (more) return;
-    emscripten_cancel_main_loop();
-    // The page shows that the game has ended (a finished --levels run, for instance).
-    EM_ASM(
-        {
-            if (Module["openHouseEnded"]) Module["openHouseEnded"]($0);
-        },
-        b->run.Status());
+    if (!more) End(b->run.Status());
 }
 
 }  // namespace
@@ -286,13 +307,9 @@ bool WindowedAvailable(std::string*) {
 
 int RunWindowed(FrameHost& host, const LoopOptions& opt, std::string* error) {
     // The browser calls the frames; this call never returns, and the run lives on with the
-    // page (main's locals too: the browser's loop takes over without unwinding them).
+    // page (main's locals too: the browser's loop takes over without unwinding them). A window
+    // that cannot open ends the loop with its status, its reason on stderr as main says it.
     auto* b = new BrowserRun(host, opt, error);
-    if (int failed = b->run.Open()) {
-        delete b;
-        return failed;
-    }
-    b->ListenForContextLoss();
     EM_ASM({
         if (Module["openHouseLooping"]) Module["openHouseLooping"]();
     });

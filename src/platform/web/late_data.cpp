@@ -1,6 +1,7 @@
 // The data folder as the page fills it (src/platform/web/page/pre.js): the level's files come
-// in a download of their own beside the wasm and are written into /data, all at once, the
-// first time the game asks after they have arrived and passed their check.
+// in a download of their own beside the wasm, are checked the first time the game asks after
+// they have arrived and written into /data a share each time it asks after; the folder reads
+// as complete only once every file is there.
 #include <emscripten.h>
 
 #include <string>

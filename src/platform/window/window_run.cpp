@@ -199,6 +199,7 @@ struct WindowRun::State {
     std::unique_ptr<Renderer> renderer;
     bool redraw = false;      // the window's picture is gone: draw the next frame whatever it shows
     bool prepared3d = false;  // the 3D programs are built after the first picture is up
+    bool pictureUp = false;  // a frame has been drawn and presented
     bool vsync = false;
     size_t warningsShown = 0;
     // Screenshot runs keep the highest quality under auto, so their pictures stay the same;
@@ -425,13 +426,15 @@ struct WindowRun::State {
             }
             renderer->KeepCaches();
         }
-        // The sound device opens once the first picture is up: the loading screen plays
-        // nothing, and a device can take tens of milliseconds to open. What was asked for
+        // The sound device opens on the frame after the first picture went up: the loading
+        // screen plays nothing, and a device can take tens of milliseconds to open (in a
+        // browser, a frame of its own rather than a longer first one). What was asked for
         // meanwhile is recorded and, when it is still playing, heard from here on.
-        if (!audioAttached) {
+        if (!audioAttached && pictureUp) {
             Audio::AttachOutput(&window.AudioOut());
             audioAttached = true;
         }
+        if (draw) pictureUp = true;
         if (lastFrame || host.WantsQuit()) return false;
         // Without vsync, or with nothing presented to wait on, pace to about 60 Hz rather than
         // spin: a kept frame waits for input, which ends the wait at once. Fixed-step runs go

@@ -120,8 +120,8 @@
   }
 
   // The level's files (index.late.data, listed by the build in /data/late_files.json): fetched
-  // without holding back main(), checked against the list and written into /data all at once
-  // when the game next asks, so it never sees half of them.
+  // without holding back main(), checked against the list and written into /data over the next
+  // few times the game asks, which sees them only once they are all there.
   const late = state.lateData = { state: "arriving", received: 0, failure: "", bytes: null };
   let lateList = null;
   function lateFailed(why) {
@@ -168,43 +168,66 @@
     if (!lateList) lateList = JSON.parse(FS.readFile("/data/late_files.json", { encoding: "utf8" }));
     return lateList;
   }
+  // A byte at a time from a table: the check of the whole pack runs in the frame that writes
+  // it, and bit by bit it took that frame tens of milliseconds.
+  let crcTable = null;
   function crc32(bytes) {
-    let crc = -1;
-    for (let i = 0; i < bytes.length; i++) {
-      crc ^= bytes[i];
-      for (let k = 0; k < 8; k++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+    if (!crcTable) {
+      crcTable = new Int32Array(256);
+      for (let n = 0; n < 256; n++) {
+        let c = n;
+        for (let k = 0; k < 8; k++) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+        crcTable[n] = c;
+      }
     }
+    let crc = -1;
+    for (let i = 0; i < bytes.length; i++) crc = (crc >>> 8) ^ crcTable[(crc ^ bytes[i]) & 0xff];
     return (crc ^ -1) >>> 0;
   }
+  // Checked whole the first time the game asks, then written a share at a time, one share each
+  // time it asks (once a frame): the game sees the folder complete only once every file is
+  // there, and no frame holds all the writing.
+  const kLateWriteBytes = 128 * 1024;
+  let placing = null;
   function placeLate() {
-    const bytes = late.bytes;
-    late.bytes = null;
-    let list;
-    try { list = readLateList(); } catch (e) { return lateFailed("its list of files is missing"); }
-    // No destructuring in loops here: this emscripten's minifier mangles it.
-    const listed = list.files.reduce((sum, entry) => sum + entry[1], 0);
-    if (bytes.length !== list.size || listed !== list.size)
-      return lateFailed(`it arrived incomplete (${bytes.length} of ${list.size} bytes)`);
-    if (crc32(bytes) !== list.crc32) return lateFailed("it arrived damaged");
+    if (!placing) {
+      const bytes = late.bytes;
+      let list;
+      try { list = readLateList(); } catch (e) { return lateFailed("its list of files is missing"); }
+      // No destructuring in loops here: this emscripten's minifier mangles it.
+      const listed = list.files.reduce((sum, entry) => sum + entry[1], 0);
+      if (bytes.length !== list.size || listed !== list.size)
+        return lateFailed(`it arrived incomplete (${bytes.length} of ${list.size} bytes)`);
+      if (crc32(bytes) !== list.crc32) return lateFailed("it arrived damaged");
+      placing = { bytes, list, next: 0, at: 0 };
+      return;
+    }
     try {
-      let at = 0;
-      for (const entry of list.files) {
+      const files = placing.list.files;
+      let written = 0;
+      while (placing.next < files.length && written < kLateWriteBytes) {
+        const entry = files[placing.next++];
         const full = "/data/" + entry[0], size = entry[1];
         FS.mkdirTree(full.slice(0, full.lastIndexOf("/")));
-        FS.writeFile(full, bytes.subarray(at, at + size));
-        at += size;
+        FS.writeFile(full, placing.bytes.subarray(placing.at, placing.at + size));
+        placing.at += size;
+        written += size;
       }
     } catch (e) {
       return lateFailed("it could not be written (" + e + ")");  // failed: never read as complete
     }
+    if (placing.next < placing.list.files.length) return;
+    placing = null;
+    late.bytes = null;
     late.state = "complete";
     state.lateDataAt = performance.now();
     keepOffline();
   }
   // The game's questions (src/platform/web/late_data.cpp): 0 arriving, 1 all there, 2 failed.
+  // Written only once the first frame is up: it is what the page waits on to show the game.
   Module.openHouseLateData = () => {
     startLate();
-    if (late.bytes && late.state === "arriving") placeLate();
+    if (late.bytes && late.state === "arriving" && state.firstFrameAt > 0) placeLate();
     return { arriving: 0, complete: 1, failed: 2 }[late.state];
   };
   Module.openHouseLateProgress = () => {
@@ -305,15 +328,19 @@
   };
 
   // main() has returned by postRun; unless it handed over to the browser's frame loop, the
-  // game stopped before it started (a bad ?args, data it could not read): say why.
-  Module.openHouseLooping = () => { state.looping = true; };
-  Module.postRun = Module.postRun || [];
-  Module.postRun.push(() => {
-    if (state.looping) return;
+  // game stopped before it started (a bad ?args, data it could not read): say why. A window
+  // that cannot open (no WebGL 2) stops it in the loop's first frame, said the same way.
+  function stoppedBeforeStart() {
     $("loading").classList.add("failed");
     $("status").textContent = "Open House stopped before it started: " + complaints.join(" ");
     state.ended = true;
     state.status = -1;
+  }
+  Module.openHouseLooping = () => { state.looping = true; };
+  Module.openHouseStoppedBeforeStart = stoppedBeforeStart;
+  Module.postRun = Module.postRun || [];
+  Module.postRun.push(() => {
+    if (!state.looping) stoppedBeforeStart();
   });
 
   // The offline copy, asked for once the level is playable: its download then takes nothing
