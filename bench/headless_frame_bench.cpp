@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "level_bench_support.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
 
 namespace {

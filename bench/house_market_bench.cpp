@@ -11,8 +11,8 @@
 #include "flow/game_manager.h"
 #include "houses/house.h"
 #include "houses/house_manager.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "app/player_bot.h"
 #include "level_bench_support.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/ui/ui.h"
 

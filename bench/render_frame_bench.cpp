@@ -21,7 +21,7 @@
 
 #include "../tests/render/harness_scene.h"
 #include "platform/render/renderer.h"
-#include "platform/sdl/sdl_loop.h"
+#include "platform/window/window_loop.h"
 #include "window_bench_support.h"
 
 namespace openhouse {

@@ -1,9 +1,9 @@
 // What a window frame costs, beside the floor in the same run: a bare window that clears and
 // presents. The level waiting for the player (only the customer's idle breathing moves), the
 // same level paused (nothing moves: frames are kept, not drawn), the camera turning every frame,
-// and the street at its own size and at 16 times as many drawn objects. Frames are drawn on demand, as the window loop draws
-// them: one that looks like the last one drawn is neither drawn nor presented. Needs a
-// display; under Xvfb:
+// and the street at its own size and at 16 times as many drawn objects. Frames are drawn on demand,
+// as the window loop draws them: one that looks like the last one drawn is neither drawn nor
+// presented. Needs a display; under Xvfb:
 //
 //   cmake --build build --target bench_render_frame_cost_bench -j8
 //   xvfb-run -a -s "-screen 0 1280x2048x24" build/bench/bench_render_frame_cost_bench
@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "level_bench_support.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/frame_change.h"
 #include "platform/scene/mesh_renderer.h"
@@ -134,9 +134,8 @@ void RunGameFrames(benchmark::State& state, int streetCopies, int quality, bool 
     Window win;
     if (!win.Open(kWidth, kHeight)) return state.SkipWithError("no display");
     Renderer renderer;
-    QualityGovernor governor(quality == kAutoQuality ? QualityChoice::Auto
-                             : quality == static_cast<int>(QualityLevel::Low)
-                                 ? QualityChoice::Low
+    QualityGovernor governor(quality == kAutoQuality                          ? QualityChoice::Auto
+                             : quality == static_cast<int>(QualityLevel::Low) ? QualityChoice::Low
                              : quality == static_cast<int>(QualityLevel::Medium)
                                  ? QualityChoice::Medium
                                  : QualityChoice::High);
@@ -241,8 +240,8 @@ BENCHMARK(BM_MovingCameraFrame)
 // The same frame with the street's drawn objects multiplied, 1x and 16x, at high quality and
 // at auto, still and with the camera turning.
 void BM_StreetFrame(benchmark::State& state) {
-    RunGameFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
-                  false, state.range(2) != 0);
+    RunGameFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false,
+                  state.range(2) != 0);
 }
 BENCHMARK(BM_StreetFrame)
     ->ArgNames({"x", "quality", "moving"})

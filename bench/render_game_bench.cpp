@@ -35,12 +35,12 @@
 #include <vector>
 
 #include "level_bench_support.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderer.h"
-#include "platform/sdl/sdl_loop.h"
 #include "platform/services/input.h"
 #include "platform/ui/ui.h"
+#include "platform/window/window_loop.h"
 #include "window_bench_support.h"
 
 namespace openhouse {

@@ -27,7 +27,7 @@
 #include "app/player_bot.h"
 #include "flow/game_manager.h"
 #include "level_bench_support.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
 #include "platform/services/input.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scene_read_job.h"
-#include "platform/sdl/sdl_loop.h"
+#include "platform/window/window_loop.h"
 #include "startup/load_screen_control.h"
 #include "startup/scene_load_manager.h"
 #include "startup/sdk_integration.h"

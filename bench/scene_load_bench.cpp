@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "level_bench_support.h"
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 namespace {
 

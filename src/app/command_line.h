@@ -29,7 +29,7 @@ struct CommandLine {
     std::string dialogue;  // "panel" or "chat"; empty: the level's authored screen
     bool mute = false;
     QualityChoice quality = QualityChoice::Auto;
-    std::string analyticsUrl;  // empty: the authored collector, if any
+    std::string analyticsUrl;                       // empty: the authored collector, if any
     int32_t windowWidth = 540, windowHeight = 960;  // points (a headless run's pixels)
     SafeInsets safeArea;  // points kept clear as if the screen had a notch
     bool help = false;

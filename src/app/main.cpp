@@ -8,14 +8,17 @@
 #include "app/player_bot.h"
 #include "dialogue/dialogue_screen_choice.h"
 #include "flow/game_manager.h"
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
-#include "platform/sdl/sdl_loop.h"
 #include "platform/services/analytics_upload.h"
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
+#include "platform/window/window_loop.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/web_hooks.h"
+#endif
 #include "presentation/ui_canvas_manager.h"
 
 using namespace openhouse;
@@ -47,6 +50,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "openhouse: --headless is for the desktop; the page always draws\n");
         return 2;
     }
+    // The page's tests ask for the level's state; the platform has no notion of it.
+    SetWebLevelState(
+        [] {
+            const GameManager* gm = GameManager::Instance();
+            return gm ? static_cast<int>(gm->CurrentState()) : -1;
+        },
+        [](int state) { return GameStateName(static_cast<GameState>(state)); });
 #endif
     EngineOptions opt;
     opt.dataDir = cl.dataDir;

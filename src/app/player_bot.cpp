@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/services/input.h"
 #include "presentation/mute_toggle.h"
 

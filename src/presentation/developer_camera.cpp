@@ -1,11 +1,11 @@
 // DeveloperCamera: building and removing the free camera, and its overlay line.
 #include "presentation/developer_camera.h"
 
-#include "platform/core/engine.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/debug_view.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/scene.h"
-#include "platform/services/debug_view.h"
 
 namespace openhouse {
 

@@ -15,10 +15,8 @@ namespace {
 
 class PlayerBotLevels : public ::testing::TestWithParam<DialogueScreen> {
 protected:
-    void TearDown() override {
-        DialogueScreenChoice::SetOverride(std::nullopt);
-        UISystem::Reset();
-    }
+    // The UI's checking goes with the test's engine; the screen override is the program's.
+    void TearDown() override { DialogueScreenChoice::SetOverride(std::nullopt); }
 };
 
 // Every UI value the game changes while two seeded levels are played (with either dialogue

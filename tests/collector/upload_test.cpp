@@ -11,6 +11,7 @@
 #include "collector_fixture.h"
 #include "platform/core/json.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/services/analytics.h"
 #include "platform/services/analytics_upload.h"
 #include "platform/services/settings.h"
@@ -71,25 +72,29 @@ class Upload : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Settings::OpenInMemory();
-        AnalyticsClient::Reset();
         save = testing::MakeTempDir("upload");
-        AnalyticsClient::SetQueueFolder(save);
+        NewEngine();
         store = db.Open();
         ASSERT_TRUE(store);
         server = std::make_unique<CollectorServer>(*store, "build-key", limits);
     }
     void TearDown() override {
         uploader.reset();
-        AnalyticsClient::Reset();
-        Settings::OpenInMemory();
+        engine_.reset();
         std::filesystem::remove_all(save);
     }
-    // A new run of the game: the queue recovered from the file, a new uploader.
+    // The game's services for one run, on the save folder: its settings and its queue.
+    void NewEngine() {
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(EngineOptions{});
+        ASSERT_TRUE(Settings::Open(save));
+        AnalyticsClient::SetQueueFolder(save);
+    }
+    // A new run of the game: the settings read again, the queue recovered from the file, a
+    // new uploader.
     Link& Run() {
         uploader.reset();
-        AnalyticsClient::Reset();
-        AnalyticsClient::SetQueueFolder(save);
+        NewEngine();
         auto link = std::make_unique<Link>(*server);
         Link& l = *link;
         uploader = std::make_unique<AnalyticsUploader>(save, std::move(link), uploadLimits);
@@ -121,6 +126,7 @@ protected:
         return static_cast<size_t>(std::count(q.begin(), q.end(), '\n'));
     }
 
+    std::unique_ptr<Engine> engine_;
     testing::StoreFixture db{StoreKind::Sqlite};
     std::unique_ptr<collector::EventStore> store;
     collector::BatchLimits limits;

@@ -129,7 +129,7 @@ TEST_F(Intake, HouseSelectionSucceedsOnlyWithBedroomsAndBudgetMet) {
 TEST(IntakeTrace, ArrivalIsRecordedWithTheCustomersType) {
     testing::EngineFixture f{/*withSaveDir=*/true};
     const std::string path = f.saveDir + "/trace.jsonl";
-    ASSERT_TRUE(Trace::Open(path, nullptr));
+    f.tracePath = path;
     ASSERT_TRUE(f.BootData(kIntakeData));
     f.Frames(1);
     Trace::Close();

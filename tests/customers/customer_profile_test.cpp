@@ -180,7 +180,7 @@ TEST(IntakeData, FaultsInTablesAndProfilesStopTheStart) {
         }
         testing::EngineFixture f;
         f.options.dataDir = dir.string();
-        f.engine = std::make_unique<Engine>(f.options);
+        f.NewEngine();
         std::vector<std::string> errors;
         EXPECT_FALSE(f.engine->Boot(errors));
         ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0] + " ...");

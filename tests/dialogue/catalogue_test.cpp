@@ -12,7 +12,7 @@ namespace {
 TEST(DialogueCatalogue, FewerThanFiveDifferentOptionsIsRefusedAtLoad) {
     testing::EngineFixture f;
     f.options.dataDir = OPENHOUSE_SOURCE_DIR "/tests/dialogue/data/small_catalogue";
-    f.engine = std::make_unique<Engine>(f.options);
+    f.NewEngine();
     std::vector<std::string> errors;
     EXPECT_FALSE(f.engine->Boot(errors));
     ASSERT_EQ(errors.size(), 1u);

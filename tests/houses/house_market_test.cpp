@@ -10,6 +10,7 @@
 #include "houses/house.h"
 #include "houses/house_profile.h"
 #include "platform/core/random.h"
+#include "platform/engine/engine.h"
 #include "street_fixture.h"
 
 namespace openhouse {
@@ -41,6 +42,7 @@ std::vector<int32_t> BudgetsToTry() {
 }
 
 TEST(HouseMarket, MatchingHouseAlwaysSuits) {
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet street;
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         EngineRandom::Seed(seed);
@@ -65,6 +67,7 @@ TEST(HouseMarket, MatchingHouseAlwaysSuits) {
 }
 
 TEST(HouseMarket, DecoysStayWithinTheirRanges) {
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet street;
     for (uint64_t seed = 1; seed <= 40; ++seed) {
         EngineRandom::Seed(seed);
@@ -98,6 +101,7 @@ TEST(HouseMarket, DecoysStayWithinTheirRanges) {
 
 TEST(HouseMarket, EdgeTargetsFromTheTable) {
     // Budget 300000 and 3 bedrooms, over many draws.
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet street;
     EngineRandom::Seed(9);
     for (int run = 0; run < 2000; ++run) {
@@ -179,6 +183,7 @@ TEST(HouseMarket, PricesShowInTheShortMoneyForm) {
 }
 
 TEST(HouseMarket, SameSeedPricesTheSameStreet) {
+    Engine engine{EngineOptions{}};  // the shared random source the market draws from
     PricedStreet a, b;
     EngineRandom::Seed(31);
     const int32_t ma = HouseManager::PriceHouses(a.Pointers(), 450000, 4);

@@ -62,7 +62,6 @@ struct BuiltHouse {
 class Street {
 public:
     explicit Street(int plotCount, int slotsPerHouse = 3) {
-        Input::Reset();
         f.CodeScene();
 
         GameObject* level = Make("level");

@@ -63,7 +63,6 @@ TEST(AnalyticsOnAFullDisk, AnAppendCutShortLeavesTheFileAsItWasAndIsSaidOnce) {
     EXPECT_EQ(after.rfind(before, 0), 0u);
     EXPECT_NE(after.find("thirdPurchase"), std::string::npos);
     EXPECT_EQ(after.back(), '\n');
-    AnalyticsClient::Reset();
     fs::remove_all(dir);
 }
 

@@ -25,11 +25,12 @@ protected:
     void SetUp() override {
         Log::SetQuiet(true);
         dir = testing::MakeTempDir("queue");
-        AnalyticsClient::Reset();
     }
-    void TearDown() override {
-        AnalyticsClient::Reset();
-        std::filesystem::remove_all(dir);
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    // The next run of the game: a fresh engine, whose client has no queue until it is given one.
+    void NextRun() {
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(EngineOptions{});
     }
     std::string Path() const { return dir + "/analytics-queue.jsonl"; }
     std::string Text() const {
@@ -49,6 +50,7 @@ protected:
         }
         return out;
     }
+    std::unique_ptr<Engine> engine_ = std::make_unique<Engine>(EngineOptions{});
     std::string dir;
 };
 
@@ -56,7 +58,7 @@ TEST_F(AnalyticsQueue, NumbersGoOnAcrossRuns) {
     AnalyticsClient::SetQueueFolder(dir);
     AnalyticsClient::Progression(ProgressionStatus::Start, "00000");
     AnalyticsClient::Progression(ProgressionStatus::Complete, "00000");
-    AnalyticsClient::Reset();  // the next run
+    NextRun();
     AnalyticsClient::SetQueueFolder(dir);
     AnalyticsClient::Design("menu");
     EXPECT_EQ(Sequences(), (std::vector<int64_t>{1, 2, 3}));
@@ -88,7 +90,7 @@ TEST_F(AnalyticsQueue, ALastLineCutByACrashIsDroppedAndTheRestKept) {
         std::ofstream out(Path(), std::ios::app | std::ios::binary);
         out << R"({"seq":3,"time":17,"kind":"progre)";  // the power went here
     }
-    AnalyticsClient::Reset();
+    NextRun();
     AnalyticsClient::SetQueueFolder(dir);
     EXPECT_EQ(Text(), whole);
     AnalyticsClient::Progression(ProgressionStatus::Start, "00005");
@@ -151,7 +153,7 @@ TEST_F(AnalyticsQueue, AQueueThatIsNoRegularFileIsReportedAndNeverRead) {
             if (l == LogLevel::Error) errors.push_back(m);
         });
         c.make(Path());
-        AnalyticsClient::Reset();
+        NextRun();
         AnalyticsClient::SetQueueFolder(dir);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(Path()), std::string::npos) << errors[0];
@@ -173,7 +175,7 @@ TEST_F(AnalyticsQueue, NumbersPastWhatAQueueCanHoldAreLeftOutOfTheNumbering) {
         SCOPED_TRACE(c.stored);
         std::ofstream(Path(), std::ios::trunc)
             << "{\"seq\":1}\n{\"seq\":" << c.stored << "}\n{\"seq\":2}\n";
-        AnalyticsClient::Reset();
+        NextRun();
         AnalyticsClient::SetQueueFolder(dir);
         EXPECT_EQ(AnalyticsClient::NextSequence(), c.next);
         AnalyticsClient::Design("menu");

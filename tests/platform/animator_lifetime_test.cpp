@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/scene.h"
 
@@ -16,6 +17,7 @@ TEST(AnimatorLifetime, DisablingAfterTheControllerIsGoneTouchesNothingOfIt) {
              "layers": [ { "name": "Base", "states": [ { "name": "Idle" } ] } ] })",
         "data/animations/lifetime.json", errors);
     ASSERT_TRUE(controller);
+    Engine engine{EngineOptions{}};  // the animators' registry, the scenes' home
     Scene scene("animator_lifetime", 0);
     GameObject* go = scene.CreateObject("Customer");
     auto* anim = go->AddComponent<Animator>();

@@ -12,6 +12,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
 
@@ -74,6 +75,7 @@ protected:
     float CardX() const { return card_->transform().localPosition.x; }
 
     std::unique_ptr<AnimatorController> controller_;
+    Engine engine_{EngineOptions{}};  // the animators' registry, the scenes' home
     Scene scene_{"animator_test", 0};
     GameObject *panel_ = nullptr, *card_ = nullptr, *badge_ = nullptr;
     UIRect* rect_ = nullptr;
@@ -198,6 +200,28 @@ TEST_F(AnimatorTest, TracksSetPositionAlphaAndShown) {
     rect_->alpha = 0.9f;
     Animator::UpdateAll(0.25f);
     EXPECT_FLOAT_EQ(rect_->alpha, 0.75f);
+}
+
+TEST_F(AnimatorTest, ColourTracksTintTheTargetsGraphicOfAnyKind) {
+    const std::string json =
+        R"({ "layers": [ { "states": [ { "name": "Tint", "clip": "tint" } ] } ],
+        "clips": [ { "name": "tint", "duration": 1, "tracks": [
+            { "target": "Badge", "property": "color",
+              "keys": [ { "time": 0, "value": "#FF000080" }, { "time": 1, "value": [0, 0, 1, 1] } ] },
+            { "property": "color", "keys": [ { "time": 0, "value": "#00FF00" } ] } ] } ] })";
+    std::vector<std::string> loadErrors;
+    auto tint = ParseAnimatorController(json, "tint.json", loadErrors);
+    ASSERT_TRUE(tint) << (loadErrors.empty() ? "" : loadErrors.front());
+    GameObject* holder = scene_.CreateObject("Holder");
+    auto* label = scene_.CreateObject("Badge", holder)->AddComponent<UILabel>();
+    auto* anim = holder->AddComponent<Animator>();  // the holder itself has no graphic
+    anim->controller = tint.get();
+    Animator::UpdateAll(0);
+    Animator::UpdateAll(0.5f);
+    EXPECT_FLOAT_EQ(label->color.r, 0.5f);
+    EXPECT_FLOAT_EQ(label->color.b, 0.5f);
+    EXPECT_NEAR(label->color.a, 0.75f, 1e-3f);
+    EXPECT_TRUE(errors_.empty()) << errors_.front();  // no graphic: nothing to tint, no fault
 }
 
 // A pose held is written again each frame but stamps nothing, so what is kept from the objects
@@ -412,7 +436,7 @@ TEST(AnimatorLoader, BrokenControllersAreReportedWithTheirPointer) {
 }
 
 TEST(AnimatorLoader, LoadsControllersByPathIdAndRefusesBrokenFiles) {
-    Assets::Clear();
+    auto engine = std::make_unique<Engine>(EngineOptions{});  // a fresh asset database
     std::vector<std::string> errors;
     LoadAnimatorControllers(kDataDir, errors);
     const auto* panel = Assets::Find<AnimatorController>("animations/animator_test_panel");
@@ -429,14 +453,14 @@ TEST(AnimatorLoader, LoadsControllersByPathIdAndRefusesBrokenFiles) {
     std::ofstream(dir / "animations" / "ui" / "good.json")
         << R"({ "layers": [ { "states": [ { "name": "Idle" } ] } ] })";
     std::ofstream(dir / "animations" / "ui" / "broken.json") << R"({ "layers": 3 })";
-    Assets::Clear();
+    engine.reset();
+    engine = std::make_unique<Engine>(EngineOptions{});
     errors.clear();
     EXPECT_FALSE(LoadAnimatorControllers(dir.string(), errors));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "data/animations/ui/broken.json: /layers: expected a non-empty array");
     EXPECT_NE(Assets::Find<AnimatorController>("animations/ui/good"), nullptr);
     EXPECT_EQ(Assets::FindAny("animations/ui/broken"), nullptr);
-    Assets::Clear();
     fs::remove_all(scratch);
 }
 

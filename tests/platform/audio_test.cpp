@@ -214,8 +214,8 @@ TEST(AudioDecode, OggStreamsDecodeInBlocksToTheWholeStreamsSamples) {
 
 // The committed sounds: every one decodes, effects stay short and small, the music loops long.
 TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
+    Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const fs::path dir = OPENHOUSE_SOURCE_DIR "/data/sounds";
-    Audio::Reset();
     std::vector<std::string> errors;
     ASSERT_TRUE(Audio::Boot(dir.string(), false, errors)) << errors.front();
     size_t files = 0;
@@ -235,7 +235,6 @@ TEST(AudioData, TheGamesSoundsLoadWithinTheirSizes) {
     EXPECT_FALSE(Audio::Has("music_loop"));
     ASSERT_TRUE(Audio::AddMusic(OPENHOUSE_SOURCE_DIR "/data/music", errors)) << errors.front();
     EXPECT_TRUE(Audio::Has("music_loop"));
-    Audio::Reset();
 }
 
 // Counts what the service asks of its output and hears what it mixes.
@@ -257,8 +256,6 @@ protected:
     void SetUp() override {
         Log::SetQuiet(true);
         sink_ = Log::AddSink([this](LogLevel, const std::string& m) { logs.push_back(m); });
-        Audio::Reset();
-        Settings::OpenInMemory();
         dir = testing::MakeTempDir("sounds");
         WriteFile(fs::path(dir) / "beep.wav", Wav(1, 44100, 16, std::vector<int32_t>(100, 16384)));
         WriteFile(fs::path(dir) / "tune.wav", Wav(1, 44100, 16, std::vector<int32_t>(10, 8192)));
@@ -266,10 +263,7 @@ protected:
         std::vector<std::string> errors;
         ASSERT_TRUE(Audio::Boot(dir, false, errors));
     }
-    void TearDown() override {
-        Audio::Reset();
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     // The peak of the next `frames` mixed samples.
     float Peak(int frames) {
         std::vector<float> out(static_cast<size_t>(frames));
@@ -278,6 +272,7 @@ protected:
         for (float v : out) peak = std::max(peak, std::fabs(v));
         return peak;
     }
+    Engine engine_{EngineOptions{}};  // the mixer and the settings it keeps the switches in
     std::string dir;
     std::vector<std::string> logs;
     std::shared_ptr<void> sink_;
@@ -371,6 +366,7 @@ TEST_F(AudioMixing, AMissingDeviceIsTriedOnceAndTheGamePlaysOn) {
 }
 
 TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
+    Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const std::string dir = testing::MakeTempDir("badsounds");
     WriteFile(fs::path(dir) / "good.wav", Wav(1, 44100, 16, {1, 2}));
     WriteFile(fs::path(dir) / "empty.wav", Wav(1, 44100, 16, {}));
@@ -384,12 +380,12 @@ TEST(AudioBoot, BrokenSoundFilesStopTheBootWithTheirNames) {
                           "data/sounds/good.ogg: not an Ogg Vorbis stream this decoder can read",
                       }));
     fs::remove_all(dir);
-    Audio::Reset();
 }
 
 // Anything named like a sound is read as one: a FIFO would block the start, a link to
 // /dev/zero read without end, a folder or a dangling link be passed over and fail when played.
 TEST(AudioBoot, SoundNamesThatAreNotFilesStopTheBoot) {
+    Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const fs::path dir = testing::MakeTempDir("oddsounds");
     WriteFile(dir / "good.wav", Wav(1, 44100, 16, {1, 2}));
     ASSERT_EQ(::mkfifo((dir / "fifo.ogg").c_str(), 0600), 0);
@@ -406,7 +402,6 @@ TEST(AudioBoot, SoundNamesThatAreNotFilesStopTheBoot) {
                       }));
     EXPECT_TRUE(Audio::Has("good"));
     fs::remove_all(dir);
-    Audio::Reset();
 }
 
 // The engine reads the sounds beside the scenes; a faulty sound is still reported first and
@@ -420,7 +415,7 @@ TEST(AudioBoot, TheEngineReportsSoundFaultsAloneAndThenTheScenes) {
     auto boot = [&](std::vector<std::string>& errors) {
         testing::EngineFixture f;
         f.options.dataDir = dir.string();
-        f.engine = std::make_unique<Engine>(f.options);
+        f.NewEngine();
         const bool ok = f.engine->Boot(errors);
         const bool heard = Audio::Has("good");
         f.engine.reset();

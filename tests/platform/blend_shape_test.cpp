@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader.h"
@@ -37,7 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Loads the given asset files from a fresh data folder; the faults found.
+// Loads the given asset files from a fresh data folder into the running engine's database (a
+// fresh one); the faults found.
 std::vector<std::string> LoadAssets(const std::vector<std::pair<std::string, std::string>>& files) {
     std::random_device rd;
     const fs::path dir = fs::temp_directory_path() /
@@ -46,7 +48,6 @@ std::vector<std::string> LoadAssets(const std::vector<std::pair<std::string, std
         fs::create_directories((dir / path).parent_path());
         std::ofstream(dir / path) << text;
     }
-    Assets::Clear();
     std::vector<std::string> errors;
     SceneLoader::LoadAllAssets(dir.string(), errors);
     fs::remove_all(dir.parent_path());
@@ -81,6 +82,7 @@ TEST(BlendShapeMesh, LoadsAndFaultsNameTheFileAndThePath) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Engine engine{EngineOptions{}};  // a fresh asset database
         const auto errors = LoadAssets({{"assets/mesh.json", Mesh(c.triangles, c.shapes)}});
         if (std::string(c.fault).empty()) {
             EXPECT_TRUE(errors.empty()) << errors.front();
@@ -94,18 +96,16 @@ TEST(BlendShapeMesh, LoadsAndFaultsNameTheFileAndThePath) {
             EXPECT_EQ(Assets::FindAny("assets/mesh"), nullptr) << "nothing half-loaded";
         }
     }
-    Assets::Clear();
 }
 
 TEST(BlendShapeMesh, TheGamesMouthLoadsWithASmileAndAFrown) {
-    Assets::Clear();
+    Engine engine{EngineOptions{}};  // a fresh asset database
     std::vector<std::string> errors;
     ASSERT_TRUE(SceneLoader::LoadAllAssets(OPENHOUSE_SOURCE_DIR "/data", errors));
     const auto* mouth = Assets::Find<BlendShapeMesh>("assets/meshes/mouth");
     ASSERT_NE(mouth, nullptr);
     EXPECT_EQ(mouth->FindShape("Smile"), 0);
     EXPECT_EQ(mouth->FindShape("Frown"), 1);
-    Assets::Clear();
 }
 
 class SkinnedMeshTest : public ::testing::Test {
@@ -195,6 +195,7 @@ TEST(AnimatorFieldTrack, DrivesTheFloatFieldOfTheNumberedComponent) {
     Log::SetQuiet(true);
     auto controller = Parse(kFace);
     ASSERT_TRUE(controller);
+    Engine engine{EngineOptions{}};  // the animators' registry, the scenes' home
     Scene scene("field_track", 0);
     GameObject* face = scene.CreateObject("Face");
     GameObject* mouth = scene.CreateObject("mouth");
@@ -249,6 +250,7 @@ TEST(AnimatorFollower, GetsTheParametersSetOnTheAnimatorItFollows) {
       { "name": "Mood", "type": "bool" }, { "name": "Angry", "type": "trigger" } ],
       "layers": [ { "name": "B", "states": [ { "name": "Idle" } ] } ] })");
     ASSERT_TRUE(face && body);
+    Engine engine{EngineOptions{}};  // the animators' registry, the scenes' home
     Scene scene("follower", 0);
     auto* bodyAnim = scene.CreateObject("Body")->AddComponent<Animator>();
     bodyAnim->controller = body.get();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/game_time.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 
 namespace openhouse {
@@ -30,8 +31,7 @@ protected:
         brain->defaultBlendDuration = duration;
         return brain;
     }
-    void TearDown() override { Time::Reset(); }
-
+    Engine engine_{EngineOptions{}};  // a fresh clock for every case
     Scene scene_{"camera_test", 0};
 };
 

@@ -1,5 +1,5 @@
 // The developer overlay's object report and picking.
-#include "platform/services/debug_view.h"
+#include "platform/engine/debug_view.h"
 
 #include <gtest/gtest.h>
 

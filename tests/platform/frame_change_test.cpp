@@ -141,8 +141,6 @@ bool StepAndJudge(Engine& engine, RenderFrame& frame, FrameChange& change) {
 class OnDemandScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        Input::Reset();
-        UISystem::Reset();
         Scene& s = f.CodeScene();
         GameObject* brainObject = s.CreateObject("Main Camera");
         brain = brainObject->AddComponent<CameraBrain>();
@@ -163,10 +161,6 @@ protected:
         label->text = "Three bedrooms and a garden";
         typewriter = labelObject->AddComponent<FadeInText>();
         typewriter->text = label;
-    }
-    void TearDown() override {
-        Input::Reset();
-        UISystem::Reset();
     }
     VirtualCamera* Camera(const char* name, int32_t priority, Vec3 at) {
         GameObject* go = f.CodeScene().CreateObject(name);

@@ -153,8 +153,7 @@ TEST(MusicScore, FaultsNameTheFileThePlaceAndWhatWasExpected) {
 }
 
 TEST(MusicMixing, ASynthesizedTrackPlaysAsItIsMadeAndLoops) {
-    Audio::Reset();
-    Settings::OpenInMemory();
+    Engine engine{EngineOptions{}};  // the mixer, and the settings with its switches
     const std::string dir = testing::MakeTempDir("music");
     std::ofstream(fs::path(dir) / "tune.json") << OnePart(R"("A4 - - -")");
     std::vector<std::string> errors;
@@ -176,7 +175,6 @@ TEST(MusicMixing, ASynthesizedTrackPlaysAsItIsMadeAndLoops) {
     // A second track of the same id is refused, and so is one a sound already has.
     EXPECT_FALSE(Audio::AddMusic(dir, errors));
     EXPECT_EQ(errors.back(), "data/music/tune.json: a second sound with the id 'tune'");
-    Audio::Reset();
     fs::remove_all(dir);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/engine.h"
+
 namespace openhouse {
 namespace {
 
@@ -58,6 +60,7 @@ TEST(RandomSeeds, MasterSeedMakesSeedsRepeatable) {
 }
 
 TEST(EngineRandom, IntegerRangeExcludesItsTopAndEmptyRangesGiveTheMinimum) {
+    Engine engine{EngineOptions{}};  // the shared source is the engine's
     EngineRandom::Seed(8);
     std::set<int32_t> seen;
     for (int i = 0; i < 500; ++i) seen.insert(EngineRandom::Range(-2, 3));
@@ -73,6 +76,7 @@ TEST(EngineRandom, IntegerRangeExcludesItsTopAndEmptyRangesGiveTheMinimum) {
 }
 
 TEST(EngineRandom, FloatRangeStaysWithinBothEnds) {
+    Engine engine{EngineOptions{}};  // the shared source is the engine's
     EngineRandom::Seed(8);
     for (int i = 0; i < 2000; ++i) {
         const float value = EngineRandom::Range(0.1f, 0.3f);
@@ -83,6 +87,7 @@ TEST(EngineRandom, FloatRangeStaysWithinBothEnds) {
 }
 
 TEST(EngineRandom, ReseedingReplaysTheSequence) {
+    Engine engine{EngineOptions{}};  // the shared source is the engine's
     EngineRandom::Seed(21);
     const int32_t a = EngineRandom::Range(0, 1000000);
     const float b = EngineRandom::Range(0.0f, 1.0f);

@@ -79,7 +79,6 @@ struct Rig {
 class RoutineTest : public ::testing::Test {
 protected:
     RoutineProbe* MakeProbe(const char* name = "Probe") { return rig_.MakeProbe(name); }
-    void TearDown() override { Time::SetTimeScale(1); }
     Rig rig_;
     testing::EngineFixture& f_ = rig_.f;
     std::vector<std::string>& log_ = rig_.log;
@@ -115,7 +114,6 @@ TEST(Routine, WaitsResumeOnTheExpectedFrame) {
         if (c.resumed) expected.push_back(c.resumed);
         EXPECT_EQ(rig.log, expected);
     }
-    Time::SetTimeScale(1);
 }
 
 TEST_F(RoutineTest, GameTimeWaitStandsStillWhilePausedAndGoesOnAfter) {

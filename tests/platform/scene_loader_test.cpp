@@ -10,6 +10,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/scene.h"
@@ -193,10 +194,8 @@ std::string Joined(const std::vector<std::string>& lines) {
 class SceneLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Assets::Clear();
         ASSERT_TRUE(SceneLoader::LoadAllAssets(kData, errors)) << Joined(errors);
     }
-    void TearDown() override { Assets::Clear(); }
 
     GameObject* Built(const std::string& id) const { return scene.FindObjectById(id); }
     template <class T>
@@ -206,6 +205,7 @@ protected:
     }
 
     std::vector<std::string> errors;
+    Engine engine{EngineOptions{}};  // a fresh asset database, the scenes' home
     Scene scene{"LoaderTest", -1};
     std::vector<GameObject*> created;
 };
@@ -642,7 +642,7 @@ TEST(SceneLoaderStartup, BrokenAssetsAndPrefabsReportOneFaultAndLoadNothing) {
             fs::create_directories((dir / path).parent_path());
             std::ofstream(dir / path) << text;
         }
-        Assets::Clear();
+        Engine engine{EngineOptions{}};  // a fresh asset database
         std::vector<std::string> found;
         EXPECT_FALSE(SceneLoader::LoadAllAssets(dir.string(), found));
         ASSERT_EQ(found.size(), 1u) << Joined(found);
@@ -652,7 +652,6 @@ TEST(SceneLoaderStartup, BrokenAssetsAndPrefabsReportOneFaultAndLoadNothing) {
         EXPECT_EQ(Assets::FindAny("prefabs/one"), nullptr);
         fs::remove_all(dir.parent_path());
     }
-    Assets::Clear();
 }
 
 // What the data names is found below the data folder; clip events are checked on their own,
@@ -678,16 +677,16 @@ TEST(SceneLoaderStartup, SoundsAndPicturesTheDataNamesAreFoundBelowIt) {
         fs::create_directories((dir / path).parent_path());
         std::ofstream(dir / path, std::ios::binary) << text;
     }
-    Assets::Clear();
+    Engine engine{EngineOptions{}};  // a fresh asset database
     std::vector<std::string> errors;
     EXPECT_TRUE(SceneLoader::LoadAllAssets(dir.string(), errors)) << Joined(errors);
     EXPECT_FALSE(CheckClipEventSounds(dir.string(), errors));
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "data/animations/a.json: /clips/0/events/1/argument: expected a sound "
-                          "id: no sound 'gone' in data/sounds (a file gone.ogg or gone.wav) nor a score "
-                          "data/music/gone.json"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{
+                  "data/animations/a.json: /clips/0/events/1/argument: expected a sound "
+                  "id: no sound 'gone' in data/sounds (a file gone.ogg or gone.wav) nor a score "
+                  "data/music/gone.json"}));
     fs::remove_all(dir.parent_path());
-    Assets::Clear();
 }
 
 TEST(SceneLoaderStartup, LinkLoopsAreSkippedInEveryFolder) {
@@ -701,12 +700,11 @@ TEST(SceneLoaderStartup, LinkLoopsAreSkippedInEveryFolder) {
         fs::create_directory_symlink("..", dir / folder / "sub" / "up");
     }
     std::ofstream(dir / "prefabs" / "one.json") << kOneObject;
-    Assets::Clear();
+    Engine engine{EngineOptions{}};  // a fresh asset database
     std::vector<std::string> found;
     EXPECT_TRUE(SceneLoader::LoadAllAssets(dir.string(), found)) << Joined(found);
     EXPECT_NE(Assets::FindAny("prefabs/one"), nullptr);
     fs::remove_all(dir.parent_path());
-    Assets::Clear();
 }
 
 // Icons come from the icon table only: by name, or by a code point the table holds.
@@ -735,7 +733,7 @@ TEST(SceneLoaderStartup, IconFieldsTakeOnlyTheIconTablesNamesOrCodePoints) {
         std::ofstream(dir / "prefabs" / "badge.json")
             << R"({ "objects": [ { "id": "badge", "components": [ { "type": "UIImage", )"
             << R"("fields": { "icon": )" << c.value << " } } ] } ] }";
-        Assets::Clear();
+        Engine engine{EngineOptions{}};  // a fresh asset database
         std::vector<std::string> found;
         const bool loaded = SceneLoader::LoadAllAssets(dir.string(), found);
         if (c.fragment) {
@@ -752,7 +750,6 @@ TEST(SceneLoaderStartup, IconFieldsTakeOnlyTheIconTablesNamesOrCodePoints) {
         }
         fs::remove_all(dir.parent_path());
     }
-    Assets::Clear();
 }
 
 TEST(SceneLoaderStartup, BrokenPrefabCannotBeBuiltOrInstantiated) {

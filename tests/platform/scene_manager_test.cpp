@@ -277,7 +277,7 @@ TEST(BuildList, EveryEntryMustBeASceneNameAndEveryKeyKnown) {
         std::ofstream(dir / "scenes" / "build.json", std::ios::trunc) << c.text;
         testing::EngineFixture f;
         f.options.dataDir = dir.string();
-        f.engine = std::make_unique<Engine>(f.options);
+        f.NewEngine();
         std::vector<std::string> errors;
         EXPECT_FALSE(f.engine->Boot(errors));
         ASSERT_EQ(errors.size(), 1u);

@@ -41,12 +41,15 @@ protected:
             if (l == LogLevel::Error) errors_.push_back(m);
         });
     }
-    ~SettingsTest() override {
-        Settings::OpenInMemory();
-        fs::remove_all(dir_);
-    }
+    ~SettingsTest() override { fs::remove_all(dir_); }
     fs::path File() const { return dir_ / "settings.json"; }
+    // The next run of the game: a fresh engine, whose store knows nothing until it opens.
+    void NextRun() {
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(EngineOptions{});
+    }
 
+    std::unique_ptr<Engine> engine_ = std::make_unique<Engine>(EngineOptions{});
     fs::path dir_ = testing::MakeTempDir("settings");
     std::vector<std::string> errors_;
     std::shared_ptr<void> sink_;
@@ -66,7 +69,7 @@ TEST_F(SettingsTest, ValuesAreOnDiskAndReadBackByTheNextOpen) {
     Settings::SetInt("Level", 12);
     Settings::SetInt("Other", -2147483647 - 1);
     EXPECT_EQ(Settings::FilePath(), File().string());
-    Settings::OpenInMemory();
+    NextRun();
     EXPECT_EQ(Settings::GetInt("Level", 0), 0);
 
     ASSERT_TRUE(Settings::Open(dir_.string()));
@@ -346,6 +349,7 @@ TEST_F(SettingsTest, AMirrorThatRefusesAWriteIsSaidAsAFullDiskUntilAWriteGetsThr
 }
 
 TEST_F(SettingsTest, WhileProgressIsNotSavedEveryFrameShowsTheNotice) {
+    engine_.reset();  // the game's own engine instead: one at a time
     testing::EngineFixture f;
     auto noticeShown = [&] {
         RenderFrame frame;

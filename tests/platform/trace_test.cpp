@@ -34,10 +34,7 @@ protected:
         std::string error;
         ASSERT_TRUE(Trace::Open(tracePath_.string(), &error)) << error;
     }
-    void TearDown() override {
-        Trace::Close();
-        AnalyticsClient::Reset();
-    }
+    void TearDown() override { Trace::Close(); }
     std::vector<std::string> TraceLines() {
         Trace::Close();
         return ReadLines(tracePath_);

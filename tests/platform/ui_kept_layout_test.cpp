@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 #include "platform/ui/ui.h"
@@ -21,15 +22,7 @@ constexpr Vec2 kWindow{540, 960};
 
 class UIKeptLayout : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetQuiet(true);
-        Input::Reset();
-        UISystem::Reset();
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        UISystem::Reset();
-    }
+    void SetUp() override { Log::SetQuiet(true); }
 
     GameObject* Canvas(int32_t order) {
         GameObject* go = SceneManager::PersistentScene().CreateObject("Canvas");
@@ -138,6 +131,7 @@ protected:
     std::vector<UILabel*> labels;
     std::vector<UIFitToText*> fits;
     std::vector<UIButton*> buttons;
+    Engine engine_{EngineOptions{}};  // the scenes and the UI's state, fresh for each case
 };
 
 TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {
@@ -256,7 +250,7 @@ TEST_F(UIKeptLayout, AnyRunOfChangesEndsAsALayoutMadeFromNothing) {
         }
         const std::vector<float> kept = Snapshot();
         EXPECT_LE(UISystem::LayoutCount(), layouts + static_cast<uint64_t>(steps));
-        UISystem::Reset();
+        UISystem::ForgetKeptLayout();
         ASSERT_EQ(Snapshot(), kept);
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 #include "platform/ui/text_metrics.h"
@@ -69,8 +70,6 @@ class UIStack : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Input::Reset();
-        UISystem::Reset();
         NewList();
     }
     // A 1000 x 400 window onto a stack, 100 units from the top, on a canvas of its own.
@@ -82,10 +81,6 @@ protected:
         stack = list->AddComponent<UIVerticalLayout>();
         stack->spacing = 10;
         stack->padding = {20, 20};
-    }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        UISystem::Reset();
     }
     static GameObject* Element(GameObject* parent, Vec2 aMin, Vec2 aMax, Vec2 oMin, Vec2 oMax) {
         GameObject* go = parent->scene()->CreateObject("E", parent);
@@ -101,6 +96,7 @@ protected:
     }
     static UIRectF RectOf(GameObject* go) { return go->GetComponent<UIRect>()->worldRect; }
 
+    Engine engine{EngineOptions{}};  // the scenes and the UI's state, fresh for each case
     GameObject* canvas = nullptr;
     GameObject* list = nullptr;
     UIVerticalLayout* stack = nullptr;
@@ -344,7 +340,7 @@ TEST_F(UIStack, AKeptConversationLayoutFollowsEveryValueItIsMadeFrom) {
         layoutNow();
         UISystem::Raycast({500, 300}, kRefWindow);
         EXPECT_EQ(UISystem::LayoutCount(), count + 1) << "nothing changed since";
-        UISystem::Reset();
+        UISystem::ForgetKeptLayout();
         EXPECT_EQ(layoutNow(), kept) << "the kept layout is the one made from nothing";
         before = kept;
     }

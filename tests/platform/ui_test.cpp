@@ -9,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/type_builder.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 
@@ -54,16 +55,14 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Log::SetQuiet(true);
-        Input::Reset();
-        UISystem::Reset();
         errorSink_ = Log::AddSink([this](LogLevel level, const std::string&) {
             if (level == LogLevel::Error) ++errors_;
         });
     }
-    void TearDown() override {
-        SceneManager::Shutdown();
-        Input::Reset();
-        UISystem::Reset();
+    // A fresh engine: no objects, no pointer held, nothing laid out.
+    void Restart() {
+        engine_.reset();
+        engine_ = std::make_unique<Engine>(EngineOptions{});
     }
 
     GameObject* Canvas(int32_t sortOrder = 0) {
@@ -89,6 +88,7 @@ protected:
     }
     static UIRectF RectOf(GameObject* go) { return go->GetComponent<UIRect>()->worldRect; }
 
+    std::unique_ptr<Engine> engine_ = std::make_unique<Engine>(EngineOptions{});
     int errors_ = 0;
 
 private:
@@ -290,7 +290,7 @@ TEST_F(UiTest, VerticalLayoutStacksActiveChildrenTopToBottom) {
         UISystem::Layout(kRefWindow);
         ExpectRect(RectOf(first), c.first);
         ExpectRect(RectOf(third), c.third);
-        SceneManager::Shutdown();
+        Restart();
     }
 }
 
@@ -440,9 +440,7 @@ TEST_F(UiTest, ButtonPressesOnReleaseOverTheSameInteractableButton) {
         }
         EXPECT_EQ(counterA->calls, c.aPresses);
         EXPECT_EQ(counterB->calls, c.bPresses);
-        SceneManager::Shutdown();
-        Input::Reset();
-        UISystem::Reset();
+        Restart();
     }
 }
 

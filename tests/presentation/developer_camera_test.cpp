@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/debug_view.h"
 #include "platform/scene/camera.h"
 #include "platform/scene/scene.h"
-#include "platform/services/debug_view.h"
 #include "platform/services/input.h"
 #include "support/engine_fixture.h"
 

@@ -265,7 +265,8 @@ TEST_F(MouseLookTest, TheYawTurnsTheCharacterBodyWhenThereIsOneAndTheObjectOther
     } cases[] = {{true}, {false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.withBody ? "with a body" : "without a body");
-        EngineFixture f;
+        f_.NewEngine();
+        EngineFixture& f = f_;
         Scene& s = f.CodeScene();
         GameObject* body = s.CreateObject("Body");
         body->transform().localRotation = Quat::Euler(0, 30, 0);

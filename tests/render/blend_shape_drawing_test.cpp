@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/skinned_mesh_renderer.h"
-#include "platform/sdl/sdl_loop.h"
+#include "platform/window/window_loop.h"
 #include "render/screenshot_image.h"
 #include "support/engine_fixture.h"
 

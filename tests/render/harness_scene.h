@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/frame_loop.h"
 #include "platform/core/math.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/frame_loop.h"
 #include "platform/scene/render_frame.h"
 
 namespace openhouse::harness {
@@ -27,6 +28,8 @@ inline constexpr UIRectF kPictureRect{780, 330, 160, 160};
 
 class HarnessHost : public FrameHost {
 public:
+    // The services a window loop feeds (input, focus, sound); the frames are this host's own.
+    Engine services{EngineOptions{}};
     bool hideText = false;
     std::string picturePath;  // a picture for the panel and the sign, empty for none
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/sdl_loop.h"
 #include "platform/services/app_focus.h"
+#include "platform/window/window_loop.h"
 #include "support/engine_fixture.h"
 #include "support/scripted_host.h"
 

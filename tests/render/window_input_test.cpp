@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_loop.h"
+#include "platform/engine/engine.h"
 #include "platform/services/input.h"
+#include "platform/window/window_loop.h"
 
 namespace openhouse {
 namespace {
@@ -63,7 +64,6 @@ protected:
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: window checks need a window";
         std::string why;
         if (!WindowedAvailable(&why)) GTEST_SKIP() << why;
-        Input::Reset();
     }
     void Run(ScriptedHost& host, int frames) {
         LoopOptions opt;
@@ -76,6 +76,7 @@ protected:
         ASSERT_EQ(RunWindowed(host, opt, &error), 0) << error;
         ASSERT_EQ(host.seen.size(), static_cast<size_t>(frames));
     }
+    Engine engine_{EngineOptions{}};  // the services a window loop feeds
 };
 
 TEST_F(WindowInput, DrivenPointerArrivesThroughTheWindowsMouseEvents) {
@@ -104,7 +105,6 @@ TEST_F(WindowInput, DrivenPointerArrivesThroughTheWindowsMouseEvents) {
     Input::BeginFrame();
     EXPECT_TRUE(Input::PointerPressed());
     EXPECT_NEAR(Input::PointerPosition().x, 7, 1e-4);
-    Input::Reset();
 }
 
 // A real pointer's motion and clicks (another window on a shared display moving it, say) do

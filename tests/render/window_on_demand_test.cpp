@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_loop.h"
+#include "platform/engine/engine.h"
+#include "platform/window/window_loop.h"
 
 namespace openhouse {
 namespace {
@@ -96,6 +97,7 @@ protected:
         EXPECT_EQ(host.drawn.size(), static_cast<size_t>(frames));
         return tally;
     }
+    Engine engine_{EngineOptions{}};  // the services a window loop feeds
 };
 
 TEST_F(WindowOnDemand, KeepsAStillScreenAndDrawsForAKeyAndForAChange) {

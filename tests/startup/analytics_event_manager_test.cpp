@@ -39,8 +39,8 @@ TEST(AnalyticsEventManager, LevelsAreWrittenWithAtLeastFiveDigits) {
 }
 
 TEST(AnalyticsEventManager, EveryOperationSendsExactlyItsOneEvent) {
+    Engine engine{EngineOptions{}};  // the client, and the trace every event is written to
     const std::string dir = testing::MakeTempDir("facade");
-    AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(dir);
     using J = nlohmann::json;
     struct Case {
@@ -120,7 +120,6 @@ TEST(AnalyticsEventManager, EveryOperationSendsExactlyItsOneEvent) {
         for (const char* added : {"seq", "time", "initialized"}) got.erase(added);
         EXPECT_EQ(got, c.expected);
     }
-    AnalyticsClient::Reset();
     std::filesystem::remove_all(dir);
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/services/audio.h"
 #include "platform/services/data_folder.h"
@@ -61,7 +61,6 @@ protected:
     void TearDown() override {
         s.f.engine.reset();
         DataFolder::SetSource(nullptr);
-        DataFolder::Reset();
         fs::remove_all(folder);
     }
     // The page writes the rest of the files and says so.

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/engine/engine.h"
 #include "platform/headless/headless_loop.h"
 #include "platform/scene/scene.h"
+#include "platform/services/trace.h"
 
 namespace openhouse::testing {
 
@@ -89,15 +90,23 @@ public:
         if (!saveDir.empty()) std::filesystem::remove_all(saveDir);
     }
 
-    // Boots the engine on a data folder; fails the test with the loader's messages.
+    // Boots a fresh engine on a data folder; fails the test with the loader's messages. With
+    // tracePath set, the new engine's trace is opened there first, as the game does.
     bool BootData(const std::string& dataDir) {
-        engine.reset();
         options.dataDir = dataDir;
-        engine = std::make_unique<Engine>(options);
+        NewEngine();
+        std::string why;
+        if (!tracePath.empty() && !Trace::Open(tracePath, &why)) ADD_FAILURE() << why;
         errors.clear();
         bool ok = engine->Boot(errors);
         for (auto& e : errors) ADD_FAILURE() << e;
         return ok;
+    }
+    // A fresh engine with the options as they are now; the old one ends first (one at a time).
+    void NewEngine() {
+        scene = nullptr;
+        engine.reset();
+        engine = std::make_unique<Engine>(options);
     }
     // An empty scene for objects built in code.
     Scene& CodeScene() {
@@ -122,6 +131,7 @@ public:
     }
 
     EngineOptions options;
+    std::string tracePath;
     std::string saveDir;
     std::unique_ptr<Engine> engine;
     std::vector<std::string> errors;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 namespace openhouse::testing {
 

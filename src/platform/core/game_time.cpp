@@ -1,65 +1,71 @@
-// The frame clock's state: one for the process.
+// The frame clock's state: one for each engine.
 #include "platform/core/game_time.h"
+
+#include "platform/core/service.h"
 
 namespace openhouse {
 
 namespace {
-struct Clock {
+struct Clock final : ServiceState<Clock> {
+    static constexpr const char* kName = "Time";
     float delta = 0, unscaledDelta = 0, scale = 1;
     double time = 0, realtime = 0;
     int64_t frame = 0;
     int32_t targetFps = -1, refreshHz = 60;
 };
-Clock g_clock;
+Clock& C() {
+    return Clock::Current();
+}
 }  // namespace
 
+std::unique_ptr<Service> Time::MakeService() {
+    return std::make_unique<Clock>();
+}
+
 float Time::deltaTime() {
-    return g_clock.delta;
+    return C().delta;
 }
 float Time::unscaledDeltaTime() {
-    return g_clock.unscaledDelta;
+    return C().unscaledDelta;
 }
 double Time::time() {
-    return g_clock.time;
+    return C().time;
 }
 double Time::realtimeSinceStartup() {
-    return g_clock.realtime;
+    return C().realtime;
 }
 float Time::fixedDeltaTime() {
     return 0.02f;
 }
 int64_t Time::frameCount() {
-    return g_clock.frame;
+    return C().frame;
 }
 float Time::timeScale() {
-    return g_clock.scale;
+    return C().scale;
 }
 void Time::SetTimeScale(float scale) {
-    g_clock.scale = scale < 0 ? 0 : scale;
+    C().scale = scale < 0 ? 0 : scale;
 }
 int32_t Time::targetFrameRate() {
-    return g_clock.targetFps;
+    return C().targetFps;
 }
 void Time::SetTargetFrameRate(int32_t fps) {
-    g_clock.targetFps = fps;
+    C().targetFps = fps;
 }
 int32_t Time::displayRefreshRate() {
-    return g_clock.refreshHz;
+    return C().refreshHz;
 }
 void Time::SetDisplayRefreshRate(int32_t hz) {
-    g_clock.refreshHz = hz > 0 ? hz : 60;
+    C().refreshHz = hz > 0 ? hz : 60;
 }
 
 void Time::Advance(float realDelta) {
-    g_clock.unscaledDelta = realDelta;
-    g_clock.delta = realDelta * g_clock.scale;
-    g_clock.time += g_clock.delta;
-    g_clock.realtime += realDelta;
-    ++g_clock.frame;
-}
-
-void Time::Reset() {
-    g_clock = Clock{};
+    Clock& c = C();
+    c.unscaledDelta = realDelta;
+    c.delta = realDelta * c.scale;
+    c.time += c.delta;
+    c.realtime += realDelta;
+    ++c.frame;
 }
 
 }  // namespace openhouse

@@ -3,13 +3,16 @@
 //   transform.localPosition += velocity * Time::deltaTime();
 //   Time::SetTimeScale(0);   // pause: game-time routines, delayed calls and fades freeze
 //
-// The engine advances it once per frame; game code only reads it and sets the time scale
-// and the target frame rate. Units are seconds.
+// The engine owns the clock (one per engine, made first) and advances it once per frame; game
+// code only reads it and sets the time scale and the target frame rate. Units are seconds.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace openhouse {
+
+class Service;
 
 class Time {
 public:
@@ -25,10 +28,10 @@ public:
     static void SetTargetFrameRate(int32_t fps);
     static int32_t displayRefreshRate();
 
-    // Engine side.
+    // Engine side: the clock's state (at frame 0, time scale 1), and advancing it.
+    static std::unique_ptr<Service> MakeService();
     static void Advance(float realDelta);
     static void SetDisplayRefreshRate(int32_t hz);
-    static void Reset();
 };
 
 }  // namespace openhouse

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "platform/core/log.h"
+#include "platform/core/object_home.h"
 #include "platform/core/routine.h"
 #include "platform/core/type_builder.h"
-#include "platform/scene/scene.h"
 
 namespace openhouse {
 
@@ -17,7 +17,18 @@ Object::~Object() {
 
 namespace {
 uint64_t g_hierarchyVersion = 1;
+ObjectHome* g_home = nullptr;
 }  // namespace
+
+ObjectHome* ObjectHome::Current() {
+    return g_home;
+}
+ObjectHome::ObjectHome() {
+    g_home = this;
+}
+ObjectHome::~ObjectHome() {
+    if (g_home == this) g_home = nullptr;
+}
 
 namespace detail {
 uint64_t g_watchedValuesVersion = 1;
@@ -170,14 +181,17 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Vec3 ws = LossyScale(this);
     bool was = activeInHierarchy();
 
+    ObjectHome* home = ObjectHome::Current();
+    if (!newParent && !home) return;  // no scene manager to take a root
     std::unique_ptr<GameObject> self =
-        parent_ ? parent_->ReleaseChild(this) : (scene_ ? scene_->ReleaseRoot(this) : nullptr);
+        parent_ ? parent_->ReleaseChild(this)
+                : (scene_ && home ? home->ReleaseRoot(*scene_, this) : nullptr);
     if (!self) return;
     if (newParent) {
         newParent->AdoptChild(std::move(self));
     } else {
-        Scene* target = scene_ ? scene_ : SceneManager::GetActiveScene();
-        target->AdoptRoot(std::move(self));
+        Scene* target = scene_ ? scene_ : home->ActiveScene();
+        home->AdoptRoot(*target, std::move(self));
     }
     if (worldPositionStays) {
         SetPosition(wp);
@@ -236,9 +250,10 @@ Component* GameObject::GetComponentInChildren(const TypeInfo& type, bool include
 }
 
 void GameObject::DontDestroyOnLoad() {
-    if (parent_ || !scene_ || scene_ == &SceneManager::PersistentScene()) return;
-    std::unique_ptr<GameObject> self = scene_->ReleaseRoot(this);
-    if (self) SceneManager::PersistentScene().AdoptRoot(std::move(self));
+    ObjectHome* home = ObjectHome::Current();
+    if (parent_ || !scene_ || !home || scene_ == &home->PersistentScene()) return;
+    std::unique_ptr<GameObject> self = home->ReleaseRoot(*scene_, this);
+    if (self) home->AdoptRoot(home->PersistentScene(), std::move(self));
 }
 
 GameObject* GameObject::AdoptChild(std::unique_ptr<GameObject> child) {
@@ -362,10 +377,11 @@ void Destroy(GameObject* go) {
     DestroyTree(go);
     if (!go->IsAlive()) return;
     go->MarkDestroyed();
+    ObjectHome* home = ObjectHome::Current();
     std::unique_ptr<GameObject> owned =
         go->parent() ? go->parent()->ReleaseChild(go)
-                     : (go->scene() ? go->scene()->ReleaseRoot(go) : nullptr);
-    if (owned) SceneManager::Bury(std::move(owned));
+                     : (go->scene() && home ? home->ReleaseRoot(*go->scene(), go) : nullptr);
+    if (owned && home) home->Bury(std::move(owned));
 }
 
 void Destroy(Component* c) {
@@ -380,8 +396,9 @@ void Destroy(Component* c) {
     if (c->awoken) c->OnDestroy();
     c->MarkDestroyed();
     GameObject* go = c->gameObject();
-    if (!go) return;
-    SceneManager::BuryComponent(go->DetachComponent(c));
+    ObjectHome* home = ObjectHome::Current();
+    if (!go || !home) return;
+    home->BuryComponent(go->DetachComponent(c));
 }
 
 std::unique_ptr<Component> GameObject::DetachComponent(Component* c) {

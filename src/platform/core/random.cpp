@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/core/service.h"
+
 namespace openhouse {
 
 namespace {
@@ -20,9 +22,21 @@ bool masterSet = false;
 uint64_t masterSeed = 0;
 uint64_t seedsHanded = 0;
 
+// The engine's source is made at its first use, as the class-wide ones are, so that the seeds
+// handed out from a master seed keep their order whatever the engine does before that use.
+struct EngineSourceState final : ServiceState<EngineSourceState> {
+    static constexpr const char* kName = "EngineRandom";
+    bool made = false;
+    SystemRandom source{0};
+};
+
 SystemRandom& EngineSource() {
-    static SystemRandom source = SystemRandom::TimeSeeded();
-    return source;
+    EngineSourceState& s = EngineSourceState::Current();
+    if (!s.made) {
+        s.source = SystemRandom::TimeSeeded();
+        s.made = true;
+    }
+    return s.source;
 }
 
 // 2^24 + 1 steps: every float of the form k / 2^24 in [0, 1], so both ends can come up.
@@ -73,6 +87,10 @@ uint64_t RandomSeeds::NextSeed() {
     const auto now = std::chrono::system_clock::now().time_since_epoch().count() ^
                      std::chrono::steady_clock::now().time_since_epoch().count();
     return Mix(static_cast<uint64_t>(now) ^ Mix(count + kGolden));
+}
+
+std::unique_ptr<Service> EngineRandom::MakeService() {
+    return std::make_unique<EngineSourceState>();
 }
 
 void EngineRandom::Seed(uint64_t seed) {

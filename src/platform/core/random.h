@@ -11,8 +11,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace openhouse {
+
+class Service;
 
 // A small generator (splitmix64) with its own state; copy it to replay its sequence.
 class SystemRandom {
@@ -43,9 +46,11 @@ public:
     static uint64_t NextSeed();
 };
 
-// The engine's shared source. Seeded at first use from RandomSeeds::NextSeed().
+// The engine's shared source: one per engine, which owns it (MakeService). Seeded at first use
+// from RandomSeeds::NextSeed(), unless Seed() comes first.
 class EngineRandom {
 public:
+    static std::unique_ptr<Service> MakeService();
     static void Seed(uint64_t seed);
     // Uniform integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
     static int32_t Range(int32_t minInclusive, int32_t maxExclusive);

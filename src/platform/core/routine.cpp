@@ -10,7 +10,11 @@ namespace openhouse {
 
 namespace {
 RoutineScheduler* g_current = nullptr;
-int64_t g_frame = 0;
+
+// The frame a wait set now counts from.
+int64_t CurrentFrame() {
+    return g_current ? g_current->frame() : 0;
+}
 }  // namespace
 
 namespace detail {
@@ -19,16 +23,15 @@ void SetWait(RoutineSlot* slot, RoutineWait::Kind kind, double seconds,
     if (!slot) return;
     slot->wait.kind = kind;
     slot->wait.remaining = seconds;
-    slot->wait.setOnFrame = g_frame;
+    slot->wait.setOnFrame = CurrentFrame();
     slot->innermost = who;
 }
 }  // namespace detail
 
+// A new engine counts frames from 0 again, so no frame number left by the previous one holds
+// a wait set before the first frame.
 RoutineScheduler::RoutineScheduler() {
     g_current = this;
-    // A new engine counts frames from 0 again; a frame number left by the previous one would
-    // hold every wait set before the first frame until that frame came round again.
-    g_frame = 0;
 }
 
 RoutineScheduler::~RoutineScheduler() {
@@ -41,7 +44,7 @@ RoutineScheduler* RoutineScheduler::Current() {
 }
 
 void RoutineScheduler::BeginFrame(int64_t frame) {
-    frame_ = g_frame = frame;
+    frame_ = frame;
 }
 
 uint64_t RoutineScheduler::Start(const Component& owner, Routine routine) {
@@ -124,7 +127,7 @@ void RoutineScheduler::AddDelayedCall(const Component& owner, std::string operat
     c.owner = const_cast<Component*>(&owner);
     c.operation = std::move(operation);
     c.remaining = seconds;
-    c.setOnFrame = g_frame;
+    c.setOnFrame = frame_;
     calls_.push_back(std::move(c));
 }
 
@@ -200,7 +203,7 @@ void RoutineScheduler::TickFrame(int64_t frame, double gameDelta, double realDel
 }
 
 void RoutineScheduler::TickEndOfFrame(int64_t frame) {
-    g_frame = frame;
+    frame_ = frame;
     const size_t count = slots_.size();
     std::vector<uint64_t>& due = dueIds_;
     due.clear();

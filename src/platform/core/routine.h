@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/service.h"
+
 namespace openhouse {
 
 class Component;
@@ -159,13 +161,15 @@ struct EndOfFrame {
     void await_resume() const noexcept {}
 };
 
-// The engine's list of running routines and delayed calls. One per engine; components reach
-// it through Component::StartRoutine and Component::Invoke.
-class RoutineScheduler {
+// The engine's list of running routines and delayed calls. One per engine, which makes it
+// among its services; components reach it through Component::StartRoutine and
+// Component::Invoke.
+class RoutineScheduler final : public Service {
 public:
     RoutineScheduler();
-    ~RoutineScheduler();
-    static RoutineScheduler* Current();
+    ~RoutineScheduler() override;
+    static RoutineScheduler* Current();       // the newest, until it goes; null before one is made
+    int64_t frame() const { return frame_; }  // as of the latest frame phase
 
     uint64_t Start(const Component& owner, Routine routine);
     void Stop(uint64_t id);

@@ -18,9 +18,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/asset.h"
 #include "platform/core/object.h"
 #include "platform/core/type_registry.h"
-#include "platform/scene/asset.h"
 
 namespace openhouse {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/core/frame_loop.h"
+#include "platform/engine/frame_loop.h"
 
 namespace openhouse {
 

@@ -14,7 +14,7 @@
 // buffers and shadow maps; Draw makes the 3D targets at the frame's size. Pictures are loaded on
 // first use and kept. Draw() only reads the frame and does not allocate once the scene's
 // pictures and the frame's sizes have been seen. Not here: windows, contexts, swapping or input
-// (see platform/sdl/sdl_loop.h).
+// (see platform/window/window_loop.h).
 //
 // Every GL object is owned by the Renderer (by its members, down to the text atlas, the icon
 // pages, the render targets, the kept still picture, the shadow maps and the instance buffers),

@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/core/type_builder.h"
-#include "platform/ui/ui.h"
 
 namespace openhouse {
 
@@ -29,13 +29,19 @@ OPENHOUSE_REGISTER(Animator, Component) {
 
 namespace {
 
-// Every constructed animator, in creation order; destroyed ones leave a null until the next
-// update compacts the list, so an update can walk it by index while events create animators.
+// The engine's animators; it makes the registry before its scenes and ends it after them.
+struct Animators final : ServiceState<Animators> {
+    static constexpr const char* kName = "Animator";
+    // Every constructed animator, in creation order; destroyed ones leave a null until the next
+    // update compacts the list, so an update can walk it by index while events create
+    // animators.
+    std::vector<Animator*> all;
+    bool updating = false;
+    int relayDepth = 0;  // how deep a relay to followers is now
+};
 std::vector<Animator*>& Registry() {
-    static std::vector<Animator*> all;
-    return all;
+    return Animators::Current().all;
 }
-bool g_updating = false;
 
 // Bit-wise, as the world matrix cache compares transforms: a NaN written again is no change.
 template <class T>
@@ -53,6 +59,27 @@ const char* TypeName(AnimatorParameterType t) {
             return "int";
     }
     return "?";
+}
+
+// Colour tracks tint the object's UI graphic and alpha tracks fade its UI rect. The UI is built
+// over the scenes, a room up, so its types are found as the loader finds any type: by their
+// registered names. Null for the other properties.
+struct LookField {
+    const TypeInfo* type;
+    const FieldInfo* field;
+};
+LookField FindLook(const char* typeName, const char* fieldName, FieldKind kind) {
+    const TypeInfo* type = TypeRegistry::Find(typeName);
+    const FieldInfo* field = type ? type->FindField(fieldName) : nullptr;
+    if (!field || field->kind != kind) return {nullptr, nullptr};
+    return {type, field};
+}
+const LookField* LookFieldOf(AnimatedProperty p) {
+    static const LookField color = FindLook("UIGraphic", "color", FieldKind::Color);
+    static const LookField alpha = FindLook("UIRect", "alpha", FieldKind::Float);
+    if (p == AnimatedProperty::Color) return &color;
+    if (p == AnimatedProperty::Alpha) return &alpha;
+    return nullptr;
 }
 
 int ComponentCount(AnimatedProperty p) {
@@ -132,18 +159,23 @@ Animator::~Animator() {
     if (it != all.end()) *it = nullptr;
 }
 
+std::unique_ptr<Service> Animator::MakeService() {
+    return std::make_unique<Animators>();
+}
+
 void Animator::UpdateAll(float deltaTime) {
-    if (g_updating) return;
-    auto& all = Registry();
+    Animators& animators = Animators::Current();
+    if (animators.updating) return;
+    auto& all = animators.all;
     std::erase(all, nullptr);
-    g_updating = true;
+    animators.updating = true;
     // Animators made by this frame's events start in the next update.
     for (size_t i = 0, n = all.size(); i < n; ++i) {
         Animator* a = all[i];
         // Objects still being built by the loader have not been enabled yet.
         if (a && a->enabledCalled && a->isActiveAndEnabled()) a->Tick(deltaTime);
     }
-    g_updating = false;
+    animators.updating = false;
 }
 
 const AnimatorController* Animator::Ready() {
@@ -197,7 +229,7 @@ int32_t Animator::Lookup(const std::string& name, AnimatorParameterType type) co
 
 void Animator::Relay(const std::string& name, AnimatorParameterType type, int32_t value) const {
     // A chain of followers is followed a few links deep; a loop of them stops there.
-    static int depth = 0;
+    int& depth = Animators::Current().relayDepth;
     if (depth >= 8) return;
     ++depth;
     auto& all = Registry();
@@ -366,9 +398,8 @@ void Animator::Bind(size_t layer) {
             continue;
         }
         bound[k].object = go;
-        if (track.property == AnimatedProperty::Color)
-            bound[k].graphic = go->GetComponent<UIGraphic>();
-        if (track.property == AnimatedProperty::Alpha) bound[k].rect = go->GetComponent<UIRect>();
+        if (const LookField* look = LookFieldOf(track.property))
+            if (look->type && look->field) bound[k].look = go->GetComponent(*look->type);
         if (track.property == AnimatedProperty::Field) {
             int32_t seen = 0;
             for (const auto& c : go->components()) {
@@ -430,12 +461,19 @@ bool Animator::ApplyPose(size_t layer) {
                 break;
             }
             case AnimatedProperty::Color:
-                if (UIGraphic* g = b.graphic.Get()) g->color = {v[0], v[1], v[2], v[3]};
+                if (Component* c = b.look.Get())
+                    *static_cast<Color*>(
+                        LookFieldOf(track.property)->field->address(static_cast<Object*>(c))) = {
+                        v[0], v[1], v[2], v[3]};
                 break;
             case AnimatedProperty::Alpha:
-                if (UIRect* r = b.rect.Get(); r && !SameBits(r->alpha, v[0])) {
-                    r->alpha = v[0];
-                    r->TouchValues();
+                if (Component* c = b.look.Get()) {
+                    float& alpha = *static_cast<float*>(
+                        LookFieldOf(track.property)->field->address(static_cast<Object*>(c)));
+                    if (!SameBits(alpha, v[0])) {
+                        alpha = v[0];
+                        c->TouchValues();
+                    }
                 }
                 break;
             case AnimatedProperty::Field:

@@ -17,7 +17,7 @@
 // Lifecycle: every enable (component or object) restarts each layer in its default state, and
 // every disable resets the parameters to their defaults, so re-showing a panel replays its
 // entry. A disabled animator keeps the pose it last applied. Controllers are owned by the
-// asset database and live for the process; an animator only points at one.
+// asset database and live as long as the engine; an animator only points at one.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,7 @@
 
 namespace openhouse {
 
-class UIGraphic;
-class UIRect;
+class Service;
 
 enum class AnimatorParameterType : int32_t { Trigger, Bool, Int };
 
@@ -176,6 +175,8 @@ public:
     // Advances every active and enabled animator by deltaTime seconds of game time: time runs,
     // tracks are applied, crossed events fire, then at most one transition per layer is taken.
     static void UpdateAll(float deltaTime);
+    // The engine's: the registry of its animators, made before its scenes.
+    static std::unique_ptr<Service> MakeService();
     void Tick(float deltaTime);
 
 private:
@@ -188,8 +189,7 @@ private:
     };
     struct TrackBinding {
         Handle<GameObject> object;
-        Handle<UIGraphic> graphic;
-        Handle<UIRect> rect;
+        Handle<Component> look;       // colour tracks: the UI graphic; alpha: the UI rect
         Handle<Component> component;  // field tracks
     };
 

@@ -1,20 +1,15 @@
-// The asset database and the registration of the asset base types.
+// The asset database and the registration of prefabs.
 #include "platform/scene/asset.h"
 
 #include <functional>
 #include <map>
+#include <set>
 
+#include "platform/core/service.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader_doc.h"
 
 namespace openhouse {
-
-// Asset is abstract (it leaves Type() to its subclasses), so it gets no factory.
-const TypeInfo& Asset::StaticType() {
-    static const TypeInfo& t = TypeBuilder<Asset>::Build("Asset", nullptr, TypeCategory::Asset,
-                                                         [](TypeBuilder<Asset>&) {});
-    return t;
-}
 
 OPENHOUSE_REGISTER(Prefab, Asset) {}
 
@@ -22,12 +17,24 @@ Prefab::Prefab() = default;
 Prefab::~Prefab() = default;
 
 namespace {
+struct Database final : ServiceState<Database> {
+    static constexpr const char* kName = "Assets";
+    std::map<std::string, std::unique_ptr<Object>, std::less<>> table;
+    std::set<std::string> filesRead;
+    uint64_t generation = 1;
+};
 std::map<std::string, std::unique_ptr<Object>, std::less<>>& Table() {
-    static std::map<std::string, std::unique_ptr<Object>, std::less<>> table;
-    return table;
+    return Database::Current().table;
 }
-uint64_t g_generation = 1;
 }  // namespace
+
+std::unique_ptr<Service> Assets::MakeService() {
+    return std::make_unique<Database>();
+}
+
+std::set<std::string>& Assets::FilesRead() {
+    return Database::Current().filesRead;
+}
 
 Object* Assets::FindAny(std::string_view id) {
     auto& t = Table();
@@ -47,17 +54,12 @@ bool Assets::Add(std::string id, std::unique_ptr<Object> asset) {
     auto& t = Table();
     if (t.count(id)) return false;
     t.emplace(std::move(id), std::move(asset));
-    ++g_generation;
+    ++Database::Current().generation;
     return true;
 }
 
-void Assets::Clear() {
-    Table().clear();
-    ++g_generation;
-}
-
 uint64_t Assets::Generation() {
-    return g_generation;
+    return Database::Current().generation;
 }
 
 }  // namespace openhouse

@@ -1,5 +1,6 @@
-// Data assets: authored records (customer profiles, house profiles, materials, prefabs,
-// animator controllers) that live for the whole process, found by id.
+// The asset database and prefabs: data assets (platform/core/asset.h: customer profiles, house
+// profiles, materials, prefabs, animator controllers), found by id, that live as long as the
+// engine.
 //
 //   const CustomerProfile* p = Assets::Find<CustomerProfile>("assets/customers/young_couple");
 //   Handle<Prefab> model = ...;  world.Instantiate(*model.Get(), parent);
@@ -10,30 +11,17 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/asset.h"
 #include "platform/core/object.h"
 
 namespace openhouse {
 
-// A fault in an asset's own values that field kinds cannot catch (an index out of range).
-struct AssetFault {
-    std::string path;  // JSON pointer below the asset's "fields" ("/triangles/4"), "" for all
-    std::string what;  // worded as the loader's faults are: "expected ..."
-};
-
-class Asset : public Object {
-public:
-    static const TypeInfo& StaticType();
-    std::string assetId;
-    // After every field has been set and every reference resolved.
-    virtual void OnAfterLoad() {}
-    // At load, once the asset's fields are set: each fault is reported with the file and the
-    // path, and the game does not start.
-    virtual void CheckLoaded(std::vector<AssetFault>& /*faults*/) const {}
-};
+class Service;
 
 // An object template: the authored object tree of data/prefabs/<id>.json, kept in the
 // loader's parsed form and built afresh by every instantiation.
@@ -59,10 +47,16 @@ public:
     static std::vector<Object*> AllOfType(const TypeInfo& type);
     // Takes ownership; replaces nothing (a duplicate id is refused and returns false).
     static bool Add(std::string id, std::unique_ptr<Object> asset);
-    static void Clear();  // tests
-    // Rises with every asset added and every Clear: what was made from the database (a
-    // compiled scene refers to its assets and prefabs) is good while it stays the same.
+    // Rises with every asset added: what was made from the database (a compiled scene refers to
+    // its assets and prefabs) is good while it stays the same.
     static uint64_t Generation();
+
+    // The engine's: an empty database, made before the scenes whose objects point into it and
+    // ended after them.
+    static std::unique_ptr<Service> MakeService();
+    // The loader's: the asset and prefab files read into this database so far, so that files
+    // arriving later are read without reading the first ones twice.
+    static std::set<std::string>& FilesRead();
 };
 
 }  // namespace openhouse

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/core/service.h"
+
 namespace openhouse {
 
 OPENHOUSE_REGISTER_ENUM(BlendStyle, "BlendStyle", {{"Cut", 0}, {"EaseInOut", 1}})
@@ -27,15 +29,20 @@ OPENHOUSE_REGISTER(CameraBrain, Component) {
 
 namespace {
 
+// Every live camera and brain of the engine's scenes; the engine makes the registry before the
+// scenes and ends it after them.
+struct Registry final : ServiceState<Registry> {
+    static constexpr const char* kName = "Cameras";
+    std::vector<VirtualCamera*> cameras;
+    std::vector<CameraBrain*> brains;
+    uint64_t enableCounter = 0;  // the newest enabled camera wins a tie
+};
 std::vector<VirtualCamera*>& Cameras() {
-    static std::vector<VirtualCamera*> all;
-    return all;
+    return Registry::Current().cameras;
 }
 std::vector<CameraBrain*>& Brains() {
-    static std::vector<CameraBrain*> all;
-    return all;
+    return Registry::Current().brains;
 }
-uint64_t g_enableCounter = 0;
 
 float SmoothStep(float u) {
     u = std::clamp(u, 0.0f, 1.0f);
@@ -43,6 +50,10 @@ float SmoothStep(float u) {
 }
 
 }  // namespace
+
+std::unique_ptr<Service> VirtualCamera::MakeService() {
+    return std::make_unique<Registry>();
+}
 
 VirtualCamera::VirtualCamera() {
     Cameras().push_back(this);
@@ -56,7 +67,7 @@ const std::vector<VirtualCamera*>& VirtualCamera::All() {
 }
 
 void VirtualCamera::OnEnable() {
-    enableOrder_ = ++g_enableCounter;
+    enableOrder_ = ++Registry::Current().enableCounter;
 }
 
 CameraPose VirtualCamera::Pose() const {

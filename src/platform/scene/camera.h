@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/core/object.h"
@@ -22,6 +23,8 @@
 #include "platform/scene/render_frame.h"
 
 namespace openhouse {
+
+class Service;
 
 struct CameraPose {
     Vec3 position;
@@ -48,6 +51,8 @@ public:
     void OnEnable() override;
 
     static const std::vector<VirtualCamera*>& All();  // every live camera, enabled or not
+    // The engine's: the registry of its cameras and brains, made before its scenes.
+    static std::unique_ptr<Service> MakeService();
 
 private:
     uint64_t enableOrder_ = 0;

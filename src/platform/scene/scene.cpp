@@ -7,6 +7,8 @@
 #include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/core/object_home.h"
+#include "platform/core/service.h"
 #include "platform/core/type_builder.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/scene_loader_parts.h"
@@ -86,7 +88,28 @@ void Scene::DestroyAll() {
 
 namespace {
 
-struct Manager {
+// The engine's scenes. The engine makes the manager after every other service, so the objects
+// it holds may use them all, and ends it first, with every object it holds.
+struct Manager final : ServiceState<Manager>, ObjectHome {
+    static constexpr const char* kName = "SceneManager";
+    Manager() : persistent(std::make_unique<Scene>("DontDestroyOnLoad", -1)) {}
+    ~Manager() override { SceneManager::Shutdown(); }
+
+    GameObject* AdoptRoot(Scene& scene, std::unique_ptr<GameObject> root) override {
+        return scene.AdoptRoot(std::move(root));
+    }
+    std::unique_ptr<GameObject> ReleaseRoot(Scene& scene, GameObject* root) override {
+        return scene.ReleaseRoot(root);
+    }
+    Scene* ActiveScene() override { return active; }
+    Scene& PersistentScene() override { return *persistent; }
+    void Bury(std::unique_ptr<GameObject> go) override {
+        if (go) graveyard.push_back(std::move(go));
+    }
+    void BuryComponent(std::unique_ptr<Component> c) override {
+        if (c) componentGraveyard.push_back(std::move(c));
+    }
+
     std::string dataDir;
     std::vector<std::string> buildList;
     std::vector<std::unique_ptr<Scene>> scenes;
@@ -105,9 +128,7 @@ struct Manager {
 };
 
 Manager& M() {
-    static Manager m;
-    if (!m.persistent) m.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
-    return m;
+    return ServiceState<Manager>::Current();  // not ObjectHome's, which is the same one
 }
 
 void RemoveScene(Scene* s) {
@@ -133,6 +154,10 @@ void EndOperations(Pred ended) {
 }
 
 }  // namespace
+
+std::unique_ptr<Service> SceneManager::MakeService() {
+    return std::make_unique<Manager>();
+}
 
 bool SceneManager::Init(const std::string& dataDir, std::vector<std::string>& errors) {
     Manager& m = M();
@@ -414,11 +439,11 @@ void SceneManager::ProcessEndOfFrame() {
 }
 
 void SceneManager::Bury(std::unique_ptr<GameObject> go) {
-    if (go) M().graveyard.push_back(std::move(go));
+    M().Bury(std::move(go));
 }
 
 void SceneManager::BuryComponent(std::unique_ptr<Component> c) {
-    if (c) M().componentGraveyard.push_back(std::move(c));
+    M().BuryComponent(std::move(c));
 }
 
 const std::vector<std::string>& SceneManager::LastErrors() {

@@ -9,7 +9,8 @@
 // loads. Loading validates the whole file first: a scene with any error is not built at all
 // and the errors are reported (the engine stops the start with them). Single-mode loads and
 // unloads take effect at the end of the frame in which they are asked for, so the frame that
-// asks finishes with the old scene. The manager is part of the engine; one per process.
+// asks finishes with the old scene. The manager is part of the engine, which makes it last of
+// its services (the objects it holds may use them all) and ends it first.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@ namespace openhouse {
 
 class Prefab;
 class SceneReadJob;
+class Service;
 
 class Scene {
 public:
@@ -99,7 +101,7 @@ public:
     static Scene* GetSceneByName(const std::string& name);
     static const std::vector<std::unique_ptr<Scene>>& LoadedScenes();
     static Scene& PersistentScene();
-    static void UnloadUnusedAssets() {}  // assets are small and live for the process
+    static void UnloadUnusedAssets() {}  // assets are small and live as long as the engine
     // How additive loads report progress. Paced (the default): each frame waits for one more
     // of the worker's steps, so runs that replay frame by frame (headless, fixed steps) see
     // the same progress and the same activation frame every time. Unpaced (a window in real
@@ -113,7 +115,9 @@ public:
     }
     static Component* FindFirst(const TypeInfo& type, bool includeInactive);
 
-    // Engine side. Build a scene now (validating first); false with errors on any fault.
+    // Engine side. The manager's state: no scenes but the empty persistent one.
+    static std::unique_ptr<Service> MakeService();
+    // Build a scene now (validating first); false with errors on any fault.
     static Scene* LoadSceneNow(const std::string& name, std::vector<std::string>& errors);
     static void ProcessPendingLoads();  // per frame, before Update
     static void ProcessEndOfFrame();    // single loads, unloads, releasing destroyed objects

@@ -18,6 +18,7 @@
 #include "platform/scene/scene_loader.h"
 
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/scene_loader_parts.h"
 
@@ -189,11 +190,16 @@ struct KeptScene {
     FileDoc doc;
 };
 
+// The engine's: made after the asset database its scenes refer to, ended before it.
+struct Compiled final : ServiceState<Compiled> {
+    static constexpr const char* kName = "SceneLoader";
+    std::map<std::string, KeptScene> kept;
+    uint64_t compiledCount = 0;
+};
+
 std::map<std::string, KeptScene>& KeptScenes() {
-    static std::map<std::string, KeptScene> kept;
-    return kept;
+    return Compiled::Current().kept;
 }
-uint64_t g_scenesCompiled = 0;
 
 }  // namespace
 
@@ -220,7 +226,7 @@ const FileDoc* CompileScene(const std::string& dataDir, const std::string& scene
         it != kept.end() && it->second.assets == Assets::Generation() && it->second.text == text)
         return &it->second.doc;
     kept.erase(key);
-    ++g_scenesCompiled;
+    ++Compiled::Current().compiledCount;
     KeptScene made;
     Json j;
     if (!ParseJson(text, report, j) || !CompileSceneJson(dataDir, j, report, made.doc) ||
@@ -264,8 +270,12 @@ bool SceneLoader::BuildScene(const std::string& dataDir, const std::string& scen
     return true;
 }
 
+std::unique_ptr<Service> SceneLoader::MakeService() {
+    return std::make_unique<Compiled>();
+}
+
 uint64_t SceneLoader::ScenesCompiled() {
-    return g_scenesCompiled;
+    return Compiled::Current().compiledCount;
 }
 
 GameObject* SceneLoader::BuildPrefab(const Prefab& prefab, GameObject* parent, Scene& scene,

@@ -22,6 +22,7 @@ namespace openhouse {
 class GameObject;
 class Prefab;
 class Scene;
+class Service;
 
 class SceneLoader {
 public:
@@ -47,9 +48,11 @@ public:
     // needs the assets loaded.
     static bool ValidateScene(const std::string& dataDir, const std::string& sceneName,
                               std::vector<std::string>& errors);
-    // How many scene files were parsed and compiled since start-up, rather than taken as
-    // kept (tests, benchmarks).
+    // How many scene files were parsed and compiled since the engine was made, rather than
+    // taken as kept (tests, benchmarks).
     static uint64_t ScenesCompiled();
+    // The engine's: the compiled scenes it keeps, made after the asset database they refer to.
+    static std::unique_ptr<Service> MakeService();
 };
 
 // LoadNewAssets spread over several calls, so that the web page's late files are read over

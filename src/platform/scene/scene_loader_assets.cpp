@@ -48,11 +48,8 @@ std::vector<std::string> LoadedAssetIds() {
 
 namespace {
 
-// The asset and prefab files read so far in this process's asset database, so that files
-// arriving later are read without reading the first ones twice.
 std::set<std::string>& FilesRead() {
-    static std::set<std::string> files;
-    return files;
+    return Assets::FilesRead();
 }
 
 // Reads and checks every asset and prefab file (or, onlyNew, those not read before) and adds

@@ -14,6 +14,7 @@
 #include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/services/durable_file.h"
 #include "platform/services/save_sync.h"
 #include "platform/services/trace.h"
@@ -28,7 +29,8 @@ constexpr size_t kMaxQueueFileBytes = size_t{64} << 20;
 // as doubles could no longer tell two apart, and one more would run past 64 bits.
 constexpr int64_t kMaxSequence = (int64_t{1} << 53) - 1;
 
-struct Queue {
+struct Queue final : ServiceState<Queue> {
+    static constexpr const char* kName = "AnalyticsClient";
     std::string folder;
     std::string path;
     bool initialized = false;
@@ -38,8 +40,7 @@ struct Queue {
     bool appendFailing = false;  // said once until an append works again, not once per event
 };
 Queue& Q() {
-    static Queue q;
-    return q;
+    return Queue::Current();
 }
 
 const char* StatusName(ProgressionStatus s) {
@@ -293,8 +294,8 @@ void AnalyticsClient::Ad(AdAction action, AdType type, const std::string& sdkNam
                   {"placement", placement}});
 }
 
-void AnalyticsClient::Reset() {
-    Q() = Queue{};
+std::unique_ptr<Service> AnalyticsClient::MakeService() {
+    return std::make_unique<Queue>();
 }
 
 bool AnalyticsClient::RemoveThrough(int64_t seq) {

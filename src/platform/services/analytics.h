@@ -18,9 +18,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace openhouse {
+
+class Service;
 
 enum class ProgressionStatus { Start, Complete, Fail };
 enum class AdAction { Show, Clicked, RewardReceived };
@@ -43,7 +46,8 @@ public:
     static void Design(const std::string& eventId, float value);
     static void Ad(AdAction action, AdType type, const std::string& sdkName,
                    const std::string& placement);
-    static void Reset();  // tests
+    // The engine's: the client of one run, with no queue until SetQueueFolder.
+    static std::unique_ptr<Service> MakeService();
 
     // The uploader's side. Drops every line numbered `seq` or lower (delivered), keeping the
     // rest as they are; the file is replaced at once, so a crash leaves the old or the new.

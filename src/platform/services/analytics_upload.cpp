@@ -8,6 +8,7 @@
 #include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/services/analytics.h"
 #include "platform/services/durable_file.h"
 #include "platform/services/save_sync.h"
@@ -279,15 +280,19 @@ void AnalyticsUploader::Backoff(const std::string& why) {
 // --- The engine's uploader.
 
 namespace {
-struct Owner {
+struct Owner final : ServiceState<Owner> {
+    static constexpr const char* kName = "AnalyticsUpload";
     std::unique_ptr<AnalyticsUploader> uploader;
     std::string commandLineUrl;
 };
 Owner& E() {
-    static Owner e;
-    return e;
+    return Owner::Current();
 }
 }  // namespace
+
+std::unique_ptr<Service> AnalyticsUpload::MakeService() {
+    return std::make_unique<Owner>();
+}
 
 void AnalyticsUpload::Start(const std::string& saveDir, const std::string& commandLineUrl) {
     Owner& e = E();
@@ -322,10 +327,6 @@ void AnalyticsUpload::Pump(double realSeconds) {
 bool AnalyticsUpload::Flush(double seconds) {
     AnalyticsUploader* u = E().uploader.get();
     return !u || u->Flush(seconds);
-}
-
-void AnalyticsUpload::Stop() {
-    E().uploader.reset();
 }
 
 bool AnalyticsUpload::Sharing() {

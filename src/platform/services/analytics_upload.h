@@ -32,6 +32,8 @@
 
 namespace openhouse {
 
+class Service;
+
 struct UploadRequest {
     std::string url;   // the collector's /v1/events
     std::string key;   // the build key; empty: no key header
@@ -123,15 +125,16 @@ private:
     bool warnedInstall_ = false;
 };
 
-// The engine's one uploader.
+// The engine's one uploader, made with its service (MakeService) after the settings and the
+// queue it reads, started at boot and ended with the engine, before them.
 class AnalyticsUpload {
 public:
+    static std::unique_ptr<Service> MakeService();
     static void Start(const std::string& saveDir, const std::string& commandLineUrl);
     // The shipped build's endpoint and key (authored); a command-line URL wins over the URL.
     static void UseAuthoredEndpoint(const std::string& url, const std::string& key);
     static void Pump(double realSeconds);
     static bool Flush(double seconds);
-    static void Stop();
     static bool Sharing();
     static void SetSharing(bool on);  // kept in the settings
     static AnalyticsUploader* Current();

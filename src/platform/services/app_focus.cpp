@@ -1,28 +1,33 @@
 // The player's presence, as the window loop reports it.
 #include "platform/services/app_focus.h"
 
+#include "platform/core/service.h"
+
 namespace openhouse {
 namespace {
-bool g_away = false;
-uint32_t g_departures = 0;
+struct Presence final : ServiceState<Presence> {
+    static constexpr const char* kName = "AppFocus";
+    bool away = false;
+    uint32_t departures = 0;
+};
 }  // namespace
 
+std::unique_ptr<Service> AppFocus::MakeService() {
+    return std::make_unique<Presence>();
+}
+
 bool AppFocus::Away() {
-    return g_away;
+    return Presence::Current().away;
 }
 
 uint32_t AppFocus::Departures() {
-    return g_departures;
+    return Presence::Current().departures;
 }
 
 void AppFocus::SetAway(bool away) {
-    if (away && !g_away) ++g_departures;
-    g_away = away;
-}
-
-void AppFocus::Reset() {
-    g_away = false;
-    g_departures = 0;
+    Presence& p = Presence::Current();
+    if (away && !p.away) ++p.departures;
+    p.away = away;
 }
 
 }  // namespace openhouse

@@ -6,20 +6,25 @@
 //   if (!AppFocus::Away()) ShowPausedOverlay();
 //
 // A count of departures rather than a flag for "left this frame", so a departure and a return
-// between two frames still count. One state for the process, main thread only. Not here: what
-// the game does about it (the level's leave pause does that).
+// between two frames still count. One state for each engine, which makes it (present, no
+// departures yet); main thread only. Not here: what the game does about it (the level's leave
+// pause does that).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace openhouse {
+
+class Service;
 
 class AppFocus {
 public:
     static bool Away();
-    static uint32_t Departures();  // how often the player has left since Reset
+    static uint32_t Departures();  // how often the player has left since the engine was made
     static void SetAway(bool away);
-    static void Reset();
+
+    static std::unique_ptr<Service> MakeService();  // the engine's
 };
 
 }  // namespace openhouse

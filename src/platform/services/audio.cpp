@@ -17,6 +17,7 @@
 
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/services/music_synth.h"
 #include "platform/services/settings.h"
 #include "platform/services/trace.h"
@@ -41,7 +42,10 @@ struct Voice {
     MusicSynth* synth = nullptr;  // a synthesized track, rendered ahead of `position`
 };
 
-struct State {
+// The engine makes it before any output is attached and ends it after the last one is detached,
+// so the output's thread only ever meets a live state.
+struct State final : ServiceState<State> {
+    static constexpr const char* kName = "Audio";
     std::mutex lock;  // everything below; Mix() runs on the output's thread
     std::map<std::string, Samples, std::less<>> sounds;
     std::map<std::string, std::unique_ptr<MusicSynth>, std::less<>> synthesized;
@@ -60,8 +64,7 @@ struct State {
 };
 
 State& S() {
-    static State s;
-    return s;
+    return State::Current();
 }
 
 // A value read under the lock.
@@ -605,22 +608,8 @@ bool SoundsAdd::Finish() {
     return impl_->ok;
 }
 
-void Audio::Reset() {
-    State& s = S();
-    std::lock_guard<std::mutex> g(s.lock);
-    s.sounds.clear();
-    s.synthesized.clear();
-    StopEffects(s);
-    s.nextVoice = 0;
-    s.music = Voice{};
-    s.musicId.clear();
-    s.muted[0] = s.muted[1] = false;
-    s.volume[0] = s.volume[1] = 1.0f;
-    s.held = false;
-    s.output = nullptr;
-    s.outputOpen = s.outputFailed = false;
-    s.played.clear();
-    s.reportedUnknown.clear();
+std::unique_ptr<Service> Audio::MakeService() {
+    return std::make_unique<State>();
 }
 
 bool Audio::Has(std::string_view id) {

@@ -28,6 +28,8 @@
 
 namespace openhouse {
 
+class Service;
+
 enum class AudioChannel : int32_t { Sound = 0, Music = 1 };
 
 // What a back-end provides. Calls come from the main thread, never under the mixer's lock.
@@ -95,7 +97,9 @@ public:
     // file name without the extension, played with PlayMusic. Only the score is read now.
     // False with one message per score that cannot be used or whose id a sound already has.
     static bool AddMusic(const std::string& musicDir, std::vector<std::string>& errors);
-    static void Reset();  // no sounds, nothing playing, no output, unmuted (tests, engine start)
+    // The engine's: no sounds, nothing playing, no output, unmuted. Made after the settings
+    // and the trace it uses.
+    static std::unique_ptr<Service> MakeService();
 
     static bool Has(std::string_view id);
     static void Play(std::string_view id);

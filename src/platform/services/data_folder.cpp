@@ -1,12 +1,24 @@
 #include "platform/services/data_folder.h"
 
+#include "platform/core/service.h"
+
 namespace openhouse {
 
 namespace {
+// The program's, not a run's: the web page attaches itself before main() starts.
 DataFolder::Source* g_source = nullptr;
-bool g_readDeferred = false;
-std::string g_readFault;
+
+// The engine's reading of the folder.
+struct Reading final : ServiceState<Reading> {
+    static constexpr const char* kName = "DataFolder";
+    bool deferred = false;
+    std::string fault;
+};
 }  // namespace
+
+std::unique_ptr<Service> DataFolder::MakeService() {
+    return std::make_unique<Reading>();
+}
 
 void DataFolder::SetSource(Source* source) {
     g_source = source;
@@ -17,7 +29,7 @@ bool DataFolder::FillsLate() {
 }
 
 DataFolder::State DataFolder::Poll() {
-    if (!g_readFault.empty()) return State::Failed;
+    if (!Reading::Current().fault.empty()) return State::Failed;
     return g_source ? g_source->Poll() : State::Complete;
 }
 
@@ -40,21 +52,17 @@ float DataFolder::ShownBeforeStart() {
 }
 
 void DataFolder::DeferRead(bool deferred) {
-    g_readDeferred = deferred;
+    Reading::Current().deferred = deferred;
 }
 
 void DataFolder::FailRead(const std::string& why) {
-    g_readFault = why.empty() ? "the game data could not be read" : why;
-    if (g_source) g_source->Fail(g_readFault);
+    std::string& fault = Reading::Current().fault;
+    fault = why.empty() ? "the game data could not be read" : why;
+    if (g_source) g_source->Fail(fault);
 }
 
 bool DataFolder::Ready() {
-    return !g_readDeferred && Complete();
-}
-
-void DataFolder::Reset() {
-    g_readDeferred = false;
-    g_readFault.clear();
+    return !Reading::Current().deferred && Complete();
 }
 
 }  // namespace openhouse

@@ -9,12 +9,17 @@
 // complete. Engine::Boot reads what is there and, while the rest is still coming, holds the
 // rest of its reading (DeferRead) until the folder is complete; Ready() is false until then.
 // A download that fails, or late files the engine cannot read, leave the folder Failed for
-// good: Ready() never turns true, so nothing starts on half the data. Main thread only.
+// good: Ready() never turns true, so nothing starts on half the data. The source is the
+// program's (attached once, before the engine); what the engine has read is the engine's, one
+// state for each engine. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace openhouse {
+
+class Service;
 
 class DataFolder {
 public:
@@ -52,7 +57,8 @@ public:
     static void FailRead(const std::string& why);
     // Every file is there and the engine has read it: late content may be used.
     static bool Ready();
-    static void Reset();  // no read deferred, no read fault (each engine starts so)
+    // The engine's: its reading of the folder, with no read deferred and no read fault.
+    static std::unique_ptr<Service> MakeService();
 };
 
 }  // namespace openhouse

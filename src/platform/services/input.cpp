@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/core/service.h"
 #include "platform/core/type_builder.h"
 
 namespace openhouse {
@@ -34,7 +35,8 @@ const EnumInfo& EnumInfoOf<Key>() {
 
 namespace {
 constexpr size_t kKeys = static_cast<size_t>(Key::Count);
-struct State {
+struct State final : ServiceState<State> {
+    static constexpr const char* kName = "Input";
     std::array<bool, kKeys> held{}, down{}, up{};
     std::array<bool, kKeys> queuedDown{}, queuedUp{}, queuedHeld{};
     bool queuedKeyTouched[kKeys] = {};
@@ -45,11 +47,13 @@ struct State {
     std::vector<TouchPoint> touches, queuedTouches;
     CursorLockMode lock = CursorLockMode::None;
     bool cursorVisible = true;
+    Input::PointerDriver driver;
 };
-State g;
+State& S() {
+    return State::Current();
+}
 Input::PointerDriver& Driver() {
-    static Input::PointerDriver driver;
-    return driver;
+    return S().driver;
 }
 size_t Index(Key k) {
     size_t i = static_cast<size_t>(k);
@@ -57,31 +61,36 @@ size_t Index(Key k) {
 }
 }  // namespace
 
+std::unique_ptr<Service> Input::MakeService() {
+    return std::make_unique<State>();
+}
+
 bool Input::GetKeyDown(Key k) {
-    return g.down[Index(k)];
+    return S().down[Index(k)];
 }
 bool Input::GetKeyUp(Key k) {
-    return g.up[Index(k)];
+    return S().up[Index(k)];
 }
 bool Input::GetKey(Key k) {
-    return g.held[Index(k)];
+    return S().held[Index(k)];
 }
 Vec2 Input::PointerPosition() {
-    return g.pointer;
+    return S().pointer;
 }
 bool Input::PointerHeld() {
-    return g.pointerHeld;
+    return S().pointerHeld;
 }
 bool Input::PointerPressed() {
-    return g.pointerPressed;
+    return S().pointerPressed;
 }
 bool Input::PointerReleased() {
-    return g.pointerReleased;
+    return S().pointerReleased;
 }
 Vec2 Input::MouseDelta() {
-    return g.mouseDelta;
+    return S().mouseDelta;
 }
 float Input::GetAxisRaw(std::string_view axis) {
+    State& g = S();
     // A tenth of a pixel per unit keeps look sensitivities near 1 at common mouse speeds.
     constexpr float kAxisPerPixel = 0.1f;
     if (axis == "Mouse X") return g.mouseDelta.x * kAxisPerPixel;
@@ -89,22 +98,23 @@ float Input::GetAxisRaw(std::string_view axis) {
     return 0;
 }
 const std::vector<TouchPoint>& Input::Touches() {
-    return g.touches;
+    return S().touches;
 }
 CursorLockMode Input::CursorLock() {
-    return g.lock;
+    return S().lock;
 }
 void Input::SetCursorLock(CursorLockMode mode) {
-    g.lock = mode;
+    S().lock = mode;
 }
 bool Input::CursorVisible() {
-    return g.cursorVisible;
+    return S().cursorVisible;
 }
 void Input::SetCursorVisible(bool visible) {
-    g.cursorVisible = visible;
+    S().cursorVisible = visible;
 }
 
 void Input::InjectKey(Key k, bool down) {
+    State& g = S();
     size_t i = Index(k);
     if (i == 0) return;
     if (down) {
@@ -117,6 +127,7 @@ void Input::InjectKey(Key k, bool down) {
 }
 
 void Input::InjectPointer(Vec2 pos, bool down) {
+    State& g = S();
     g.queuedPointer = pos;
     if (down && !g.queuedPointerHeld) g.queuedPressed = true;
     if (!down && g.queuedPointerHeld) g.queuedReleased = true;
@@ -124,15 +135,16 @@ void Input::InjectPointer(Vec2 pos, bool down) {
 }
 
 void Input::InjectPointerMove(Vec2 pos) {
-    g.queuedPointer = pos;
+    S().queuedPointer = pos;
 }
 
 void Input::InjectMouseDelta(Vec2 d) {
+    State& g = S();
     g.queuedMouseDelta = g.queuedMouseDelta + d;
 }
 
 void Input::InjectTouch(const TouchPoint& t) {
-    g.queuedTouches.push_back(t);
+    S().queuedTouches.push_back(t);
 }
 
 void Input::SetPointerDriver(PointerDriver driver) {
@@ -152,6 +164,7 @@ void Input::DrivePointer(Vec2 pos, bool down) {
 }
 
 void Input::BeginFrame() {
+    State& g = S();
     for (size_t i = 0; i < kKeys; ++i) {
         g.down[i] = g.queuedDown[i];
         g.up[i] = g.queuedUp[i];
@@ -168,10 +181,6 @@ void Input::BeginFrame() {
     g.queuedMouseDelta = {};
     g.touches.swap(g.queuedTouches);
     g.queuedTouches.clear();
-}
-
-void Input::Reset() {
-    g = State{};
 }
 
 }  // namespace openhouse

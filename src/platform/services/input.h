@@ -5,13 +5,14 @@
 //   Input::InjectPointer(pos, true);    // tests, before the frame runs
 //   Input::DrivePointer(pos, true);     // the player bot: through the window when there is one
 //
-// One state for the whole process, read on the main thread. Positions are in window pixels,
-// origin top left. The loop calls BeginFrame() before the frame's fixed steps, so "down this
-// frame" means "since the previous frame". This does not map keys to actions.
+// One state for each engine, which makes it; read on the main thread. Positions are in window
+// pixels, origin top left. The loop calls BeginFrame() before the frame's fixed steps, so "down
+// this frame" means "since the previous frame". This does not map keys to actions.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "platform/core/type_registry.h"
 
 namespace openhouse {
+
+class Service;
 
 enum class Key : int32_t {
     None = 0,
@@ -132,7 +135,9 @@ public:
     // Makes queued events this frame's state. Within one frame a press and a release of the
     // same key or pointer both count, so a click injected in one frame is still seen.
     static void BeginFrame();
-    static void Reset();  // forget everything (tests)
+
+    // The engine's: the state (nothing held, no driver), which the calls above use.
+    static std::unique_ptr<Service> MakeService();
 };
 
 }  // namespace openhouse

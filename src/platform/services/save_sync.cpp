@@ -6,12 +6,20 @@
 #endif
 
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 
 namespace openhouse {
 
 namespace {
-std::string g_mirrorProblem;
+struct Mirror final : ServiceState<Mirror> {
+    static constexpr const char* kName = "SaveMirror";
+    std::string problem;
+};
 }  // namespace
+
+std::unique_ptr<Service> MakeSaveMirrorService() {
+    return std::make_unique<Mirror>();
+}
 
 void SaveFolderChanged() {
 #ifdef __EMSCRIPTEN__
@@ -23,21 +31,23 @@ void SaveFolderChanged() {
 }
 
 void SaveMirrorFailed(const std::string& why) {
+    std::string& problem = Mirror::Current().problem;
     // Said once, as a full disk is: the page retries, and a retry that fails says nothing new.
-    if (g_mirrorProblem.empty())
+    if (problem.empty())
         Log::Error("Could not save progress in the browser's storage: " + why +
                    "; playing on, but progress is not being saved");
-    g_mirrorProblem = why.empty() ? "the browser refused it" : why;
+    problem = why.empty() ? "the browser refused it" : why;
 }
 
 void SaveMirrorWritten() {
-    if (g_mirrorProblem.empty()) return;
+    std::string& problem = Mirror::Current().problem;
+    if (problem.empty()) return;
     Log::Info("Progress is saved again in the browser's storage");
-    g_mirrorProblem.clear();
+    problem.clear();
 }
 
 const std::string& SaveMirrorProblem() {
-    return g_mirrorProblem;
+    return Mirror::Current().problem;
 }
 
 }  // namespace openhouse
@@ -45,6 +55,7 @@ const std::string& SaveMirrorProblem() {
 #ifdef __EMSCRIPTEN__
 // The page's report after each write to IndexedDB: an empty `why` for one that got through.
 extern "C" EMSCRIPTEN_KEEPALIVE void openhouse_save_mirror(const char* why) {
+    if (!openhouse::Mirror::Find()) return;  // no game running to tell
     if (why && *why)
         openhouse::SaveMirrorFailed(why);
     else

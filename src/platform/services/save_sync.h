@@ -8,11 +8,16 @@
 // the mirror lacks the latest change, progress counts as not saved (Settings::Unsaved) and the
 // player sees the notice a full disk brings on the desktop; the files in memory stay the latest,
 // and the page writes them at its next chance.
+// What the page has said is the engine's (MakeSaveMirrorService), made before the settings
+// that ask it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace openhouse {
+
+class Service;
 
 void SaveFolderChanged();
 
@@ -20,5 +25,6 @@ void SaveMirrorFailed(const std::string& why);
 void SaveMirrorWritten();
 // Why the mirror lacks the latest change; empty while it holds it (and always on the desktop).
 const std::string& SaveMirrorProblem();
+std::unique_ptr<Service> MakeSaveMirrorService();
 
 }  // namespace openhouse

@@ -17,6 +17,7 @@
 #include "platform/core/json.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/services/durable_file.h"
 #include "platform/services/save_sync.h"
 
@@ -27,38 +28,52 @@ namespace fs = std::filesystem;
 namespace {
 constexpr size_t kMaxSettingsBytes = 64 * 1024;  // a few counters; anything bigger is not ours
 
-std::map<std::string, Json> g_values;  // every key of the file, known or not
-std::string g_path;
-std::string g_dir;
-int g_lockFd = -1;
-bool g_inUse = false;
-std::string g_refused;            // why Open refused the folder; empty when it did not
-std::set<std::string> g_badKeys;  // keys whose damaged value has been reported
-bool g_memoryFallback = false;    // Open failed: what is set is lost at exit
-bool g_unsaved = false;           // the latest change is not on disk
-std::string g_problem;
+void ReleaseLock(int& lockFd) {
+    if (lockFd >= 0) ::close(lockFd);  // closing drops the lock; so does any exit
+    lockFd = -1;
+}
+
+// The store of one engine. Without Open() it lives in memory only.
+struct Store final : ServiceState<Store> {
+    static constexpr const char* kName = "Settings";
+    ~Store() override { ReleaseLock(lockFd); }
+    std::map<std::string, Json> values;  // every key of the file, known or not
+    std::string path;
+    std::string dir;
+    int lockFd = -1;
+    bool inUse = false;
+    std::string refused;            // why Open refused the folder; empty when it did not
+    std::set<std::string> badKeys;  // keys whose damaged value has been reported
+    bool memoryFallback = false;    // Open failed: what is set is lost at exit
+    bool unsaved = false;           // the latest change is not on disk
+    std::string problem;
+};
+Store& S() {
+    return Store::Current();
+}
 
 void Save() {
-    if (g_path.empty()) {
-        g_unsaved = g_memoryFallback;
+    Store& st = S();
+    if (st.path.empty()) {
+        st.unsaved = st.memoryFallback;
         return;
     }
     Json j = Json::object();
-    for (auto& [k, v] : g_values) j[k] = v;
+    for (auto& [k, v] : st.values) j[k] = v;
     std::string why;
-    if (WriteFileDurably(g_path, j.dump(2) + "\n", why)) {
+    if (WriteFileDurably(st.path, j.dump(2) + "\n", why)) {
         SaveFolderChanged();
-        if (g_unsaved) Log::Info("Progress is saved again in " + g_path);
-        g_unsaved = false;
-        g_problem.clear();
+        if (st.unsaved) Log::Info("Progress is saved again in " + st.path);
+        st.unsaved = false;
+        st.problem.clear();
         return;
     }
     // Said once, not once per level: the game plays on and keeps the values in memory.
-    if (!g_unsaved)
-        Log::Error("Could not save progress in " + g_path + ": " + why +
+    if (!st.unsaved)
+        Log::Error("Could not save progress in " + st.path + ": " + why +
                    "; playing on, but progress is not being saved");
-    g_unsaved = true;
-    g_problem = "Progress is not being saved: cannot write the save folder (" + why + ")";
+    st.unsaved = true;
+    st.problem = "Progress is not being saved: cannot write the save folder (" + why + ")";
 }
 
 void SetAside(const std::string& path, const std::string& reason) {
@@ -95,11 +110,6 @@ bool ToInt32(const Json& v, int32_t& out) {
     return false;
 }
 
-void ReleaseLock() {
-    if (g_lockFd >= 0) ::close(g_lockFd);  // closing drops the lock; so does any exit
-    g_lockFd = -1;
-}
-
 enum class Lock { Taken, Held, Broken };
 
 // Taken also when the folder refuses every new file (read-only, full): then nothing can be
@@ -107,6 +117,7 @@ enum class Lock { Taken, Held, Broken };
 // that cannot be taken is Broken, with the reason in `why`: no game could hold the folder
 // alone, and two games would each rewrite the other's progress.
 Lock TakeLock(const std::string& saveDir, std::string& why) {
+    Store& st = S();
     const std::string lock = (fs::path(saveDir) / "settings.lock").string();
     std::error_code ec;
     const fs::file_type own = fs::symlink_status(lock, ec).type();
@@ -120,20 +131,20 @@ Lock TakeLock(const std::string& saveDir, std::string& why) {
               ", not a lock file; remove it to play";
         return Lock::Broken;
     }
-    g_lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    st.lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     // A lock file left in a folder that is read-only now still locks when opened to read.
-    if (g_lockFd < 0 && own != fs::file_type::not_found)
-        g_lockFd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    if (g_lockFd < 0) {
+    if (st.lockFd < 0 && own != fs::file_type::not_found)
+        st.lockFd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (st.lockFd < 0) {
         const int err = errno;
         const bool unwritable = err == EACCES || err == EROFS || err == ENOSPC || err == EDQUOT;
         if (own == fs::file_type::not_found && unwritable) return Lock::Taken;
         why = "cannot open the lock file " + lock + ": " + std::strerror(err);
         return Lock::Broken;
     }
-    if (::flock(g_lockFd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    if (::flock(st.lockFd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
     const int err = errno;
-    ReleaseLock();
+    ReleaseLock(st.lockFd);
     if (err == EWOULDBLOCK) return Lock::Held;
     why = "cannot lock " + lock + ": " + std::strerror(err);
     return Lock::Broken;
@@ -147,20 +158,22 @@ std::string Abbreviated(const Json& v) {
 }
 
 void Reset() {
-    ReleaseLock();
-    g_values.clear();
-    g_path.clear();
-    g_dir.clear();
-    g_inUse = false;
-    g_refused.clear();
-    g_badKeys.clear();
-    g_memoryFallback = false;
-    g_unsaved = false;
-    g_problem.clear();
+    Store& st = S();
+    ReleaseLock(st.lockFd);
+    st.values.clear();
+    st.path.clear();
+    st.dir.clear();
+    st.inUse = false;
+    st.refused.clear();
+    st.badKeys.clear();
+    st.memoryFallback = false;
+    st.unsaved = false;
+    st.problem.clear();
 }
 }  // namespace
 
 bool Settings::Open(const std::string& saveDir) {
+    Store& st = S();
     Reset();
     std::error_code ec;
     fs::create_directories(saveDir, ec);
@@ -168,8 +181,8 @@ bool Settings::Open(const std::string& saveDir) {
         Log::Error("Save folder " + saveDir +
                    " cannot be used: " + (ec ? ec.message() : std::string("not a folder")) +
                    "; settings are kept in memory only");
-        g_memoryFallback = true;
-        g_problem = "Progress is not being saved: the save folder cannot be used";
+        st.memoryFallback = true;
+        st.problem = "Progress is not being saved: the save folder cannot be used";
         return false;
     }
     std::string lockProblem;
@@ -177,94 +190,96 @@ bool Settings::Open(const std::string& saveDir) {
         case Lock::Taken:
             break;
         case Lock::Held:
-            g_inUse = true;
-            g_refused = "save folder " + saveDir + " is in use by another game";
+            st.inUse = true;
+            st.refused = "save folder " + saveDir + " is in use by another game";
             Log::Error("Save folder " + saveDir + " is in use by another game");
             return false;
         case Lock::Broken:
-            g_refused = "save folder " + saveDir + " cannot be held for one game: " + lockProblem;
+            st.refused = "save folder " + saveDir + " cannot be held for one game: " + lockProblem;
             Log::Error("Save folder " + saveDir + " cannot be held for one game: " + lockProblem);
             return false;
     }
-    g_dir = saveDir;
-    g_path = (fs::path(saveDir) / "settings.json").string();
-    fs::remove(g_path + ".tmp", ec);  // a write that never reached its rename
-    if (fs::symlink_status(g_path, ec).type() == fs::file_type::not_found) return true;
+    st.dir = saveDir;
+    st.path = (fs::path(saveDir) / "settings.json").string();
+    fs::remove(st.path + ".tmp", ec);  // a write that never reached its rename
+    if (fs::symlink_status(st.path, ec).type() == fs::file_type::not_found) return true;
 
     std::string text, why;
-    if (!ReadRegularFile(g_path, kMaxSettingsBytes, text, why)) {
-        SetAside(g_path, why);
+    if (!ReadRegularFile(st.path, kMaxSettingsBytes, text, why)) {
+        SetAside(st.path, why);
         return true;
     }
     std::vector<std::string> repeated;
     if (!CheckJsonText(text, why, &repeated)) {
-        SetAside(g_path, "not valid JSON: " + why);
+        SetAside(st.path, "not valid JSON: " + why);
         return true;
     }
     Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!j.is_object()) {
-        SetAside(g_path, "not a JSON object");
+        SetAside(st.path, "not a JSON object");
         return true;
     }
     // The parser keeps the last of a key given twice; which one was meant cannot be known.
     for (const std::string& pointer : repeated)
-        Log::Error("Settings file " + g_path + ": " + pointer +
+        Log::Error("Settings file " + st.path + ": " + pointer +
                    " is given more than once; the last one is used");
     // Every key is kept as it is, so a later version's settings survive this one's writes;
     // a key this game reads is checked when it is read.
-    for (auto& [k, v] : j.items()) g_values[k] = v;
+    for (auto& [k, v] : j.items()) st.values[k] = v;
     return true;
 }
 
-void Settings::OpenInMemory() {
-    Reset();
+std::unique_ptr<Service> Settings::MakeService() {
+    return std::make_unique<Store>();
 }
 
 int32_t Settings::GetInt(const std::string& key, int32_t defaultValue) {
-    auto it = g_values.find(key);
-    if (it == g_values.end()) return defaultValue;
+    Store& st = S();
+    auto it = st.values.find(key);
+    if (it == st.values.end()) return defaultValue;
     int32_t v = 0;
     if (ToInt32(it->second, v)) return v;
     // A damaged value costs its own key, never the rest of the file (the level counter above
     // all). It stays in the file until the game sets the key; said once a run.
-    if (g_badKeys.insert(key).second)
-        Log::Error("Settings file " + (g_path.empty() ? std::string("(in memory)") : g_path) +
+    if (st.badKeys.insert(key).second)
+        Log::Error("Settings file " + (st.path.empty() ? std::string("(in memory)") : st.path) +
                    ": the value of \"" + key + "\" is not a 32-bit whole number (" +
                    Abbreviated(it->second) + "); using " + std::to_string(defaultValue));
     return defaultValue;
 }
 
 void Settings::SetInt(const std::string& key, int32_t value) {
-    g_values[key] = value;
+    S().values[key] = value;
     Save();
 }
 
 bool Settings::HasKey(const std::string& key) {
-    return g_values.count(key) != 0;
+    return S().values.count(key) != 0;
 }
 
 std::string Settings::FilePath() {
-    return g_path;
+    return S().path;
 }
 
 bool Settings::InUseByAnotherGame() {
-    return g_inUse;
+    return S().inUse;
 }
 
 bool Settings::Refused() {
-    return !g_refused.empty();
+    return !S().refused.empty();
 }
 
 std::string Settings::RefusedWhy() {
-    return g_refused;
+    return S().refused;
 }
 
 bool Settings::Unsaved() {
-    return g_unsaved || !SaveMirrorProblem().empty();
+    return S().unsaved || !SaveMirrorProblem().empty();
 }
 
 std::string Settings::SaveProblem() {
-    if (!g_problem.empty() || SaveMirrorProblem().empty()) return g_problem;
+    const std::string& problem = S().problem;
+    if (!problem.empty() || SaveMirrorProblem().empty()) return problem;
     // The browser's storage full or refusing is the phone's full disk: the same words.
     return "Progress is not being saved: cannot write the save folder (" + SaveMirrorProblem() +
            ")";

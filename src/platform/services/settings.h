@@ -16,13 +16,17 @@
 // (settings.lock a folder, a link that leads nowhere) refuses the folder as a held one does.
 // A failed write is said once (log and SaveProblem()); the game plays on with the values in
 // memory, and Unsaved() tells the caller that the latest change is not on disk.
-// Without Open() the store lives in memory only (tests).
+// The engine makes one store for its run (MakeService) and opens it at boot; without Open() the
+// store lives in memory only (tests, runs without a save folder). The lock goes with the store.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace openhouse {
+
+class Service;
 
 class Settings {
 public:
@@ -30,7 +34,6 @@ public:
     // memory so the game can still be played. Also false when the folder cannot be held for
     // this game alone (Refused()): the caller should stop rather than play on.
     static bool Open(const std::string& saveDir);
-    static void OpenInMemory();
     static int32_t GetInt(const std::string& key, int32_t defaultValue);
     static void SetInt(const std::string& key, int32_t value);
     static bool HasKey(const std::string& key);
@@ -45,6 +48,9 @@ public:
     static bool Unsaved();
     // One line for the player while progress is not being saved; empty otherwise.
     static std::string SaveProblem();
+
+    // The engine's: an empty store in memory, which the calls above use.
+    static std::unique_ptr<Service> MakeService();
 };
 
 }  // namespace openhouse

@@ -3,26 +3,32 @@
 
 #include <utility>
 
+#include "platform/core/service.h"
+
 namespace openhouse {
 
 namespace {
-struct State {
+struct State final : ServiceState<State> {
+    static constexpr const char* kName = "SocialSdk";
     bool offline = false;
     bool initialized = false;
     bool initRunning = false;
     bool startedThisFrame = false;
     int32_t activations = 0;
     int32_t inits = 0;
+    Event<> pending;  // the callbacks of the initialisation under way
 };
 State& S() {
-    static State s;
-    return s;
+    return State::Current();
 }
 }  // namespace
 
+std::unique_ptr<Service> SocialSdk::MakeService() {
+    return std::make_unique<State>();
+}
+
 Event<>& SocialSdk::Pending() {
-    static Event<> pending;
-    return pending;
+    return S().pending;
 }
 
 bool SocialSdk::IsInitialized() {
@@ -47,10 +53,8 @@ int32_t SocialSdk::InitCount() {
     return S().inits;
 }
 
-void SocialSdk::Reset(bool offline) {
-    S() = State{};
+void SocialSdk::SetOffline(bool offline) {
     S().offline = offline;
-    Pending().RemoveAllListeners();
 }
 
 void SocialSdk::Pump() {

@@ -6,15 +6,18 @@
 // Init completes on the next frame, on the main thread, through the given (object, member)
 // callback; a callback whose object has gone by then is not called. With SetOffline(true)
 // (--social-offline) the initialisation completes without the SDK being initialised, as on
-// a phone without a network. Nothing is sent anywhere. Engine-owned: the engine resets it at
-// boot and pumps it once per frame.
+// a phone without a network. Nothing is sent anywhere. Engine-owned: the engine makes it (not
+// initialised), says at boot whether it is offline and pumps it once per frame.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/core/event.h"
 
 namespace openhouse {
+
+class Service;
 
 class SocialSdk {
 public:
@@ -25,11 +28,12 @@ public:
         BeginInit();
     }
     static void ActivateApp();
-    static int32_t ActivationCount();  // activations reported since the last reset
-    static int32_t InitCount();        // initialisations started since the last reset
+    static int32_t ActivationCount();  // activations reported since the engine was made
+    static int32_t InitCount();        // initialisations started since the engine was made
 
     // Engine side.
-    static void Reset(bool offline);
+    static std::unique_ptr<Service> MakeService();
+    static void SetOffline(bool offline);
     static void Pump();  // completes an initialisation started on an earlier frame
 
 private:

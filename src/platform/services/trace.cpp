@@ -5,13 +5,20 @@
 #include <cstdio>
 
 #include "platform/core/game_time.h"
+#include "platform/core/service.h"
 #include "platform/services/settings.h"
 
 namespace openhouse {
 
 namespace {
-std::FILE* g_file = nullptr;
-std::string g_line;
+struct Recorder final : ServiceState<Recorder> {
+    static constexpr const char* kName = "Trace";
+    ~Recorder() override {
+        if (file) std::fclose(file);
+    }
+    std::FILE* file = nullptr;
+    std::string line;  // kept, so a line costs no allocation once the longest has been written
+};
 
 void AppendEscaped(std::string& out, std::string_view s) {
     out.push_back('"');
@@ -46,25 +53,32 @@ void AppendEscaped(std::string& out, std::string_view s) {
 }
 }  // namespace
 
+std::unique_ptr<Service> Trace::MakeService() {
+    return std::make_unique<Recorder>();
+}
+
 bool Trace::Open(const std::string& path, std::string* error) {
     Close();
-    g_file = std::fopen(path.c_str(), "w");
-    if (!g_file && error) *error = "cannot open trace file " + path;
-    return g_file != nullptr;
+    std::FILE*& file = Recorder::Current().file;
+    file = std::fopen(path.c_str(), "w");
+    if (!file && error) *error = "cannot open trace file " + path;
+    return file != nullptr;
 }
 
 void Trace::Close() {
-    if (g_file) std::fclose(g_file);
-    g_file = nullptr;
+    std::FILE*& file = Recorder::Current().file;
+    if (file) std::fclose(file);
+    file = nullptr;
 }
 
 bool Trace::IsOpen() {
-    return g_file != nullptr;
+    return Recorder::Current().file != nullptr;
 }
 
 void Trace::Write(std::string_view event, std::initializer_list<TraceField> fields) {
-    if (!g_file) return;
-    std::string& l = g_line;
+    Recorder& r = Recorder::Current();
+    if (!r.file) return;
+    std::string& l = r.line;
     l.clear();
     l += "{\"frame\":" + std::to_string(Time::frameCount());
     l += ",\"level\":" + std::to_string(Settings::GetInt("Level", 0));
@@ -98,8 +112,8 @@ void Trace::Write(std::string_view event, std::initializer_list<TraceField> fiel
         }
     }
     l += "}\n";
-    std::fwrite(l.data(), 1, l.size(), g_file);
-    std::fflush(g_file);
+    std::fwrite(l.data(), 1, l.size(), r.file);
+    std::fflush(r.file);
 }
 
 }  // namespace openhouse

@@ -5,17 +5,21 @@
 //
 // Each line carries "frame" (the engine's frame count), "level" (the stored level counter)
 // and "event", then the given fields in order. Writing without an open trace does nothing.
-// Event names are stable: tests and tools read them.
+// Event names are stable: tests and tools read them. The engine makes the recorder (closed)
+// after the clock and the settings it reads; the file is closed at the latest when it goes.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 namespace openhouse {
+
+class Service;
 
 struct TraceField {
     std::string_view key;
@@ -38,6 +42,8 @@ public:
     static void Close();
     static bool IsOpen();
     static void Write(std::string_view event, std::initializer_list<TraceField> fields);
+
+    static std::unique_ptr<Service> MakeService();  // the engine's
 };
 
 }  // namespace openhouse

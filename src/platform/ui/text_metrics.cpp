@@ -13,7 +13,9 @@ constexpr uint32_t kIconFirst = 0xE000, kIconLast = 0xF8FF;  // Font Awesome's P
 constexpr float kStandInLetter = 0.5f;                       // with no text font
 constexpr float kStandInSpace = 0.25f;
 
-// Advances as shares of the size, looked up by code point; negative: no glyph.
+// Advances as shares of the size, looked up by code point; negative: no glyph. The program's,
+// not an engine's: read from the data's font files, the same for every engine and for a renderer
+// that draws without one (the drawing tests, the benchmarks).
 struct Fonts {
     bool text = false;
     std::vector<float> textAdvance;   // code points 0 .. size - 1

@@ -1,5 +1,6 @@
 // UI components: registration with the type registry, authored calls, labels, buttons and
 // sliders. The per-frame layout, drawing and hit testing live in ui_layout.cpp.
+#include "platform/core/service.h"
 #include "platform/ui/ui.h"
 
 #include <algorithm>
@@ -115,10 +116,14 @@ OPENHOUSE_REGISTER(UIFitToText, Component) {
 
 namespace {
 
+// Every live canvas of the engine's scenes; the engine makes the registry before its scenes and
+// ends it after them.
+struct CanvasRegistry final : ServiceState<CanvasRegistry> {
+    static constexpr const char* kName = "UICanvas";
+    std::vector<UICanvas*> all;
+};
 std::vector<UICanvas*>& Canvases() {
-    // Never destroyed: a canvas kept in the persistent scene may go after other statics at exit.
-    static auto* all = new std::vector<UICanvas*>();
-    return *all;
+    return CanvasRegistry::Current().all;
 }
 
 // The authored argument text as the operation's argument; false when it does not convert.
@@ -216,6 +221,10 @@ UICanvas::UICanvas() {
 UICanvas::~UICanvas() {
     auto& all = Canvases();
     all.erase(std::find(all.begin(), all.end(), this));
+}
+
+std::unique_ptr<Service> UICanvas::MakeService() {
+    return std::make_unique<CanvasRegistry>();
 }
 
 const std::vector<UICanvas*>& UICanvas::All() {

@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@
 #include "platform/ui/screen_layout.h"
 
 namespace openhouse {
+
+class Service;
 
 OPENHOUSE_DECLARE_ENUM(TextAlign)
 OPENHOUSE_DECLARE_ENUM(TextVAlign)
@@ -83,6 +86,8 @@ public:
     // Every canvas in existence (shown or not, in any scene), in no order: the layout finds the
     // canvases to draw among them instead of walking every object.
     static const std::vector<UICanvas*>& All();
+    // The engine's: the registry of its canvases, made before its scenes.
+    static std::unique_ptr<Service> MakeService();
 };
 
 // Anchors and offsets for the two-page layout of a wide window, where the portrait ones do not
@@ -262,9 +267,12 @@ public:
     static void CollectShown(std::vector<Shown>& out, Vec2 windowPixels);
     // The button a hit object belongs to: its own or its nearest ancestor's (enabled ones).
     static UIButton* ButtonOf(GameObject* hit);
-    // Forgets the held button, the window size, the insets and the kept layout, and puts
-    // checking back to the build's default (tests, scene resets).
-    static void Reset();
+    // Lays out from nothing next time: forgets the held button, the window size, the insets and
+    // the kept layout, and puts checking back to the build's default (tests compare what is kept
+    // with what is made afresh).
+    static void ForgetKeptLayout();
+    // The engine's: the UI's state, with nothing laid out yet.
+    static std::unique_ptr<Service> MakeService();
     // How many times the layout was actually redone since start-up (tests, benchmarks).
     static uint64_t LayoutCount();
     // Lays out as needed and returns a number that rises whenever the layout, what Raycast hits

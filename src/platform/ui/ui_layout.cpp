@@ -2,7 +2,8 @@
 //
 // Layout flattens the canvases into one list of nodes in draw order (canvases by sort order,
 // each tree depth-first, parents before children); drawing walks it forwards and hit testing
-// backwards. The list is static and reused, so a steady frame does not allocate.
+// backwards. The list is kept (the engine's UI state) and reused, so a steady frame does not
+// allocate.
 //
 // The layout is kept between calls and redone only when the hierarchy changed (objects or
 // components added, removed, moved, shown, hidden, enabled), the loaded scenes or the window
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/core/service.h"
 #include "platform/scene/scene.h"
 #include "platform/services/input.h"
 #include "platform/ui/text_metrics.h"
@@ -98,7 +100,9 @@ struct Hug {
     size_t by = 0;
 };
 
-struct State {
+// The engine's UI: made before its scenes, ended after them.
+struct State final : ServiceState<State> {
+    static constexpr const char* kName = "UISystem";
     std::vector<Node> nodes;
     std::vector<GameObject*> canvases;
     std::vector<const Scene*> scenes;
@@ -140,8 +144,7 @@ struct State {
 };
 
 State& S() {
-    static State s;
-    return s;
+    return State::Current();
 }
 
 template <class T>
@@ -995,7 +998,11 @@ void UISystem::CollectShown(std::vector<Shown>& out, Vec2 windowPixels) {
     }
 }
 
-void UISystem::Reset() {
+std::unique_ptr<Service> UISystem::MakeService() {
+    return std::make_unique<State>();
+}
+
+void UISystem::ForgetKeptLayout() {
     State& s = S();
     s.held.Reset();
     s.window = {540, 960};

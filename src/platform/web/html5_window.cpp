@@ -11,10 +11,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/sdl/sdl_loop.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_keys.h"
 #include "platform/window/window_backend.h"
+#include "platform/window/window_loop.h"
 #include "platform/window/window_run.h"
 
 namespace openhouse {

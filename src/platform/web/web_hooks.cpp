@@ -6,15 +6,16 @@
 //   openHouse.layout()                   -> what shows and where, with the level's state
 //   Module._openhouse_state()            -> the level's state (GameState), -1 before a level
 // They read the interface as it stands between frames and change nothing.
+#include "platform/web/web_hooks.h"
+
 #include <emscripten.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "flow/game_manager.h"
-#include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/engine/engine.h"
 #include "platform/scene/render_frame.h"
 #include "platform/scene/scene.h"
 #include "platform/services/settings.h"
@@ -33,6 +34,14 @@ void CollectLabels(const GameObject& go, std::string& out) {
 
 std::string g_answer;  // what the last call returns to the page, alive until the next one
 
+// How the program reads the level's state (SetWebLevelState).
+int (*g_stateNumber)() = nullptr;
+const char* (*g_stateName)(int state) = nullptr;
+
+int StateNumber() {
+    return g_stateNumber ? g_stateNumber() : -1;
+}
+
 void AppendJsonString(std::string& out, const std::string& text) {
     out += '"';
     for (const char c : text) {
@@ -43,6 +52,11 @@ void AppendJsonString(std::string& out, const std::string& text) {
 }
 
 }  // namespace
+
+void openhouse::SetWebLevelState(int (*number)(), const char* (*name)(int state)) {
+    g_stateNumber = number;
+    g_stateName = name;
+}
 
 extern "C" {
 
@@ -89,7 +103,6 @@ EMSCRIPTEN_KEEPALIVE const char* openhouse_icons() {
 EMSCRIPTEN_KEEPALIVE const char* openhouse_save_notice() {
     g_answer = Settings::SaveProblem();
     return g_answer.c_str();
-
 }
 
 // JSON, in drawable pixels: the level's state, whether the screen is two pages, the insets
@@ -103,11 +116,11 @@ EMSCRIPTEN_KEEPALIVE const char* openhouse_layout() {
     std::vector<UISystem::Pressable> pressable;
     UISystem::CollectShown(shown, engine->windowPixels());
     UISystem::CollectPressable(pressable, engine->windowPixels());
-    const GameManager* gm = GameManager::Instance();
+    const int state = StateNumber();
     const SafeInsets insets = UISystem::CurrentSafeInsets();
     char number[160];
     g_answer = "{\"state\":";
-    AppendJsonString(g_answer, gm ? GameStateName(gm->CurrentState()) : "");
+    AppendJsonString(g_answer, state >= 0 && g_stateName ? g_stateName(state) : "");
     std::snprintf(number, sizeof number,
                   ",\"twoPages\":%s,\"window\":[%.1f,%.1f],\"insets\":[%.2f,%.2f,%.2f,%.2f],"
                   "\"shown\":[",
@@ -135,8 +148,7 @@ EMSCRIPTEN_KEEPALIVE const char* openhouse_layout() {
 // The level's state as its number (GameState), -1 without a level: cheap enough to ask every
 // frame (the benchmarks sort frame times by screen).
 EMSCRIPTEN_KEEPALIVE int openhouse_state() {
-    const GameManager* gm = GameManager::Instance();
-    return gm ? static_cast<int>(gm->CurrentState()) : -1;
+    return StateNumber();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* openhouse_labels() {

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/frame_loop.h"
+#include "platform/engine/frame_loop.h"
 #include "platform/services/audio.h"
 #include "platform/services/input.h"
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/engine/debug_view.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/frame_change.h"
 #include "platform/scene/scene.h"
 #include "platform/services/app_focus.h"
-#include "platform/services/debug_view.h"
 #include "platform/services/quality.h"
 #include "platform/services/settings.h"
 
@@ -197,7 +197,7 @@ struct WindowRun::State {
     // Null while the GL context is lost: a browser can take it away (a GPU process restart, a
     // tab in the background reclaimed) and hand it back empty.
     std::unique_ptr<Renderer> renderer;
-    bool redraw = false;  // the window's picture is gone: draw the next frame whatever it shows
+    bool redraw = false;      // the window's picture is gone: draw the next frame whatever it shows
     bool prepared3d = false;  // the 3D programs are built after the first picture is up
     bool pictureUp = false;  // a frame has been drawn and presented
     bool vsync = false;
@@ -272,7 +272,6 @@ struct WindowRun::State {
         }
         redraw = true;
         return true;
-
     }
 
     // The window's own insets and those the options fake (points, scaled to pixels).

@@ -9,7 +9,7 @@
 // Each frame: host.BeforeInput(), the window's events into Input, Input::BeginFrame(),
 // host.Step(real seconds, at most 0.1; 1/60 s with options.fixedStep), host.BuildRenderFrame()
 // at the drawable size (as of this frame's events), draw, host.EndOfFrame(), present. The
-// rest of what a windowed run promises is in platform/sdl/sdl_loop.h, its public face.
+// rest of what a windowed run promises is in window_loop.h, its public face.
 #pragma once
 
 #ifndef OPENHOUSE_BACKEND
@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/frame_loop.h"
+#include "platform/engine/frame_loop.h"
 #include "platform/window/window_backend.h"
 
 namespace openhouse {

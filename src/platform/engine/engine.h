@@ -1,11 +1,19 @@
-// The engine: owns the frame order, the scenes, the routines and the services' start-up.
+// The engine: owns the frame order, the scenes, the routines and every service.
 //
 //   EngineOptions opt;  opt.dataDir = "data";  opt.saveDir = dir;  opt.seed = 7;
 //   Engine engine(opt);
 //   if (!engine.Boot(errors)) { print(errors); return 1; }
 //   RunHeadless(engine, loopOptions);       // or RunWindowed
 //
-// One engine per process (it installs the routine scheduler and opens the settings store).
+// Making an engine makes the state of every service (core/service.h), in the order the
+// constructor states: the clock, the random source and the routines; input, focus, the data
+// folder, the save mirror, the settings, the trace, analytics and its uploader, the social
+// stand-in, the mixer; the assets, cameras, animators, the UI and the overlay; the scenes
+// last. Boot starts them (the settings open the save folder, the queue is recovered, the
+// sounds and scenes are read); destroying the engine ends them in the reverse order, the scenes
+// first. The services' class-wide calls (Settings::GetInt, Input::GetKeyDown, ...) reach the
+// running engine's; there is one engine at a time (a second one made while one runs stops the
+// program), and tests make a fresh one rather than resetting anything.
 // Frame order: input (by the loop), UI pointer handling, pending scene loads, fixed steps,
 // Start, Update, routines and delayed calls, animators, camera brain, [draw], end-of-frame
 // routines, single-mode loads and the release of destroyed objects.
@@ -17,13 +25,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/frame_loop.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
+#include "platform/engine/frame_loop.h"
 
 namespace openhouse {
 
 class Component;
+class Service;
 class StillList;
 
 struct EngineOptions {
@@ -96,7 +105,9 @@ private:
     void AddBackdrop(RenderFrame& frame);
     std::string saveNotice_;  // the text the frame's notice points at
     EngineOptions options_;
-    std::unique_ptr<RoutineScheduler> scheduler_;
+    // Every service's state, in the order made; ended from the back.
+    std::vector<std::unique_ptr<Service>> services_;
+    RoutineScheduler* scheduler_ = nullptr;  // one of the services
     uint64_t listsVersion_ = 0;
     std::vector<Component*> startList_;   // not started yet
     std::vector<Component*> updateList_;  // override Update

@@ -1,14 +1,18 @@
 // The frame order and the start-up sequence.
-#include "platform/core/engine.h"
+#include "platform/engine/engine.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/core/game_time.h"
 #include "platform/core/json_text.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/core/service.h"
+#include "platform/engine/debug_view.h"
 #include "platform/scene/animator.h"
 #include "platform/scene/asset.h"
 #include "platform/scene/camera.h"
@@ -23,8 +27,8 @@
 #include "platform/services/app_focus.h"
 #include "platform/services/audio.h"
 #include "platform/services/data_folder.h"
-#include "platform/services/debug_view.h"
 #include "platform/services/input.h"
+#include "platform/services/save_sync.h"
 #include "platform/services/settings.h"
 #include "platform/services/social_sdk.h"
 #include "platform/services/trace.h"
@@ -53,21 +57,48 @@ void Engine::AddDebugHook(DebugHook hook) {
 }
 
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)),
-      scheduler_(std::make_unique<RoutineScheduler>()),
-      still_(std::make_unique<StillList>()) {
+    : options_(std::move(options)), still_(std::make_unique<StillList>()) {
+    // The services' class-wide calls reach one engine's; two at once would share them.
+    if (g_engine) {
+        std::fprintf(stderr,
+                     "openhouse: an engine was made while another one runs; end it first\n");
+        std::abort();
+    }
     g_engine = this;
     windowPixels_ = options_.windowPixels;
     lastViewport_ = {0, 0, windowPixels_.x, windowPixels_.y};
-    UISystem::SetSafeInsets({});
-    // Process-wide services start clean for every engine, so tests do not leak into each other.
-    Time::Reset();
-    Input::Reset();
-    DebugView::SetOverlayOpen(false);
-    AppFocus::Reset();
-    Audio::Reset();
-    DataFolder::Reset();
-    Settings::OpenInMemory();
+    // Each service is made after those it uses and ends before them (~Engine), room by room.
+    // The ground floor: the clock, the shared random source, the routines.
+    services_.push_back(Time::MakeService());
+    services_.push_back(EngineRandom::MakeService());
+    auto scheduler = std::make_unique<RoutineScheduler>();
+    scheduler_ = scheduler.get();
+    services_.push_back(std::move(scheduler));
+    // The services. The settings ask the page's save mirror; the trace stamps each line with
+    // the clock's frame and the stored level; analytics writes to the trace and the uploader
+    // reads the queue and the player's switch; the mixer keeps its switches in the settings.
+    services_.push_back(Input::MakeService());
+    services_.push_back(AppFocus::MakeService());
+    services_.push_back(DataFolder::MakeService());
+    services_.push_back(MakeSaveMirrorService());
+    services_.push_back(Settings::MakeService());
+    services_.push_back(Trace::MakeService());
+    services_.push_back(AnalyticsClient::MakeService());
+    services_.push_back(AnalyticsUpload::MakeService());
+    services_.push_back(SocialSdk::MakeService());
+    services_.push_back(Audio::MakeService());
+    // What the scenes' objects register with: the assets they point into, the cameras, the
+    // animators and the UI; then the engine's own overlay.
+    services_.push_back(Assets::MakeService());
+    services_.push_back(SceneLoader::MakeService());
+    services_.push_back(VirtualCamera::MakeService());
+    services_.push_back(Animator::MakeService());
+    services_.push_back(UICanvas::MakeService());
+    services_.push_back(UISystem::MakeService());
+    services_.push_back(DebugView::MakeService());
+    // Last, the scenes: their objects may use every service, from their Awake to their
+    // OnDestroy, and they go first.
+    services_.push_back(SceneManager::MakeService());
     for (auto* list : {&startList_, &updateList_, &fixedList_, &drawList_}) list->reserve(1024);
 }
 
@@ -84,11 +115,13 @@ struct Engine::LateRead {
 };
 
 Engine::~Engine() {
-    AnalyticsUpload::Stop();
+    // A late read in progress first: it holds sounds and assets not yet handed over. Then the
+    // scenes, their routines with them, while the log still reaches the trace.
+    late_.reset();
     SceneManager::Shutdown();
     scheduler_->Clear();
-    Assets::Clear();
-    Audio::Reset();
+    logSink_.reset();
+    while (!services_.empty()) services_.pop_back();
     if (g_engine == this) g_engine = nullptr;
 }
 
@@ -96,10 +129,6 @@ bool Engine::Boot(std::vector<std::string>& errors) {
     late_.reset();
     lateRead_ = false;
     lateReadFrames_ = 0;
-    Assets::Clear();
-    Input::Reset();
-    Time::Reset();
-    Time::SetTimeScale(1);
     if (options_.seeded) {
         RandomSeeds::SetMaster(options_.seed);
         EngineRandom::Seed(RandomSeeds::NextSeed());
@@ -108,18 +137,14 @@ bool Engine::Boot(std::vector<std::string>& errors) {
         Trace::Write("log", {{"severity", level == LogLevel::Error ? "error" : "info"},
                              {"message", message}});
     });
-    if (options_.saveDir.empty()) {
-        Settings::OpenInMemory();
-    } else if (!Settings::Open(options_.saveDir) && Settings::Refused()) {
+    if (!options_.saveDir.empty() && !Settings::Open(options_.saveDir) && Settings::Refused()) {
         // Two games on one folder would each rewrite the other's progress.
         errors.push_back(Settings::RefusedWhy());
         return false;
     }
-    AnalyticsClient::Reset();
     AnalyticsClient::SetQueueFolder(options_.saveDir);
     AnalyticsUpload::Start(options_.saveDir, options_.analyticsUrl);
-    SocialSdk::Reset(options_.socialOffline);
-    DataFolder::Reset();
+    SocialSdk::SetOffline(options_.socialOffline);
     // On the web the page writes the level's files when the game first asks after they
     // arrived: what is there now is read now (the loading screen), the rest in shares over the
     // frames after (ReadLateData), even when it is already there to be written.

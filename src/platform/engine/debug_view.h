@@ -7,6 +7,7 @@
 // designer can copy them into a scene file.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/core/math.h"
@@ -14,6 +15,8 @@
 #include "platform/scene/render_frame.h"
 
 namespace openhouse {
+
+class Service;
 
 class DebugView {
 public:
@@ -29,6 +32,8 @@ public:
     // in headless runs unless a test opens it. Developer tools bound to keys ask it first.
     static bool OverlayOpen();
     static void SetOverlayOpen(bool open);
+    // The engine's: whether its overlay is shown (closed at first).
+    static std::unique_ptr<Service> MakeService();
 };
 
 }  // namespace openhouse

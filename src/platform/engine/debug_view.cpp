@@ -1,11 +1,12 @@
 // Field formatting and picking for the developer overlay.
-#include "platform/services/debug_view.h"
+#include "platform/engine/debug_view.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "platform/core/service.h"
 #include "platform/scene/mesh_renderer.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/ui.h"
@@ -191,14 +192,21 @@ GameObject* DebugView::Pick(Vec2 pointer, const UIRectF& viewport, float topShar
 }
 
 namespace {
-bool g_overlayOpen = false;
+struct Overlay final : ServiceState<Overlay> {
+    static constexpr const char* kName = "DebugView";
+    bool open = false;
+};
+}  // namespace
+
+std::unique_ptr<Service> DebugView::MakeService() {
+    return std::make_unique<Overlay>();
 }
 
 bool DebugView::OverlayOpen() {
-    return g_overlayOpen;
+    return Overlay::Current().open;
 }
 void DebugView::SetOverlayOpen(bool open) {
-    g_overlayOpen = open;
+    Overlay::Current().open = open;
 }
 
 }  // namespace openhouse
