@@ -179,7 +179,9 @@ try {
   check(await framesWhile(false) > 3, "and runs again when it is shown");
   await page.close();
 
-  // 4. A whole level by the player bot, through the page's command line.
+  // 4. A whole level by the player bot, through the page's command line; meanwhile (4') the
+  // chat dialogue in another page. A level plays in real time, mostly waiting on its moments.
+  const chatPlayed = chatDialogue();
   const play = await context.newPage();
   watch(play, "autoplay");
   // One pixel a point: SwiftShader draws on the CPU, and the level plays in real time, so a
@@ -199,17 +201,20 @@ try {
         "the save reached IndexedDB as it was written");
   await shot(play, "4-level-played-390x844.png");
 
+  await chatPlayed;
+
   // 4'. The chat-message dialogue played by the bot: the verdict opens the conversation, and
   // the conversation leaves under its header.
-  {
-    const chat = await context.newPage();
+  // A context of its own: its save folder is not the other level's.
+  async function chatDialogue() {
+    const { context: own, page: chat } = await phone(browser, { width: 390, height: 844, scale: 3 });
     watch(chat, "chat");
     await open(chat, "?scale=1&args=" + encodeURIComponent("--autoplay --levels 1 --seed 3 --dialogue chat"));
     await shootMoments(chat, [
       ["House hunting", 2600, "4e-chat-390x844.png", "the chat conversation opens"],
       ["Deal!", 1400, "4f-chat-closing-390x844.png", "the chat closes on a \"Deal!\""],
     ]);
-    await chat.close();
+    await own.close();
   }
 
   // 5. A reload, without arguments: the level comes back from IndexedDB.

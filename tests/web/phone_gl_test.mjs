@@ -61,24 +61,30 @@ async function screenshot(page, file) {
   return decodePng(bytes);
 }
 
-// Every icon of `icons` that is meant to show (opaque, not tiny) is inked in the screenshot;
-// only those that stood where they were while it was taken count. A cut between screens fades
-// to black over everything but the Paused card, icons too: on a slow machine the screen may be
-// found while its fade is still uncovering it, so a check that finds empty icons looks again,
-// at the same icons as they stand then, a few times before it fails.
+// Every icon of `icons` that is meant to show (opaque, not tiny) is inked in the screenshot.
+// The game's loop is held while it is judged, so the icons as they stand and the frame on
+// screen are the same frame, whatever moves. A cut between screens fades to black over
+// everything but the Paused card, icons too: on a slow machine the screen may be found while
+// its fade is still uncovering it, so a check that finds empty icons lets the game run a little
+// and looks again, a few times, before it fails.
 async function iconsDrawn(page, icons, file, what) {
   const wanted = new Set(icons.map(i => i.codepoint));
-  let list = icons, png = null, shown = [], blank = [];
+  let png = null, shown = [], blank = [];
   for (let attempt = 0; attempt < 5; attempt++) {
-    if (attempt > 0) {
-      await page.waitForTimeout(800);
-      list = (await page.evaluate(() => window.openHouse.icons())).filter(i => wanted.has(i.codepoint));
+    if (attempt > 0) await page.waitForTimeout(600);
+    await page.evaluate(() => Module.pauseMainLoop());
+    try {
+      const list = (await page.evaluate(() => window.openHouse.icons())).filter(i => wanted.has(i.codepoint));
+      png = await screenshot(page, file);
+      shown = list.filter(i => i.color[3] > 0.9 && i.w >= 8 && i.h >= 8);
+    } finally {
+      await page.evaluate(() => Module.resumeMainLoop());
     }
-    png = await screenshot(page, file);
-    const after = new Set((await page.evaluate(() => window.openHouse.icons())).map(i => JSON.stringify(i)));
+    // Empty: none of the icon's colour in its box, only the disc or card under it. (A box full
+    // of its colour is no sign of a missing glyph, which the renderer reports anyway: the white
+    // tail of the speech bubble may lie over the white bubble.)
     const scale = png.width / 390;
-    shown = list.filter(i => i.color[3] > 0.9 && i.w >= 8 && i.h >= 8 && after.has(JSON.stringify(i)));
-    blank = shown.filter(i => { const s = inked(png, i, scale); return s < 0.08 || s > 0.95; });
+    blank = shown.filter(i => inked(png, i, scale) < 0.08);
     if (shown.length > 0 && blank.length === 0) break;
   }
   check(shown.length > 0 && blank.length === 0,
@@ -102,10 +108,44 @@ const persistSpy = () => {
   navigator.storage.persist = () => { window.persistAsks++; return persist(); };
 };
 
+// The panel's dialogue at a step (0, 1, 2): its wish cards and options showing and standing
+// still, or null. Which step is on screen is told by the game's own record of the picks made
+// (one design event a pick, in the save folder's analytics queue), not by which icons show:
+// two steps may offer the same icons.
+async function dialogueStep(game, step, timeout = 60000) {
+  const until = Date.now() + timeout;
+  let last = "";
+  while (Date.now() < until) {
+    const { picks, icons } = await game.page.evaluate(() => ({
+      picks: (window.openHouse.readSave("analytics-queue.jsonl").match(/"dialogue:step\d/g) || []).length,
+      icons: window.openHouse.icons(),
+    }));
+    if (picks > step) {
+      log(`dialogue step ${step + 1} was picked before it was seen`);
+      return null;
+    }
+    const showing = icons.filter(i => desireIcons.has(i.codepoint) && i.color[3] > 0.9);
+    const now = JSON.stringify(icons);
+    if (picks === step && showing.length >= 6 && now === last) return icons;
+    last = picks === step && showing.length >= 6 ? now : "";
+    await game.page.waitForTimeout(150);
+  }
+  return null;
+}
+
 // The ending's badge: smile or frown, on screen and inked.
+// Judged as soon as it shows: the bot moves on from the rewards card after a short pause, in
+// frames, which a fast machine plays in a moment.
 async function ending(game, file) {
-  const icons = await game.waitForIcons(list => list.some(i => i.codepoint === smile || i.codepoint === frown),
-                                        120000);
+  let icons = null;
+  game.lastIcons = [];
+  for (const until = Date.now() + 120000; !icons && Date.now() < until;) {
+    game.lastIcons = await game.icons();
+    if (game.lastIcons.some(i => (i.codepoint === smile || i.codepoint === frown) && i.color[3] > 0.9))
+      icons = game.lastIcons;
+    else
+      await game.page.waitForTimeout(100);
+  }
   if (!check(icons !== null, "the rewards screen shows its badge")) {
     log(`icons last seen: ${game.lastIcons.map(i => hex(i.codepoint)).join(" ")}`);
     return null;
@@ -128,14 +168,9 @@ try {
     await game.open("?args=" + encodeURIComponent("--autoplay --levels 1 --seed 1 --dialogue panel"));
 
     // Each of the three steps: the wish cards and the option buttons, their icons inked.
-    for (let step = 0, done = new Set(); step < 3; step++) {
-      const icons = await game.waitForIcons(list => {
-        const showing = list.filter(i => desireIcons.has(i.codepoint) && i.color[3] > 0.9);
-        return showing.length >= 6 && !done.has(showing.map(i => i.codepoint).sort().join());
-      });
+    for (let step = 0; step < 3; step++) {
+      const icons = await dialogueStep(game, step);
       if (!check(icons !== null, `dialogue step ${step + 1}: the wish cards and the options show`)) break;
-      done.add(icons.filter(i => desireIcons.has(i.codepoint) && i.color[3] > 0.9)
-                    .map(i => i.codepoint).sort().join());
       await iconsDrawn(page, icons, `dialogue-panel-${step + 1}`, `dialogue step ${step + 1}`);
     }
     check(await page.evaluate(() => window.persistAsks) === 0,
@@ -188,8 +223,10 @@ try {
     await context.close();
   }
 
-  // 2. A level with the chat screen: the conversation's avatars and icons, the other ending.
-  {
+  // 2. A level with the chat screen: the conversation's avatars and icons, the other ending;
+  // meanwhile, a page frozen mid-level (4). A level plays in real time, mostly waiting on its
+  // moments, so the two share the machine well; only the chat's icons are judged by pixels.
+  const chatLevel = async () => {
     const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
     watch(page, "chat level");
     const game = gamePage(page, server.url);
@@ -202,7 +239,8 @@ try {
     const badge = await ending(game, "ending-chat");
     if (badge) endings.add(badge);
     await context.close();
-  }
+  };
+  await Promise.all([chatLevel(), frozenLevel()]);
   check(endings.has(smile) && endings.has(frown), "both endings' badges were drawn");
 
   // 3. IndexedDB refuses a write: the notice a full disk brings, and the write at the next chance.
@@ -242,9 +280,10 @@ try {
   }
 
   // 4. Frozen, as a phone freezes a page in the background, and resumed: the game plays on.
-  {
-    const raw = await rawPage(browser, `${server.url}index.html?args=` +
-                              encodeURIComponent("--autoplay --levels 1 --seed 1"));
+  // One pixel a point: what is judged here is frames and the save, not pixels.
+  async function frozenLevel() {
+    const raw = await rawPage(browser, `${server.url}index.html?scale=1&args=` +
+                              encodeURIComponent("--autoplay --levels 1 --seed 1"), { scale: 1 });
     raw.onConsole((type, text) => {
       if (type === "error" || /WebGL|GL_INVALID|GL ERROR|missing glyph/i.test(text))
         problems.push(`frozen page: console ${type}: ${text}`);

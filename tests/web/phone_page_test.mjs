@@ -105,12 +105,14 @@ async function playWatched(page, name, insets) {
 const server = await serve(build);
 const browser = await launch();
 try {
-  // 1. A notch, upright and turned: the bot plays a level under each.
-  for (const [name, width, height, insets, twoPages] of [
+  // 1. A notch, upright and turned: the bot plays a level under each, both at once (a level
+  // plays in real time, mostly waiting on its moments). The layout is judged in points, so one
+  // pixel a point; the density is the other tests' business.
+  await Promise.all([
     ["upright-notch", 390, 844, { top: 59, right: 0, bottom: 34, left: 0 }, false],
     ["turned-notch", 844, 390, { top: 0, right: 47, bottom: 21, left: 47 }, true],
-  ]) {
-    const { context, page } = await phone(browser, { width, height, scale: 3 });
+  ].map(async ([name, width, height, insets, twoPages]) => {
+    const { context, page } = await phone(browser, { width, height, scale: 1 });
     watch(page, name);
     await fakeNotch(context, page, insets);
     await page.goto(server.url + "index.html" + autoplay);
@@ -130,7 +132,7 @@ try {
           `(smallest ${run.smallest.toFixed(1)})${run.faults.length ? ": " + run.faults.slice(0, 6).join("; ") : ""}`);
     check(run.shot.size === 3, `${name}: screenshots of the dialogue, the designer and the ending`);
     await context.close();
-  }
+  }));
 
   // 2. One loader: held at the game's loading screen (the level's files held back), the
   // page's splash laid over it looks the same.
@@ -209,7 +211,9 @@ try {
     }
     const pageLast = samples.filter(s => s.from === "page").pop();
     const gameFirst = samples.find(s => s.from === "game");
-    check(samples.length > 10 && back === 0 && samples[0].value < 0.1 && last > 0.99,
+    // Full within a few frames: the frame the bar fills is the one its screen leaves in, and
+    // the page samples every 30 ms, so the last value seen may be a frame or two short of it.
+    check(samples.length > 10 && back === 0 && samples[0].value < 0.1 && last > 0.9,
           `one bar that only moves forward: ${samples.length} samples from ` +
           `${samples[0] && samples[0].value.toFixed(2)} to ${last.toFixed(2)}, ${back} steps back`);
     check(pageLast && gameFirst && Math.abs(gameFirst.value - pageLast.value) < 0.05,
@@ -220,7 +224,7 @@ try {
 
   // 3. Offline: a first visit keeps the build; without network the next one plays.
   {
-    const { context, page: first } = await phone(browser, { width: 390, height: 844, scale: 2,
+    const { context, page: first } = await phone(browser, { width: 390, height: 844, scale: 1,
                                                             offline: true });
     watch(first, "first visit");
     await first.goto(server.url + "index.html");
