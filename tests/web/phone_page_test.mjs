@@ -92,7 +92,14 @@ async function playWatched(page, name, insets) {
       const pressable = layout.shown.filter(s => s.pressable && !/Toggle$/.test(s.name));
       if (worth && !shot.has(worth) && pressable.length) {
         shot.add(worth);
-        await page.waitForTimeout(250);
+        // Once the cut's fade has uncovered the screen (the fade is on show while it covers
+        // any of it), for a picture a player would see.
+        for (let i = 0; i < 20; i++) {
+          const now = await layoutOf(page).catch(() => null);
+          if (now && !now.shown.some(s => s.name === "Fade")) break;
+          await page.waitForTimeout(100);
+        }
+        await page.waitForTimeout(150);
         await page.screenshot({ path: join(shots, `phone-${worth}-${name}.png`) });
       }
     }
