@@ -13,6 +13,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
 import { launch, phone } from "./browser.mjs";
+import { report } from "./report.mjs";
 import { serve } from "./serve.mjs";
 
 const web = resolve(process.argv[2] || "build-web");
@@ -20,18 +21,7 @@ const desktop = resolve(process.argv[3] || "build");
 const shots = join(web, "web-test");
 mkdirSync(shots, { recursive: true });
 const scratch = mkdtempSync(join(tmpdir(), "openhouse-analytics-"));
-const started = Date.now();
-const problems = [];
-const log = text => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
-function check(ok, what) {
-  log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  if (!ok) problems.push(what);
-  return ok;
-}
-function watch(page, name) {
-  page.on("console", m => { if (m.type() === "error") problems.push(`${name}: console error: ${m.text()}`); });
-  page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));
-}
+const { log, check, problems, watch, finish } = report("analytics test", shots);
 
 // The collector on a free port; resolves once it says where it listens.
 function startCollector() {
@@ -109,7 +99,7 @@ try {
     const ctx = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: scale,
                                            isMobile: mobile, hasTouch: mobile });
     const dash = await ctx.newPage();
-    watch(dash, `dashboard ${width}`);
+    watch(dash, `dashboard ${width}`, { game: false });
     await dash.goto(`${collector.url}/`);
     await dash.waitForFunction(() => document.querySelectorAll("#tiles .tile").length === 5,
                                null, { timeout: 20000 });
@@ -137,7 +127,4 @@ try {
   rmSync(scratch, { recursive: true, force: true });
 }
 
-for (const p of problems) console.log(`problem: ${p}`);
-log(problems.length ? `analytics test FAILED (${problems.length}); screenshots in ${shots}`
-                    : `analytics test passed; screenshots in ${shots}`);
-process.exit(problems.length ? 1 : 0);
+finish();

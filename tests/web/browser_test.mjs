@@ -14,30 +14,13 @@ import { join, resolve } from "node:path";
 
 import { launch, phone } from "./browser.mjs";
 import { colourSpread, decodePng } from "./png.mjs";
+import { report } from "./report.mjs";
 import { serve } from "./serve.mjs";
 
 const build = resolve(process.argv[2] || "build-web");
 const shots = join(build, "web-test");
 mkdirSync(shots, { recursive: true });
-const started = Date.now();
-const problems = [];
-const log = text => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
-function check(ok, what) {
-  log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  if (!ok) problems.push(what);
-  return ok;
-}
-
-// Console errors, uncaught exceptions, WebGL's own complaints (Chromium logs those as
-// warnings) and a glyph the renderer's fonts lack all fail the run.
-function watch(page, name) {
-  page.on("console", m => {
-    const text = m.text();
-    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR|missing glyph/i.test(text))
-      problems.push(`${name}: console ${m.type()}: ${text}`);
-  });
-  page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));
-}
+const { log, check, problems, watch, finish } = report("web test", shots);
 
 async function glError(page) {
   return page.evaluate(() => {
@@ -304,8 +287,4 @@ try {
   await server.close();
 }
 
-const failed = problems;
-for (const p of failed) console.log(`problem: ${p}`);
-log(failed.length ? `web test FAILED (${failed.length} problem${failed.length > 1 ? "s" : ""}); screenshots in ${shots}`
-                  : `web test passed; screenshots in ${shots}`);
-process.exit(failed.length ? 1 : 0);
+finish();

@@ -18,20 +18,14 @@ import { launch, phone } from "./browser.mjs";
 import { gamePage, inked } from "./game_page.mjs";
 import { colourSpread, decodePng } from "./png.mjs";
 import { rawPage } from "./raw_page.mjs";
+import { report } from "./report.mjs";
 import { serve } from "./serve.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] || "build-web");
 const shots = join(build, "web-test");
 mkdirSync(shots, { recursive: true });
-const started = Date.now();
-const problems = [];
-const log = text => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
-function check(ok, what) {
-  log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  if (!ok) problems.push(what);
-  return ok;
-}
+const { log, check, problems, watch, finish } = report("phone test", shots);
 
 // What the data names, from the same files the game reads: the icon table and the options.
 const iconTable = JSON.parse(readFileSync(join(repo, "src/platform/ui/icons.json"), "utf8")).icons;
@@ -41,20 +35,6 @@ const desireIcons = new Set(Object.values(options.assets).map(a => codeOf(a.fiel
 const smile = codeOf("smile-o"), frown = codeOf("frown-o"), avatar = codeOf("user");
 const agent = codeOf("briefcase"), cart = codeOf("shopping-cart");
 const hex = cp => "U+" + cp.toString(16).toUpperCase();
-
-// Errors, uncaught exceptions, WebGL's own complaints (Chromium logs them as warnings) and a
-// glyph the renderer lacks all fail the run; `expected` lets through what a step provokes.
-function watch(page, name) {
-  const seen = { expected: null };
-  page.on("console", m => {
-    const text = m.text();
-    if (seen.expected && seen.expected.test(text)) return;
-    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR|missing glyph/i.test(text))
-      problems.push(`${name}: console ${m.type()}: ${text}`);
-  });
-  page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));
-  return seen;
-}
 
 async function screenshot(page, file) {
   const bytes = await page.screenshot({ path: join(shots, `phone-gl-${file}.png`) });
@@ -326,7 +306,4 @@ try {
   await server.close();
 }
 
-for (const p of problems) console.log(`problem: ${p}`);
-log(problems.length ? `phone test FAILED (${problems.length} problem${problems.length > 1 ? "s" : ""}); screenshots in ${shots}`
-                    : `phone test passed; screenshots in ${shots}`);
-process.exit(problems.length ? 1 : 0);
+finish();

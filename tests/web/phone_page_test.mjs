@@ -18,27 +18,14 @@ import { fileURLToPath } from "node:url";
 
 import { launch, phone } from "./browser.mjs";
 import { decodePng } from "./png.mjs";
+import { report } from "./report.mjs";
 import { serve } from "./serve.mjs";
 
 const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../..");
 const build = resolve(process.argv[2] || "build-web");
 const shots = join(build, "web-test");
 mkdirSync(shots, { recursive: true });
-const started = Date.now();
-const problems = [];
-const log = text => console.log(`[${((Date.now() - started) / 1000).toFixed(1)} s] ${text}`);
-function check(ok, what) {
-  log(`${ok ? "ok  " : "FAIL"} ${what}`);
-  if (!ok) problems.push(what);
-  return ok;
-}
-function watch(page, name) {
-  page.on("console", m => {
-    if (m.type() === "error" || /WebGL|GL_INVALID|GL ERROR/i.test(m.text()))
-      problems.push(`${name}: console ${m.type()}: ${m.text()}`);
-  });
-  page.on("pageerror", e => problems.push(`${name}: page error: ${e.message}`));
-}
+const { log, check, problems, watch, finish } = report("phone page test", shots);
 
 const kMinTarget = 44;  // points
 const kSlack = 0.5;     // CSS pixels of rounding at an inset's edge
@@ -302,7 +289,4 @@ try {
   await server.close();
 }
 
-for (const p of problems) console.log(`problem: ${p}`);
-log(problems.length ? `phone page test FAILED (${problems.length} problem${problems.length > 1 ? "s" : ""}); screenshots in ${shots}`
-                    : `phone page test passed; screenshots in ${shots}`);
-process.exit(problems.length ? 1 : 0);
+finish();
