@@ -165,10 +165,11 @@ try {
   // 4. A whole level by the player bot, through the page's command line; meanwhile (4') the
   // chat dialogue in another page. A level plays in real time, mostly waiting on its moments.
   const chatPlayed = chatDialogue();
-  const play = await context.newPage();
+  // One pixel a point, the page's and the screen's: SwiftShader draws and composites on the CPU,
+  // and the level plays in real time, so a ninth of the pixels leaves the machine to the rest;
+  // taps and density were tried above.
+  const { context: playContext, page: play } = await phone(browser, { width: 390, height: 844, scale: 1 });
   watch(play, "autoplay");
-  // One pixel a point: SwiftShader draws on the CPU, and the level plays in real time, so a
-  // quarter of the pixels brings the end sooner; taps and density were tried above.
   await open(play, "?scale=1&args=" + encodeURIComponent("--autoplay --levels 1 --seed 7"));
   await shootMoments(play, [
     ["Deal!", 400, "4a-deal-390x844.png", "the dialogue closes on a \"Deal!\""],
@@ -190,7 +191,7 @@ try {
   // the conversation leaves under its header.
   // A context of its own: its save folder is not the other level's.
   async function chatDialogue() {
-    const { context: own, page: chat } = await phone(browser, { width: 390, height: 844, scale: 3 });
+    const { context: own, page: chat } = await phone(browser, { width: 390, height: 844, scale: 1 });
     watch(chat, "chat");
     await open(chat, "?scale=1&args=" + encodeURIComponent("--autoplay --levels 1 --seed 3 --dialogue chat"));
     await shootMoments(chat, [
@@ -207,7 +208,7 @@ try {
         "after the reload the next customer is shown");
   await play.waitForTimeout(1000);  // the fade in
   await shot(play, "5-reloaded-390x844.png");
-  await play.close();
+  await playContext.close();
 
   // The level's files held back: the loading screen shows without them and the level waits;
   // once they come, it starts.

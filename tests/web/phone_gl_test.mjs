@@ -206,8 +206,9 @@ try {
   // 2. A level with the chat screen: the conversation's avatars and icons, the other ending;
   // meanwhile, a page frozen mid-level (4). A level plays in real time, mostly waiting on its
   // moments, so the two share the machine well; only the chat's icons are judged by pixels.
+  // The chat at two pixels a point, the density of many phones (the panel's level was at three).
   const chatLevel = async () => {
-    const { context, page } = await phone(browser, { width: 390, height: 844, scale: 3 });
+    const { context, page } = await phone(browser, { width: 390, height: 844, scale: 2 });
     watch(page, "chat level");
     const game = gamePage(page, server.url);
     await game.open("?args=" + encodeURIComponent("--autoplay --levels 1 --seed 7 --dialogue chat"));
