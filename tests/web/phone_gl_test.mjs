@@ -271,7 +271,8 @@ try {
     });
     check(await raw.waitFor("window.openHouse && window.openHouse.firstFrameAt > 0"), "the page to freeze starts");
     await raw.evaluate(`window.lifecycle = [];
-      for (const e of ["freeze", "resume"]) document.addEventListener(e, () => lifecycle.push(e));
+      for (const e of ["freeze", "resume"])
+        document.addEventListener(e, () => lifecycle.push({ e, at: performance.now() }));
       window.frameTimes = [];
       Module.postMainLoop = () => { frameTimes.push(performance.now()); };`);
     check(await raw.waitFor("window.openHouse.labels().includes('FOR SALE')", 60000),
@@ -283,13 +284,18 @@ try {
     // shows it, which focus emulation does here.
     await raw.send("Emulation.setFocusEmulationEnabled", { enabled: true });
     await new Promise(r => setTimeout(r, 1000));
-    const { lifecycle, gap, after } = await raw.evaluate(`(() => {
-      const gaps = frameTimes.slice(1).map((t, i) => t - frameTimes[i]);
-      const gap = Math.max(0, ...gaps);
-      return { lifecycle, gap, after: frameTimes.length - 1 - gaps.indexOf(gap) };
+    // Judged by the page's own clock, from its freeze event to its resume event: how long the
+    // browser kept it frozen depends on how busy the machine is, not on the test's timer.
+    const { events, frozenFor, inside, after } = await raw.evaluate(`(() => {
+      const freeze = lifecycle.find(l => l.e === "freeze"), resume = lifecycle.find(l => l.e === "resume");
+      const from = freeze ? freeze.at : 0, to = resume ? resume.at : Infinity;
+      return { events: lifecycle.map(l => l.e).join(", "), frozenFor: to - from,
+               inside: frameTimes.filter(t => t > from && t < to).length,
+               after: frameTimes.filter(t => t >= to).length };
     })()`);
-    check(lifecycle.join() === "freeze,resume" && gap > 1400,
-          `the page was frozen and resumed (${lifecycle.join(", ")}; no frame for ${gap.toFixed(0)} ms)`);
+    check(events === "freeze, resume" && frozenFor > 1000 && inside === 0,
+          `the page was frozen and resumed (${events}; frozen ${frozenFor.toFixed(0)} ms, ` +
+          `${inside} frames meanwhile)`);
     check(after > 5, `once resumed and shown the game runs frames again (${after})`);
     check(await raw.waitFor("window.openHouse.ended", 180000) &&
           await raw.evaluate("window.openHouse.status") === 0,
