@@ -143,14 +143,7 @@ void BM_GameFrame540x960(benchmark::State& state) {
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         bot.BeforeFrame(size);
-        engine.BeforeInput();
-        Input::BeginFrame();
-        engine.Step(1.0f / 60.0f);
-        engine.BuildRenderFrame(frame, size);
-        renderer.Draw(frame, 540, 960);
-        engine.EndOfFrame();
-        SDL_GL_SwapWindow(win.window);
-        glFinish();
+        bench::PlayAndPresentFrame(engine, renderer, frame, win);
         ms.push_back(MsSince(t0));
         mostItems = std::max(mostItems, frame.items.size());
         if (renderer.LastStats().shadowRedrawn) {

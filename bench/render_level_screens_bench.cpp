@@ -84,7 +84,6 @@ void BM_LevelAtDefaultQuality(benchmark::State& state) {
     engine.AddBeforeFrameHook([&](Engine& e) { bot.BeforeFrame(e); });
     const int64_t levelsBefore = GameManager::LevelsCompletedThisRun();
     RenderFrame frame;
-    const Vec2 size{540, 960};
     std::vector<double> all;
     std::map<std::string, std::vector<double>> screens;
     double wallMs = 0;
@@ -95,14 +94,7 @@ void BM_LevelAtDefaultQuality(benchmark::State& state) {
             const GameManager* gm = GameManager::Instance();
             const char* screen = gm ? ScreenOf(gm->CurrentState()) : nullptr;
             const Clock::time_point t0 = Clock::now();
-            engine.BeforeInput();
-            Input::BeginFrame();
-            engine.Step(1.0f / 60.0f);
-            engine.BuildRenderFrame(frame, size);
-            renderer.Draw(frame, 540, 960);
-            engine.EndOfFrame();
-            SDL_GL_SwapWindow(win.window);
-            glFinish();
+            bench::PlayAndPresentFrame(engine, renderer, frame, win);
             const double ms = MsSince(t0);
             all.push_back(ms);
             if (screen) screens[screen].push_back(ms);

@@ -1,9 +1,14 @@
-// Shared pieces of the window benchmarks: the clock, a median, and the bare SDL window that
-// only clears and presents (the floor every start-up figure is compared with).
+// Shared pieces of the window benchmarks: the clock, a median, the bare SDL window that only
+// clears and presents (the floor every start-up figure is compared with), and one game frame
+// drawn into it and waited for.
 #pragma once
 
 #include <SDL2/SDL.h>
+#include "platform/engine/engine.h"
 #include "platform/render/gl_api.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/render_frame.h"
+#include "platform/services/input.h"
 
 #include <algorithm>
 #include <chrono>
@@ -59,6 +64,20 @@ inline double BareWindowFirstFrameMs() {
     SDL_GL_SwapWindow(win.window);
     glFinish();
     return MsSince(t0);
+}
+
+// One frame of the game at 540 x 960 as the window loop makes it: input, the step, the frame
+// built and drawn, presented, and waited for, so its time is the whole frame's.
+inline void PlayAndPresentFrame(Engine& engine, Renderer& renderer, RenderFrame& frame,
+                                const Window& win) {
+    engine.BeforeInput();
+    Input::BeginFrame();
+    engine.Step(1.0f / 60.0f);
+    engine.BuildRenderFrame(frame, Vec2{540, 960});
+    renderer.Draw(frame, 540, 960);
+    engine.EndOfFrame();
+    SDL_GL_SwapWindow(win.window);
+    glFinish();
 }
 
 }  // namespace openhouse::bench
